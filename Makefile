@@ -1,0 +1,38 @@
+# The two commands a newcomer needs: `make run` and `make test`. Each installs what is missing first.
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build run test asan fuzz-smoke bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
+
+run: build
+	scripts/run
+
+test: build
+	ctest --preset default -j $(JOBS)
+	$(MAKE) --no-print-directory fuzz-smoke
+
+# Sanitizer build of the unit and gui suites and the fuzz targets.
+asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+# Builds only the fuzz targets with clang + libFuzzer + sanitizers and runs each for a short while.
+fuzz-smoke: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS) --target fuzz_all
+	scripts/fuzz-smoke build-asan
+
+bench: build
+	scripts/bench build
+
+clean:
+	rm -rf build build-asan

@@ -1,0 +1,31 @@
+# Build-wide options: warnings for our own code, sanitizers, the device identity.
+
+set(K27_VENDOR_ID "0x1209" CACHE STRING "USB vendor ID of the K27 mouse")
+set(K27_PRODUCT_ID "0x0001" CACHE STRING "USB product ID of the K27 mouse")
+# The 56 bytes the boot loader expects in its unlock report, as hexadecimal text.
+set(K27_BOOT_UNLOCK_PAYLOAD
+  "515458204b323720424f4f54204c4f4144455220554e4c4f434b202d204b454550204f5554204f4620464c41534820323032333130323600"
+  CACHE STRING "56-byte boot-loader unlock payload (112 hex digits)")
+option(QTX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(QTX_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+
+string(LENGTH "${K27_BOOT_UNLOCK_PAYLOAD}" _unlock_len)
+if(NOT _unlock_len EQUAL 112)
+  message(FATAL_ERROR "K27_BOOT_UNLOCK_PAYLOAD must be 112 hex digits (56 bytes)")
+endif()
+string(REGEX REPLACE "([0-9a-fA-F][0-9a-fA-F])" "0x\\1," K27_BOOT_UNLOCK_BYTES "${K27_BOOT_UNLOCK_PAYLOAD}")
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build_config.h.in
+  ${CMAKE_BINARY_DIR}/generated/build_config.h @ONLY)
+
+# Every target of ours links this: warnings, the generated header, sanitizers.
+add_library(qtx_options INTERFACE)
+target_compile_options(qtx_options INTERFACE -Wall -Wextra)
+target_include_directories(qtx_options INTERFACE
+  ${CMAKE_BINARY_DIR}/generated
+  ${PROJECT_SOURCE_DIR}/src)
+if(QTX_SANITIZE)
+  target_compile_options(qtx_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(qtx_options INTERFACE -fsanitize=address,undefined)
+endif()

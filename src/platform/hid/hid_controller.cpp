@@ -1,0 +1,1 @@
+#include "platform/hid/hid_controller.h"
