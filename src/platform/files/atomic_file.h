@@ -1,0 +1,21 @@
+// Reading and replacing whole user files. A replacement never leaves a half-written file behind:
+// the bytes go to a temporary file in the same folder, are flushed to disk, and the temporary
+// file is renamed over the old one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+// Writes bytes to path atomically. The folder must exist. False when anything fails; the old
+// file (if any) is then untouched and no temporary file is left behind. A new file gets the
+// default permissions (0666 less the umask); an existing file keeps its permissions.
+bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// Reads a whole regular file. Nothing when the file is missing, is not a regular file, cannot
+// be read, or holds more than maxBytes bytes.
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path,
+                                                       std::size_t maxBytes);
