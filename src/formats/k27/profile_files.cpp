@@ -1,0 +1,131 @@
+#include "formats/k27/profile_files.h"
+
+#include "platform/files/atomic_file.h"
+#include "platform/files/ini_file.h"
+
+#include <string>
+#include <system_error>
+
+namespace {
+
+constexpr std::string_view kSettingSection = "Setting";
+constexpr std::string_view kActiveProfileKey = "ActiveProfile";
+
+}  // namespace
+
+std::filesystem::path ProfileFilePath(const std::filesystem::path& configFolder, int index)
+{
+    if (index < 0 || index >= static_cast<int>(kProfileCount))
+        return configFolder;
+    return configFolder / ("Default" + std::to_string(index + 1) + std::string(kProfileFileExtension));
+}
+
+bool ReadProfileFile(const std::filesystem::path& path, ProfileRecord& record)
+{
+    const auto bytes = ReadFileBytes(path, sizeof(ProfileRecord));
+    ProfileRecord candidate;
+    if (!bytes || !RecordFromBytes(candidate, *bytes) || !candidate.checksumValid())
+        return false;
+    record = candidate;
+    return true;
+}
+
+bool WriteProfileFile(const std::filesystem::path& path, ProfileRecord& record)
+{
+    record.updateChecksum();
+    return WriteFileAtomically(path, BytesOf(record));
+}
+
+ProfileStore::ProfileStore(std::filesystem::path configFolder) : configFolder_(std::move(configFolder))
+{
+    ResetProfileRecord(-1);
+}
+
+void ProfileStore::ResetProfileRecord(int index)
+{
+    for (int i = 0; i < static_cast<int>(kProfileCount); ++i) {
+        if (index < 0 || index == i)
+            ::ResetProfileRecord(profiles_[static_cast<std::size_t>(i)], i);
+    }
+}
+
+void ProfileStore::LoadProfiles(int index)
+{
+    for (int i = 0; i < static_cast<int>(kProfileCount); ++i) {
+        if (index >= 0 && index != i)
+            continue;
+        if (!ReadProfileFile(ProfileFilePath(configFolder_, i), profiles_[static_cast<std::size_t>(i)])) {
+            ResetProfileRecord(i);
+            SaveProfiles(i);
+        }
+    }
+}
+
+bool ProfileStore::SaveProfiles(int index)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(configFolder_, ignored);
+    bool all = true;
+    for (int i = 0; i < static_cast<int>(kProfileCount); ++i) {
+        if (index < 0 || index == i)
+            all = WriteProfileFile(ProfileFilePath(configFolder_, i), profiles_[static_cast<std::size_t>(i)]) && all;
+    }
+    return all;
+}
+
+void ProfileStore::PrepareProfilesForWrite()
+{
+    for (ProfileRecord& record : profiles_)
+        PrepareProfileForWrite(record);
+}
+
+bool ProfileStore::ExportProfile(int index, const std::filesystem::path& path)
+{
+    return validIndex(index) && WriteProfileFile(path, profiles_[static_cast<std::size_t>(index)]);
+}
+
+bool ProfileStore::ImportProfile(int index, const std::filesystem::path& path)
+{
+    return validIndex(index) && ReadProfileFile(path, profiles_[static_cast<std::size_t>(index)]);
+}
+
+bool ProfileStore::IsForeignProfileFile(const std::filesystem::path& path) const
+{
+    for (int i = 0; i < static_cast<int>(kProfileCount); ++i) {
+        if (path.native() == ProfileFilePath(configFolder_, i).native())
+            return false;
+    }
+    return true;
+}
+
+void ProfileStore::DeleteStoredSettings()
+{
+    std::error_code ignored;
+    std::filesystem::remove(configFolder_ / kModelIniFileName, ignored);
+    for (int i = 0; i < static_cast<int>(kProfileCount); ++i)
+        std::filesystem::remove(ProfileFilePath(configFolder_, i), ignored);
+}
+
+int ProfileStore::ReadActiveProfileIndex()
+{
+    IniFile ini(configFolder_ / kModelIniFileName);
+    if (!ini.exists())
+        return 0;
+    const std::string value = ini.readString(kSettingSection, kActiveProfileKey, "");
+    if (value.empty()) {
+        ini.writeString(kSettingSection, kActiveProfileKey, "0");
+        return 0;
+    }
+    const int index = ini.readInteger(kSettingSection, kActiveProfileKey, 0);
+    return validIndex(index) ? index : 0;
+}
+
+bool ProfileStore::SaveActiveProfileIndex(int index)
+{
+    if (!validIndex(index))
+        return false;
+    std::error_code ignored;
+    std::filesystem::create_directories(configFolder_, ignored);
+    IniFile ini(configFolder_ / kModelIniFileName);
+    return ini.writeString(kSettingSection, kActiveProfileKey, std::to_string(index));
+}
