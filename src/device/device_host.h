@@ -1,0 +1,88 @@
+// The services of the main window that device code uses: one object owned by the application and
+// handed to every device model at construction. Nothing here is global, so tests can build their
+// own host with their own controller and hooks.
+#pragma once
+
+#include "device/device_table.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class HidController;
+class QObject;
+class TClassDevice;
+class TSkin;
+
+// How device code reaches the page windows (TSkin) without depending on the skin engine: the
+// application fills these in once the skin engine is linked. An empty hook does nothing.
+struct SkinPageOps {
+    std::function<void(TSkin*)> show;
+    std::function<void(TSkin*)> destroy;
+    std::function<void(TSkin*)> relayout;
+    std::function<void(TSkin*, const std::u16string& fontName, int charset)> setFont;
+};
+
+class DeviceHost {
+public:
+    DeviceHost() = default;
+    DeviceHost(const DeviceHost&) = delete;
+    DeviceHost& operator=(const DeviceHost&) = delete;
+
+    // --- application state --------------------------------------------------------------------
+    // True once the application has been told to terminate; device waits end at once then.
+    bool IsTerminating() const { return terminating; }
+    void SetTerminating(bool on) { terminating = on; }
+
+    // --- HID -------------------------------------------------------------------------------------
+    HidController* hidController = nullptr;
+
+    // --- window messages -----------------------------------------------------------------------
+    // Receiver of posted window messages (the main window) and the per-process token that stands
+    // for the application window handle in lParam of UM_SELECT_PROFILE / UM_BUTTON_ACTION.
+    QObject* mainWindow = nullptr;
+    std::intptr_t appToken = 0;
+
+    // --- folders (with trailing '/') -----------------------------------------------------------
+    std::u16string skinsFolder;
+    std::u16string configFolder;
+
+    // --- interface text of the current language --------------------------------------------------
+    std::function<std::u16string(int index)> textLookup;
+    // "[???]" for a negative index; the lookup decides for out-of-range numbers.
+    std::u16string Text(int index) const;
+
+    // --- start-up messages ("...!!"): a plain message box with the application title -------------
+    std::function<void(const std::u16string& text)> showMessage;
+    void ShowMessage(const std::u16string& text) const;
+
+    // --- page windows ----------------------------------------------------------------------------
+    SkinPageOps pageOps;
+
+    // --- firmware-update host state ----------------------------------------------------------------
+    // The model a firmware download runs on, whether the download itself is running (all normal
+    // transfers to that model are refused meanwhile), and whether the update procedure as a whole
+    // is running (the model then counts as present even while its device re-enumerates).
+    TClassDevice* downloadDevice = nullptr;
+    bool downloadRunning = false;
+    bool firmwareUpdateRunning = false;
+    void ClearFirmwareUpdateState()
+    {
+        downloadDevice = nullptr;
+        downloadRunning = false;
+        firmwareUpdateRunning = false;
+    }
+
+    // --- modal windows ---------------------------------------------------------------------------
+    // Every modal skinned window raises the depth while it is shown; never below 0.
+    void SetModal(bool open);
+    bool IsModalOpen() const { return modalDepth > 0; }
+    int ModalDepth() const { return modalDepth; }
+
+    // --- device table ------------------------------------------------------------------------------
+    DeviceTable deviceTable;
+
+private:
+    bool terminating = false;
+    int modalDepth = 0;
+};
