@@ -1,0 +1,37 @@
+#include "platform/ui/skin_image.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+SkinImage::SkinImage(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void SkinImage::setPicture(const QImage& picture)
+{
+    const bool resized = picture.size() != picture_.size();
+    picture_ = picture;
+    if (resized)
+        resize(picture_.size());
+    update();
+}
+
+void SkinImage::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.drawImage(event->rect(), picture_, event->rect());
+}
+
+void SkinImage::forward(QMouseEvent* event)
+{
+    if (!handler_)
+        return;
+    const QPoint p = event->position().toPoint();
+    handler_(p.x(), p.y(), event->buttons().testFlag(Qt::LeftButton));
+}
+
+void SkinImage::mousePressEvent(QMouseEvent* event) { forward(event); }
+void SkinImage::mouseMoveEvent(QMouseEvent* event) { forward(event); }
+void SkinImage::mouseReleaseEvent(QMouseEvent* event) { forward(event); }

@@ -1,0 +1,36 @@
+// The widget that shows a skin's composed picture and reports the mouse on it: the image control
+// of a skinned window. It sizes itself to its picture.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+
+class SkinImage : public QWidget {
+    Q_OBJECT
+public:
+    // x, y in picture coordinates; leftDown: the primary button is down.
+    using MouseHandler = std::function<void(int x, int y, bool leftDown)>;
+
+    explicit SkinImage(QWidget* parent = nullptr);
+
+    void setPicture(const QImage& picture);
+    const QImage& picture() const { return picture_; }
+
+    // Receives press, move and release; an empty handler detaches.
+    void setMouseHandler(MouseHandler handler) { handler_ = std::move(handler); }
+    bool hasMouseHandler() const { return static_cast<bool>(handler_); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void forward(QMouseEvent* event);
+
+    QImage picture_;
+    MouseHandler handler_;
+};

@@ -1,0 +1,239 @@
+// TSkin: one skinned window or page. It reads a skin INI file, owns the state pictures and the
+// items, composes the window in a 24-bit work picture, shows it in an image widget and turns the
+// mouse on that widget into item states and item events.
+#pragma once
+
+#include "skin/skin_button.h"
+#include "skin/skin_types.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/balloon_hint.h"
+#include "platform/ui/skin_image.h"
+
+class QTimer;
+
+class TSkin;
+
+// Called when an item's action completes (see HandleMouse) and by FireItem.
+using TSkinItemEvent = std::function<void(TSkin* skin, TSkinButton* item)>;
+
+// Index into TSkin::arrows: direction * 2 + 1 for the disabled variant.
+enum TSkinArrow : int {
+    kArrowUp = 0, kArrowUpDisabled, kArrowDown, kArrowDownDisabled,
+    kArrowLeft, kArrowLeftDisabled, kArrowRight, kArrowRightDisabled, kArrowCount
+};
+
+// Builds a skin from folder + fileName. form may be null (nothing is shown then); image null
+// makes the skin create its own image widget on the form. (left, top) is where the image sits on
+// the form; maxWidth/maxHeight > 0 cut the window pictures. Null when the file does not exist or
+// its Normal picture cannot be loaded.
+TSkin* LoadSkin(const QString& folder, const QString& fileName, QWidget* form, SkinImage* image,
+                TSkinItemEvent onItemEvent, int left = 0, int top = 0, int maxWidth = 0,
+                int maxHeight = 0);
+
+class TSkin {
+public:
+    ~TSkin();
+    TSkin(const TSkin&) = delete;
+    TSkin& operator=(const TSkin&) = delete;
+
+    // ---- window ----
+    // Places the form inside the screen (centred in the rectangle when centre) and shapes it from
+    // the skin's mask; returns the result of setting the shape (0 without a form).
+    int PlaceWindow(int left, int top, int right, int bottom, bool centre, std::uint32_t maskKeyColour);
+    void SetFont(const QString& fontName, int charset, bool relayout);
+    void BringToFront();
+    void SetWindowDrag(bool on);
+    // Where UM_WINDOW_MOVED goes while the window is dragged (the form when not set).
+    void setMessageReceiver(QObject* receiver) { messageReceiver_ = receiver; }
+    // The balloon used for item hints (the shared one when not set).
+    void setBalloonHint(BalloonHint* balloon) { balloon_ = balloon; }
+    BalloonHint* balloonHint() const;
+
+    // ---- items ----
+    TSkinButton* FindItem(const QString& name) const;
+    void SetCaption(const QString& name, const QString& text);
+    void SetCaptionFull(const QString& name, const QString& text, int align,
+                        const std::array<TSkinTextStyle, 4>& styles, bool disabled, bool wordWrap,
+                        bool autoFit, const SkinRect& textRect = {});
+    void SetCaptionFull(TSkinButton* item, const QString& text, int align,
+                        const std::array<TSkinTextStyle, 4>& styles, bool disabled, bool wordWrap,
+                        bool autoFit, const SkinRect& textRect = {});
+    void SetCaptionStyle(const QString& name, const QString& text, int align, int size,
+                         std::uint32_t colour, std::uint32_t style, bool disabled = false,
+                         bool wordWrap = false, bool autoFit = false, const SkinRect& textRect = {});
+    void SetCaptionStates(const QString& name, const QString& text, int align,
+                          TSkinTextStyle normal, TSkinTextStyle over, TSkinTextStyle down,
+                          bool disabled = false, bool wordWrap = false, bool autoFit = false,
+                          const SkinRect& textRect = {});
+    void SetCaptionColors(const QString& name, const QString& text, int align, int size,
+                          std::uint32_t normal, std::uint32_t over, std::uint32_t down,
+                          std::uint32_t style, bool disabled = false, bool wordWrap = false,
+                          bool autoFit = false, const SkinRect& textRect = {});
+    void SetCaptionColors4(const QString& name, const QString& text, int align, int size,
+                           std::uint32_t normal, std::uint32_t over, std::uint32_t down,
+                           std::uint32_t disabledColour, std::uint32_t style, bool disabled = false,
+                           bool wordWrap = false, bool autoFit = false, const SkinRect& textRect = {});
+    void SetCaptionColors4(TSkinButton* item, const QString& text, int align, int size,
+                           std::uint32_t normal, std::uint32_t over, std::uint32_t down,
+                           std::uint32_t disabledColour, std::uint32_t style, bool disabled = false,
+                           bool wordWrap = false, bool autoFit = false, const SkinRect& textRect = {});
+    void SetTextColor(const QString& name, std::uint32_t colour, bool redraw);
+    void SetBackColor(const QString& name, std::uint32_t colour, bool redraw);
+    void SetEnabled(const QString& name, bool enabled);
+    void SetEnabled(const QStringList& names, bool enabled);
+    bool IsEnabled(const QString& name) const;
+    void SetVisible(const QString& name, bool visible);
+    void SetVisible(const QStringList& names, bool visible);
+    void SetDrawWhenHidden(const QString& name, bool flag);
+    void SetChecked(const QString& name, bool checked);
+    void SetChecked(const QStringList& names, bool checked);
+    bool IsChecked(const QString& name) const;
+    void MakeToggle(const QString& name, int group, bool noOverLook = false);
+    void MakeToggle(const QStringList& names, int group);
+    void MakeColorBox(const QString& name, bool tintWhite);
+    void MakeColorMask(const QString& name, std::uint32_t keyColour, int alpha);
+    void SetItemColor(const QString& name, std::uint32_t colour, int alpha, bool refresh);
+    void SetSpectrum(const QString& name, bool on);
+    bool SetItemImages(const QString& name, const QString& folder, const QString& normal,
+                       const QString& over, const QString& down, const QString& disable,
+                       bool sameCoordinates);
+    void LinkLabel(const QString& name, const QString& labelName, bool labelVisible,
+                   bool labelClickable, bool labelIgnoresChecked);
+    void MakeUDBox(const QString& name, int min, int max, int value, bool showNumber,
+                   const QString& text);
+    void SetUDBoxValue(const QString& name, int value, const QString& text);
+    void MakeTrackBar(const QString& name, int min, int max, int pos, bool reversed = false,
+                      bool useThumb = true, int thumbVariant = 0, int fillLeft = 0, int fillTop = 0,
+                      int fillRight = 0, int fillBottom = 0, bool drawWhenDisabled = false);
+    void SetTrackPos(const QString& name, int pos);
+    void MakeProgress(const QString& name, int min, int max, int pos, int threshold,
+                      bool showPercent, bool fromFarEnd);
+    void SetProgressRange(const QString& name, int min, int max, int pos);
+    void SetProgressPos(const QString& name, int pos);
+    void MakePicture(const QString& name, const QString& frameName);
+    void ShowPicture(const QString& name, const QString& folder, const QString& file);
+    void SetHint(const QString& name, const QString& hint, bool showHint, bool hintFromCaption);
+    void FireItem(const QString& name);
+    bool IsItemActive(const QString& name) const;
+    void RedrawItems(const QString& name = QString(), bool relayout = false);
+
+    // ---- mouse ----
+    // Mouse input in image coordinates; active = the form is the foreground window.
+    void MouseEvent(int x, int y, bool leftDown);
+    void MouseLeave();
+    void HandleMouse(int x, int y, bool leftDown, bool active);
+
+    // ---- drawing ----
+    void DrawItem(TSkinButton* item);
+    void Refresh(bool force);
+
+    // ---- state (read by windows and tests) ----
+    const std::vector<std::unique_ptr<TSkinButton>>& items() const { return items_; }
+    const QImage& work() const { return work_; }
+    const QImage& normal() const { return normal_; }
+    QWidget* form() const { return form_; }
+    SkinImage* image() const { return image_; }
+    bool isDragging() const { return dragging_; }
+    bool windowDrag() const { return windowDrag_; }
+    bool swallowPress() const { return swallowPress_; }
+    TSkinButton* capturedItem() const { return capturedItem_; }
+    bool hasTransparentColor() const { return hasTransparentColor_; }
+    std::uint32_t transparentColor() const { return transparentColor_; }
+    const QString& maskFile() const { return maskFile_; }
+    std::uint32_t arrowKey(int index) const { return arrowKeys_[index]; }
+    const QString& fontName() const { return fontName_; }
+    bool hoverTimerActive() const;
+    // The form's shape set by the last PlaceWindow (empty: rectangular).
+    const QRegion& maskRegion() const { return maskRegion_; }
+
+    // Auto-fit layout of one item with a new text; true when the text changed.
+    bool LayoutText(TSkinButton* item, const QString& text);
+    // TrackBar geometry.
+    void PosToThumb(TSkinButton* item);
+    bool PointToPos(TSkinButton* item, int x, int y);
+
+private:
+    TSkin() = default;
+    friend TSkin* LoadSkin(const QString&, const QString&, QWidget*, SkinImage*, TSkinItemEvent,
+                           int, int, int, int);
+    bool load(const QString& folder, const QString& fileName, QWidget* form, SkinImage* image,
+              int left, int top, int maxWidth, int maxHeight);
+    void createItems(const std::vector<std::pair<std::string, std::string>>& lines, int offsetX,
+                     int offsetY);
+
+    // mouse step pieces
+    bool updatePart(TSkinButton& item, TSkinPart& part, bool isMain, int x, int y, bool leftDown,
+                    bool active);
+    bool updateSubPart(TSkinButton& item, TSkinPart& part, int x, int y, bool leftDown, bool active);
+    bool updateItem(TSkinButton& item, int x, int y, bool leftDown, bool active);
+    void updateCursor(const TSkinButton* item);
+    void decideBalloon(const TSkinButton& item);
+    void cancelBalloon();
+    // Runs the events of the step; false when the skin was destroyed by a callback.
+    bool fireEvents(int x, int y, bool leftDown, bool active);
+    bool callItemEvent(TSkinButton* item);
+    void dragStep(bool leftDown, bool active);
+    void hoverTick();
+    void restartHoverTimer();
+    QPoint cursorPosition() const;
+    bool formIsActive() const;
+
+    // item operations
+    void setCheckedItem(TSkinButton* item, bool checked);
+    void setTrackPos(TSkinButton* item, int pos);
+    void setProgressPos(TSkinButton* item, int pos, bool forceText);
+    void setUDBoxValue(TSkinButton* item, int value, const QString& text);
+    void drawAndRefresh(TSkinButton* item);
+
+    // drawing pieces
+    const QImage* stateBitmap(const TSkinButton& item, const TSkinPart& part) const;
+    void copyArea(const QImage* source, const SkinRect& rect, int slantLeft = 0, int slantRight = 0);
+    void drawItemText(const TSkinButton& item, bool visible, const TSkinTextStyle* style);
+    const TSkinTextStyle& currentStyle(const TSkinButton& item) const;
+    void drawTrackBar(const TSkinButton& item);
+    void drawProgress(const TSkinButton& item);
+    void colorBoxPass(const TSkinButton& item);
+    void colorMaskPass(const TSkinButton& item, const SkinRect& rect);
+    QFont fontFor(const TSkinTextStyle& style) const;
+    void updateColorKey();
+
+    QImage normal_, over_, down_, disable_, hide_, colorMask_;
+    TSkinItemEvent onItemEvent_;
+    std::array<QImage, kArrowCount> arrows_;
+    std::array<std::uint32_t, kArrowCount> arrowKeys_{};
+    QTimer* hoverTimer_ = nullptr;  // owned
+    QPointer<QWidget> form_;
+    QPointer<SkinImage> image_;
+    bool imageSupplied_ = false;
+    std::vector<std::unique_ptr<TSkinButton>> items_;
+    TSkinButton* capturedItem_ = nullptr;
+    QPoint lastMouse_;
+    bool dragging_ = false;
+    bool dirty_ = false;
+    bool windowDrag_ = true;
+    bool swallowPress_ = false;
+    QString maskFile_;
+    QImage work_;
+
+    bool hasTransparentColor_ = false;
+    std::uint32_t transparentColor_ = 0;
+    QRegion maskRegion_;  // from PlaceWindow; empty = rectangular
+    QRegion appliedMask_;
+    QString fontName_;
+    int charset_ = 1;
+    QPointer<QObject> messageReceiver_;
+    QPointer<BalloonHint> balloon_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,220 @@
+// Loading: the item grammar, section SCREEN, window shape and colour key, picture files.
+#include "skin_test_support.h"
+
+#include "skin/picture_file.h"
+
+#include <QBitmap>
+#include <QWidget>
+
+namespace {
+
+TEST(SkinLoad, ItemLinesBecomeItemsInFileOrder)
+{
+    SkinPtr skin(LoadSkin(fixtureFolder(), "grammar.ini", nullptr, nullptr, nullptr));
+    ASSERT_TRUE(skin);
+    QStringList names;
+    for (const auto& item : skin->items())
+        names << item->name;
+    EXPECT_EQ(names, QStringList({"Close", "Once", "Wide", "Tall", "Dup", "Dup", "Text", "TextOut",
+                                  "Slanted", "Minus", "Two Words"}));
+
+    struct Expect {
+        const char* name;
+        SkinRect rect;
+        SkinRect textRect;
+        bool once;
+    };
+    const Expect expected[] = {
+        {"Close", {2, 2, 12, 8}, {2, 2, 12, 8}, false},
+        {"Once", {14, 2, 24, 8}, {14, 2, 24, 8}, true},
+        {"Wide", {50, 2, 63, 8}, {50, 2, 63, 8}, false},    // right edge clamped to width - 1
+        {"Tall", {2, 40, 6, 47}, {2, 40, 6, 47}, false},    // bottom edge clamped to height - 1
+        {"Dup", {2, 10, 8, 14}, {2, 10, 8, 14}, false},     // the first of two wins look-ups
+        {"Text", {20, 20, 50, 30}, {24, 22, 34, 28}, false},
+        {"TextOut", {20, 20, 50, 30}, {20, 22, 50, 28}, false},  // horizontal part outside: ignored
+        {"Slanted", {2, 20, 12, 30}, {5, 20, 12, 30}, false},
+        {"Minus", {5, 3, 9, 7}, {5, 3, 9, 7}, false},
+    };
+    for (const Expect& e : expected) {
+        SCOPED_TRACE(e.name);
+        const TSkinButton* item = skin->FindItem(e.name);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->definedRect, e.rect);
+        EXPECT_EQ(item->main.rect(), e.rect);
+        EXPECT_EQ(item->textRect, e.textRect);
+        EXPECT_EQ(item->once, e.once);
+    }
+    EXPECT_EQ(skin->FindItem("Slanted")->slantLeft, 3);
+    EXPECT_EQ(skin->FindItem("Slanted")->slantRight, 3);
+    EXPECT_FALSE(skin->FindItem("Plain"));
+    EXPECT_FALSE(skin->FindItem("Zero"));
+    EXPECT_FALSE(skin->FindItem("close"));  // names are case-sensitive
+    // Colours sampled from the Normal picture's centre of the item.
+    EXPECT_EQ(skin->FindItem("Close")->backColor, MakeColor(10, 20, 30));
+    EXPECT_EQ(skin->FindItem("Close")->styles[kStateOver].color, MakeColor(10, 20, 30) ^ 0xFFFFFF);
+}
+
+TEST(SkinLoad, MissingFileOrNormalPictureGivesNoSkin)
+{
+    ScratchSkin scratch;
+    scratch.write("nonormal.ini", "[SCREEN]\nNormal=absent.bmp\n[BUTTONPOS]\nA=A, 1,1,2,2\n");
+    scratch.write("empty.ini", "[SCREEN]\n");
+    scratch.write("png.ini", "[SCREEN]\nNormal=normal.png\n");
+    QImage png(8, 8, QImage::Format_RGB32);
+    png.fill(Qt::gray);
+    ASSERT_TRUE(png.save(scratch.dir.filePath("normal.png"), "PNG"));
+    for (const char* file : {"absent.ini", "nonormal.ini", "empty.ini", "png.ini"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(LoadSkin(scratch.folder(), file, nullptr, nullptr, nullptr), nullptr);
+    }
+}
+
+TEST(SkinLoad, OffsetsShiftItemsButNotTextRectangles)
+{
+    ScratchSkin scratch;
+    scratch.write("offset.ini",
+                  "[SCREEN]\nNormal=normal.bmp\nOffsetX=3\nOffsetY=-2\n"
+                  "[BUTTONPOS]\nA=A, 10,10,20,10,12,9,10,6\n");
+    SkinPtr skin(LoadSkin(scratch.folder(), "offset.ini", nullptr, nullptr, nullptr));
+    ASSERT_TRUE(skin);
+    EXPECT_EQ(skin->FindItem("A")->definedRect, (SkinRect{13, 8, 33, 18}));
+    EXPECT_EQ(skin->FindItem("A")->textRect, (SkinRect{13, 9, 33, 15}));
+}
+
+TEST(SkinLoad, MaxSizeCutsThePictures)
+{
+    SkinPtr skin(LoadSkin(fixtureFolder(), "controls.ini", nullptr, nullptr, nullptr, 0, 0, 30, 20));
+    ASSERT_TRUE(skin);
+    EXPECT_EQ(skin->work().size(), QSize(30, 20));
+    // Items are clamped to the cut picture.
+    EXPECT_EQ(skin->FindItem("Track")->definedRect.right, 29);
+}
+
+TEST(SkinLoad, TransparentColorNeedsThreeValuesInRange)
+{
+    struct Case {
+        const char* value;
+        bool keyed;
+    };
+    const Case cases[] = {{"0,0,0", true},     {"255,0,256", false}, {"1,2", false},
+                          {"-1,0,0", false},   {"a,b,c", false},     {"", false},
+                          {" 0, 0, 0", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ScratchSkin scratch;
+        scratch.write("key.ini", QByteArray("[SCREEN]\nNormal=keyed.bmp\nTransparentColor=") + c.value + "\n");
+        QWidget form;
+        SkinPtr skin(LoadSkin(scratch.folder(), "key.ini", &form, nullptr, nullptr));
+        ASSERT_TRUE(skin);
+        EXPECT_EQ(skin->hasTransparentColor(), c.keyed);
+        const QRegion shape = form.mask();
+        if (c.keyed) {
+            // The black block at the top-left is see-through, the grey rest is not.
+            EXPECT_FALSE(shape.contains(QPoint(0, 0)));
+            EXPECT_FALSE(shape.contains(QPoint(3, 3)));
+            EXPECT_TRUE(shape.contains(QPoint(4, 0)));
+            EXPECT_TRUE(shape.contains(QPoint(10, 10)));
+        } else {
+            EXPECT_TRUE(shape.isEmpty());
+        }
+    }
+}
+
+TEST(SkinLoad, PlaceWindowShapesTheFormFromTheMask)
+{
+    ScratchSkin scratch;
+    QFile::copy(qEnvironmentVariable("QTX_SOURCE_DIR") + "/tests/fixtures/skins/masks/mask24.bmp",
+                scratch.dir.filePath("mask.bmp"));
+    scratch.write("masked.ini", "[SCREEN]\nNormal=keyed.bmp\nMask=mask.bmp\n");
+    scratch.write("nomask.ini", "[SCREEN]\nNormal=keyed.bmp\nMask=absent.bmp\n");
+    {
+        QWidget form;
+        SkinPtr skin(LoadSkin(scratch.folder(), "masked.ini", &form, nullptr, nullptr));
+        ASSERT_TRUE(skin);
+        EXPECT_EQ(skin->PlaceWindow(0, 0, 800, 600, true, 0xFFFFFF), 1);
+        EXPECT_EQ(form.size(), QSize(16, 16));
+        EXPECT_EQ(form.pos(), QPoint((800 - 16) / 2, (600 - 16) / 2));
+        EXPECT_FALSE(form.mask().contains(QPoint(0, 0)));  // corner cut away
+        EXPECT_FALSE(form.mask().contains(QPoint(7, 5)));
+        EXPECT_TRUE(form.mask().contains(QPoint(3, 0)));
+        EXPECT_TRUE(form.mask().contains(QPoint(0, 2)));
+    }
+    {
+        QWidget form;
+        SkinPtr skin(LoadSkin(scratch.folder(), "nomask.ini", &form, nullptr, nullptr));
+        ASSERT_TRUE(skin);
+        EXPECT_EQ(skin->PlaceWindow(0, 0, 800, 600, true, 0xFFFFFF), 1);
+        EXPECT_TRUE(form.mask().isEmpty());
+    }
+    SkinPtr formless(LoadSkin(scratch.folder(), "masked.ini", nullptr, nullptr, nullptr));
+    EXPECT_EQ(formless->PlaceWindow(0, 0, 800, 600, true, 0xFFFFFF), 0);
+}
+
+TEST(SkinLoad, ImageIsCreatedAndFreedOrOnlyDetached)
+{
+    QWidget form;
+    QPointer<SkinImage> created;
+    {
+        SkinPtr skin(LoadSkin(fixtureFolder(), "controls.ini", &form, nullptr, nullptr, 5, 7));
+        ASSERT_TRUE(skin);
+        created = skin->image();
+        ASSERT_TRUE(created);
+        EXPECT_EQ(created->parentWidget(), &form);
+        EXPECT_EQ(created->pos(), QPoint(5, 7));
+        EXPECT_EQ(created->size(), QSize(64, 48));
+    }
+    EXPECT_FALSE(created);
+
+    SkinImage supplied(&form);
+    {
+        SkinPtr skin(LoadSkin(fixtureFolder(), "controls.ini", &form, &supplied, nullptr));
+        ASSERT_TRUE(skin);
+        EXPECT_TRUE(supplied.hasMouseHandler());
+    }
+    EXPECT_FALSE(supplied.hasMouseHandler());
+}
+
+TEST(PictureFile, JpegByNameBitmapOtherwise)
+{
+    ScratchSkin scratch;
+    QImage source(10, 6, QImage::Format_RGB32);
+    source.fill(QColor(200, 40, 40));
+    ASSERT_TRUE(source.save(scratch.dir.filePath("photo.JPG"), "JPEG"));
+    ASSERT_TRUE(source.save(scratch.dir.filePath("photo.png"), "PNG"));
+    QFile::copy(scratch.dir.filePath("photo.JPG"), scratch.dir.filePath("photo.jpeg"));
+    QFile::copy(scratch.dir.filePath("normal.bmp"), scratch.dir.filePath("bitmap.jpg"));
+    {
+        QFile broken(scratch.dir.filePath("broken.jpg"));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        QFile good(scratch.dir.filePath("photo.JPG"));
+        ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+        broken.write(good.read(40));
+    }
+    struct Case {
+        const char* file;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"photo.JPG", {10, 6}}, {"photo.jpeg", {10, 6}}, {"photo.png", {}},
+        {"bitmap.jpg", {}},     {"broken.jpg", {}},      {"normal.bmp", {64, 48}},
+        {"absent.bmp", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QImage picture = LoadPictureFile(scratch.folder() + c.file);
+        EXPECT_EQ(picture.isNull(), c.size.isEmpty());
+        if (picture.isNull())
+            continue;
+        EXPECT_EQ(picture.size(), c.size);
+        EXPECT_EQ(picture.format(), QImage::Format_BGR888);
+    }
+    const QImage jpeg = LoadPictureFile(scratch.folder() + "photo.JPG");
+    const auto [r, g, b] = pixel(jpeg, 5, 3);
+    EXPECT_NEAR(r, 200, 12);
+    EXPECT_NEAR(g, 40, 12);
+    EXPECT_NEAR(b, 40, 12);
+    EXPECT_EQ(LoadPictureFile(scratch.folder() + "normal.bmp", 20, 100).size(), QSize(20, 48));
+    EXPECT_EQ(LoadPictureFile(scratch.folder().replace('/', '\\') + "normal.bmp").size(), QSize(64, 48));
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// Shared helpers of the skin engine tests: fixture paths, pixel reads, skins written on the fly.
+#pragma once
+
+#include "skin/skin.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <tuple>
+
+inline QString fixtureFolder()
+{
+    return qEnvironmentVariable("QTX_SOURCE_DIR", QStringLiteral(".")) +
+           QStringLiteral("/tests/fixtures/skins/basic/");
+}
+
+using Rgb = std::tuple<int, int, int>;
+
+inline Rgb pixel(const QImage& image, int x, int y)
+{
+    const uchar* p = image.constScanLine(y) + 3 * x;
+    return {p[2], p[1], p[0]};
+}
+
+inline const Rgb kNormal{10, 20, 30}, kOver{100, 110, 120}, kDown{200, 210, 220},
+    kDisabled{60, 60, 60}, kHidden{5, 5, 5};
+
+struct SkinDeleter {
+    void operator()(TSkin* skin) const { delete skin; }
+};
+using SkinPtr = std::unique_ptr<TSkin, SkinDeleter>;
+
+// A folder holding copies of the fixture pictures, where a test writes its own INI file.
+class ScratchSkin {
+public:
+    ScratchSkin()
+    {
+        const QDir source(fixtureFolder());
+        for (const QString& file : source.entryList({QStringLiteral("*.bmp")}, QDir::Files))
+            QFile::copy(source.filePath(file), dir.filePath(file));
+    }
+    QString folder() const { return dir.path() + QLatin1Char('/'); }
+    void write(const QString& name, const QByteArray& text) const
+    {
+        QFile out(dir.filePath(name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+    }
+    QTemporaryDir dir;
+};
