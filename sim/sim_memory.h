@@ -4,6 +4,9 @@
 // settings between runs.
 #pragma once
 
+#include "formats/k27/key_block.h"
+#include "formats/k27/settings_block.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,26 +15,24 @@
 
 namespace qtxsim {
 
-inline constexpr std::uint16_t kSettingsAddress = 0x0000;
-inline constexpr std::size_t kSettingsSize = 47;
-inline constexpr std::size_t kSettingsChecksumOffset = 45;
-inline constexpr std::uint16_t kKeyBlocksAddress = 0xE000;
-inline constexpr std::size_t kKeyBlockSize = 512;
-inline constexpr std::size_t kKeyBlockCount = 8;
-inline constexpr std::size_t kKeyBlockChecksumOffset = 510;
-inline constexpr std::uint16_t kChecksumSeed = 0x0F2E;
+inline constexpr std::size_t kSettingsSize = sizeof(SettingsBlock);
+inline constexpr std::size_t kSettingsChecksumOffset = offsetof(SettingsBlock, checksum);
+inline constexpr std::size_t kKeyBlockSize = sizeof(KeyBlock);
+inline constexpr std::size_t kKeyBlockCount = kPhysicalKeys;
+inline constexpr std::size_t kKeyBlockChecksumOffset = offsetof(KeyBlock, checksum);
 
 // Settings block bytes the firmware itself acts on.
 namespace settings {
-inline constexpr std::size_t kReportRate = 0;   // 1 = 1000 Hz, 2 = 500, 4 = 250, 8 = 125
-inline constexpr std::size_t kActiveStage = 1;  // 0-based DPI stage
-inline constexpr std::size_t kLightOn = 2;      // 0 off, 1 on
-inline constexpr std::size_t kLightEffect = 3;  // bits 0-6 effect, bit 7 multi-colour
-inline constexpr std::size_t kLightSpeed = 4;
-inline constexpr std::size_t kBrightness = 5;
-inline constexpr std::size_t kStages = 7;       // 5-byte records: enabled, DPI code, red, green, blue
-inline constexpr std::size_t kStageRecordSize = 5;
-inline constexpr std::size_t kLightColour = 38;  // red, green, blue
+inline constexpr std::size_t kReportRate = offsetof(SettingsBlock, reportRateCode);
+inline constexpr std::size_t kActiveStage = offsetof(SettingsBlock, activeDpiStage);
+inline constexpr std::size_t kLightOn = offsetof(SettingsBlock, lightOn);
+inline constexpr std::size_t kLightEffect = offsetof(SettingsBlock, lightEffect);
+inline constexpr std::size_t kLightSpeed = offsetof(SettingsBlock, lightSpeed);
+inline constexpr std::size_t kBrightness = offsetof(SettingsBlock, brightness);
+inline constexpr std::size_t kStages = offsetof(SettingsBlock, dpiStage);
+inline constexpr std::size_t kStageRecordSize = sizeof(DpiStageRecord);
+inline constexpr std::size_t kStageCount = SettingsBlock::kStageRecords;
+inline constexpr std::size_t kLightColour = offsetof(SettingsBlock, lightColour);
 }  // namespace settings
 
 // Additive 16-bit checksum with the memory's seed.
@@ -46,12 +47,12 @@ public:
     // Stores bytes at `address`; false (nothing stored) when the range leaves its region.
     bool write(std::uint16_t address, std::span<const std::uint8_t> bytes);
 
-    std::span<std::uint8_t, kSettingsSize> settingsBlock() { return settings_; }
-    std::span<const std::uint8_t, kSettingsSize> settingsBlock() const { return settings_; }
+    std::span<std::uint8_t, kSettingsSize> settingsBlock() { return BytesOf(settings_); }
+    std::span<const std::uint8_t, kSettingsSize> settingsBlock() const { return BytesOf(settings_); }
     std::span<std::uint8_t, kKeyBlockSize> keyBlock(std::size_t key);
     std::span<const std::uint8_t, kKeyBlockSize> keyBlock(std::size_t key) const;
 
-    // Factory settings and key blocks, with correct checksums.
+    // Factory settings and key blocks (those of a factory profile), with correct checksums.
     void resetToFactory();
     // Breaks every stored checksum (a fault for the host to repair).
     void corruptChecksums();
@@ -68,8 +69,8 @@ public:
     bool save(const std::string& path) const;
 
 private:
-    std::array<std::uint8_t, kSettingsSize> settings_{};
-    std::array<std::uint8_t, kKeyBlockSize * kKeyBlockCount> keys_{};
+    SettingsBlock settings_;
+    KeyBlocks keys_{};
     std::uint16_t version_ = 0x0012;
 };
 

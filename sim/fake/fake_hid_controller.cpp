@@ -2,6 +2,8 @@
 
 #include "sim_reports.h"
 
+#include "platform/hid/report_descriptor.h"
+
 #include <QMetaObject>
 #include <QTimer>
 
@@ -74,17 +76,7 @@ FakeHidController::~FakeHidController() {
 
 HidCaps FakeHidController::mouseCaps() {
     HidCaps caps;
-    caps.usagePage = qtxsim::kVendorUsagePage;
-    caps.usage = qtxsim::kVendorUsage;
-    caps.inputReportByteLength = qtxsim::kCommandReportSize;
-    caps.outputReportByteLength = qtxsim::kCommandReportSize;
-    caps.featureReportByteLength = qtxsim::kLongBlockReportSize;
-    caps.inputReportIds = {qtxsim::kCommandReport};
-    caps.outputReportIds = {qtxsim::kCommandReport};
-    caps.featureReportIds = {qtxsim::kLiveSettingsReport, qtxsim::kReadyReport,
-                             qtxsim::kReadRequestReport,  qtxsim::kLongBlockReport,
-                             qtxsim::kShortBlockReport,   qtxsim::kLedColoursReport,
-                             qtxsim::kBootReport,         qtxsim::kUnlockReport};
+    parseReportDescriptor(qtxsim::simReportDescriptor(), caps);
     return caps;
 }
 
