@@ -1,0 +1,83 @@
+// The readable layout sources of the default skin (data/skins/*.layout) and their parser.
+//
+// A layout file is a list of lines, one directive each; '#' starts a comment, words are
+// separated by blanks, and "double quotes" keep blanks inside a word. A file describes one or
+// more windows (from a `window` line to the next) and any number of fixed pictures:
+//
+//   window <width> <height>          starts a window
+//   ini <path>                       its skin file, relative to the skins folder
+//   pictures <prefix>                picture names: <prefix>_Normal.bmp, _Over, _Down, _Disable
+//   corner <radius>                  a mask (<prefix>_Mask.bmp) that rounds the corners
+//   transparent <r> <g> <b>          TransparentColor of the skin
+//   offset <x> <y>                   OffsetX / OffsetY
+//   panel <x> <y> <w> <h> <kind>     background decoration: title, side, inset, line, accent
+//   text <x> <y> <w> <h> "<text>" <size> [bold] [left|center|right] [accent|silver|grey|white]
+//   item "<name>" <x> <y> <w> <h> <look> [glyph] [textrect <x> <y> <w> <h>] [slant <a> <b>] [once]
+//       looks: button, tab, label, link, icon <glyph>, area, picture, track, progress, udbox,
+//       check, colour, hidden; glyphs: minimise, close, help, left, right, up, down, globe
+//
+// Fixed pictures (in the skins folder):
+//   arrows <length> <breadth>        the eight track-bar thumb pictures
+//   scrollbar <file>                 the 8 x 3 cell scroll-bar picture
+//   toolbutton <prefix> <w> <h> plain|badge   <prefix>_normal.bmp, _over.bmp, _down.bmp
+//   icon <file> plugged|unplugged    a tray icon (also copied beside the program)
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+struct LayoutItem {
+    QString name;
+    QRect rect;
+    QString look;
+    QString glyph;
+    QRect textRect;  // empty: none
+    bool hasSlant = false;
+    int slantA = 0, slantB = 0;
+    bool once = false;
+    int line = 0;
+};
+
+struct LayoutPanel {
+    QRect rect;
+    QString kind;
+};
+
+struct LayoutText {
+    QRect rect;
+    QString text;
+    int size = 10;
+    bool bold = false;
+    QString align = QStringLiteral("left");
+    QString colour = QStringLiteral("silver");
+};
+
+struct LayoutWindow {
+    QString source;  // layout file, for messages
+    QSize size;
+    QString ini;
+    QString prefix;
+    int corner = 0;
+    bool transparent = false;
+    int transparentRgb[3] = {0, 0, 0};
+    int offsetX = 0, offsetY = 0;
+    std::vector<LayoutPanel> panels;
+    std::vector<LayoutText> texts;
+    std::vector<LayoutItem> items;
+};
+
+struct FixedPicture {
+    QString kind;  // arrows, scrollbar, toolbutton, icon
+    QStringList args;
+};
+
+struct Layout {
+    std::vector<LayoutWindow> windows;
+    std::vector<FixedPicture> fixed;
+};
+
+// Reads one layout file into layout; false with a message "file:line: ..." on the first error.
+bool ReadLayoutFile(const QString& path, Layout& layout, QString& error);

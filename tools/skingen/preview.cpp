@@ -1,0 +1,89 @@
+// skinpreview: loads every skin of a skins folder through the skin engine, writes each item's
+// name into it as its caption, and saves a PNG per skin: the window as the program shows it
+// (corners cut by its mask) above its Over, Down and Disable pictures at half size.
+//
+//   skinpreview --skins <bin/skins> --out <folder>
+#include "platform/files/ini_file.h"
+#include "skin/bmp_mask.h"
+#include "skin/picture_file.h"
+#include "skin/skin.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QPainter>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QString skins, out;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--skins"))
+            skins = args[i + 1];
+        else if (args[i] == QLatin1String("--out"))
+            out = args[i + 1];
+    }
+    if (skins.isEmpty() || out.isEmpty()) {
+        std::fprintf(stderr, "usage: skinpreview --skins <folder> --out <folder>\n");
+        return 2;
+    }
+    QDir().mkpath(out);
+    const QDir root(skins);
+    QDirIterator it(skins, {QStringLiteral("*.ini")}, QDir::Files, QDirIterator::Subdirectories);
+    int written = 0;
+    while (it.hasNext()) {
+        const QString relative = root.relativeFilePath(it.next());
+        TSkin* skin = LoadSkin(root.path() + QLatin1Char('/'), relative, nullptr, nullptr, nullptr);
+        if (!skin) {
+            std::fprintf(stderr, "skinpreview: %s does not load\n", qPrintable(relative));
+            return 1;
+        }
+        for (const auto& item : skin->items())
+            skin->SetCaptionColors4(item.get(), item->name, 0, 8, 0xC0C0C0, 0xFFFFFF, 0xFFFFFF, 0x808080, kFontBold);
+        QImage window = skin->work().convertToFormat(QImage::Format_ARGB32);
+        const QString folder = QFileInfo(root.filePath(relative)).path() + QLatin1Char('/');
+        const IniFile ini(root.filePath(relative).toStdString());
+        QFile maskFile(folder + QString::fromStdString(ini.readString("SCREEN", "Mask", "")));
+        if (maskFile.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = maskFile.readAll();
+            if (auto mask = ReadMaskRuns(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                   std::size_t(bytes.size())), 0xFFFFFF)) {
+                QImage alpha(window.size(), QImage::Format_ARGB32);
+                alpha.fill(Qt::transparent);
+                QPainter p(&alpha);
+                for (const MaskRun& run : mask->runs)
+                    p.drawImage(QPoint(run.left, run.row), window, QRect(run.left, run.row, run.right - run.left, 1));
+                p.end();
+                window = alpha;
+            }
+        }
+        const int w = window.width(), h = window.height();
+        QImage sheet(std::max(w, 3 * (w / 2) + 16), h + h / 2 + 8, QImage::Format_ARGB32);
+        sheet.fill(QColor(0x70, 0x70, 0x78));
+        QPainter p(&sheet);
+        p.drawImage(0, 0, window);
+        int x = 0;
+        for (const char* state : {"Over", "Down", "Disable"}) {
+            const QImage picture = LoadPictureFile(folder + QString::fromStdString(ini.readString("SCREEN", state, "")));
+            if (!picture.isNull())
+                p.drawImage(QRect(x, h + 8, w / 2, h / 2), picture);
+            x += w / 2 + 8;
+        }
+        p.end();
+        QString name = relative;
+        name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QStringLiteral(".ini"), QStringLiteral(".png"));
+        if (!sheet.save(QDir(out).filePath(name))) {
+            std::fprintf(stderr, "skinpreview: cannot write %s\n", qPrintable(name));
+            return 1;
+        }
+        delete skin;
+        ++written;
+    }
+    std::printf("skinpreview: %d previews in %s\n", written, qPrintable(out));
+    return 0;
+}

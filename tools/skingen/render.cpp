@@ -1,0 +1,505 @@
+#include "render.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSaveFile>
+
+#include <array>
+
+namespace {
+
+// The theme. Colours of the program's texts are Windows values (0x00BBGGRR): the accent
+// 0xFBB720 is this blue.
+const QColor kBackground(0x32, 0x32, 0x32);
+const QColor kDarker(0x28, 0x28, 0x28);
+const QColor kDarkest(0x1E, 0x1E, 0x1E);
+const QColor kRaised(0x44, 0x44, 0x44);
+const QColor kBorder(0x4E, 0x4E, 0x4E);
+const QColor kSilver(0xC0, 0xC0, 0xC0);
+const QColor kGrey(0x80, 0x80, 0x80);
+const QColor kAccent(0x20, 0xB7, 0xFB);
+const QColor kAccentDark(0x12, 0x6E, 0x98);
+const QColor kArrowKey(0xFF, 0x00, 0xFF);  // key colour of the thumb pictures
+
+enum State { Normal, Over, Down, Disable, StateCount };
+const char* const kStateNames[StateCount] = {"Normal", "Over", "Down", "Disable"};
+
+QColor textColour(const QString& name)
+{
+    if (name == QLatin1String("accent"))
+        return kAccent;
+    if (name == QLatin1String("grey"))
+        return kGrey;
+    if (name == QLatin1String("white"))
+        return Qt::white;
+    return kSilver;
+}
+
+bool saveBmp(const QImage& image, const QString& path, QString& error)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    if (!image.convertToFormat(QImage::Format_RGB888).save(path, "BMP")) {
+        error = path + QStringLiteral(": cannot be written");
+        return false;
+    }
+    return true;
+}
+
+QPainterPath roundedRect(const QRectF& r, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(r, radius, radius);
+    return path;
+}
+
+void drawGlyph(QPainter& p, const QString& glyph, const QRectF& r, const QColor& colour)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(colour, std::max(1.5, r.height() / 12.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const qreal s = std::min(r.width(), r.height()) * 0.32;
+    const QPointF c = r.center();
+    if (glyph == QLatin1String("minimise")) {
+        p.drawLine(QPointF(c.x() - s, c.y() + s * 0.6), QPointF(c.x() + s, c.y() + s * 0.6));
+    } else if (glyph == QLatin1String("close")) {
+        p.drawLine(c + QPointF(-s, -s), c + QPointF(s, s));
+        p.drawLine(c + QPointF(-s, s), c + QPointF(s, -s));
+    } else if (glyph == QLatin1String("help")) {
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(int(r.height() * 0.7));
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(r, Qt::AlignCenter, QStringLiteral("?"));
+    } else if (glyph == QLatin1String("globe")) {
+        p.drawEllipse(c, s, s);
+        p.drawEllipse(c, s * 0.45, s);
+        p.drawLine(c + QPointF(-s, 0), c + QPointF(s, 0));
+    } else {
+        QPolygonF tri;
+        if (glyph == QLatin1String("left"))
+            tri << c + QPointF(s * 0.5, -s) << c + QPointF(-s * 0.5, 0) << c + QPointF(s * 0.5, s);
+        else if (glyph == QLatin1String("right"))
+            tri << c + QPointF(-s * 0.5, -s) << c + QPointF(s * 0.5, 0) << c + QPointF(-s * 0.5, s);
+        else if (glyph == QLatin1String("up"))
+            tri << c + QPointF(-s, s * 0.5) << c + QPointF(0, -s * 0.5) << c + QPointF(s, s * 0.5);
+        else
+            tri << c + QPointF(-s, -s * 0.5) << c + QPointF(0, s * 0.5) << c + QPointF(s, -s * 0.5);
+        p.drawPolyline(tri);
+    }
+    p.restore();
+}
+
+void drawButton(QPainter& p, const QRectF& r, State state, qreal radius = 4)
+{
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    QColor border;
+    switch (state) {
+    case Normal: g.setColorAt(0, QColor(0x48, 0x48, 0x48)); g.setColorAt(1, QColor(0x3A, 0x3A, 0x3A)); border = kBorder; break;
+    case Over: g.setColorAt(0, QColor(0x54, 0x54, 0x54)); g.setColorAt(1, QColor(0x44, 0x44, 0x44)); border = kAccent; break;
+    case Down: g.setColorAt(0, kAccent); g.setColorAt(1, kAccentDark); border = kAccent; break;
+    default: g.setColorAt(0, QColor(0x38, 0x38, 0x38)); g.setColorAt(1, QColor(0x34, 0x34, 0x34)); border = QColor(0x3E, 0x3E, 0x3E); break;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(border, 1));
+    p.setBrush(g);
+    p.drawPath(roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius));
+}
+
+void drawInset(QPainter& p, const QRectF& r, const QColor& fill = kDarker)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x3C, 0x3C, 0x3C), 1));
+    p.setBrush(fill);
+    p.drawPath(roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 3));
+}
+
+void drawItem(QPainter& p, const LayoutItem& item, State state)
+{
+    const QRectF r = item.rect;
+    const QString& look = item.look;
+    p.save();
+    if (look == QLatin1String("button")) {
+        drawButton(p, r, state);
+    } else if (look == QLatin1String("tab")) {
+        const QColor fill[] = {QColor(0x2C, 0x2C, 0x2C), QColor(0x3A, 0x3A, 0x3A), kBackground, kBackground};
+        p.fillRect(r, fill[state]);
+        const int bar = state == Down ? 3 : 2;
+        const QColor line[] = {QColor(0x3C, 0x3C, 0x3C), QColor(0x60, 0x60, 0x60), kAccent, kBackground};
+        p.fillRect(QRectF(r.left(), r.bottom() - bar, r.width(), bar), line[state]);
+    } else if (look == QLatin1String("icon")) {
+        if (state == Over || state == Down) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(state == Over ? QColor(0x46, 0x46, 0x46) : QColor(0x24, 0x24, 0x24));
+            p.drawPath(roundedRect(r, 4));
+        }
+        const QColor colour[] = {kSilver, Qt::white, kAccent, QColor(0x4A, 0x4A, 0x4A)};
+        drawGlyph(p, item.glyph, r, colour[state]);
+    } else if (look == QLatin1String("area")) {
+        drawInset(p, r, QColor(0x2C, 0x2C, 0x2C));
+    } else if (look == QLatin1String("picture") || look == QLatin1String("colour")) {
+        drawInset(p, r, look == QLatin1String("colour") ? QColor(0xF0, 0xF0, 0xF0) : kDarker);
+    } else if (look == QLatin1String("track")) {
+        const QColor fill = state == Down ? kAccent : state == Disable ? QColor(0x2A, 0x2A, 0x2A) : kDarkest;
+        const bool vertical = r.width() < r.height();
+        const QRectF groove = vertical ? QRectF(r.center().x() - 2, r.top() + 2, 4, r.height() - 4)
+                                       : QRectF(r.left() + 2, r.center().y() - 2, r.width() - 4, 4);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(groove, 2, 2);
+    } else if (look == QLatin1String("progress")) {
+        if (state == Normal || state == Disable)
+            drawInset(p, r, kDarkest);
+        else
+            drawButton(p, r, state == Over ? Down : Over, 3);
+    } else if (look == QLatin1String("udbox")) {
+        drawInset(p, QRectF(r.left(), r.top(), r.width() - 16, r.height()));
+        const QRectF arrows(r.right() - 15, r.top(), 16, r.height());
+        const QRectF up(arrows.left(), arrows.top(), 16, r.height() / 2);
+        const QRectF down(arrows.left(), up.bottom(), 16, r.height() - r.height() / 2);
+        drawButton(p, up, state, 2);
+        drawButton(p, down, state, 2);
+        const QColor colour = state == Disable ? QColor(0x4A, 0x4A, 0x4A) : state == Down ? Qt::white : kSilver;
+        drawGlyph(p, QStringLiteral("up"), up, colour);
+        drawGlyph(p, QStringLiteral("down"), down, colour);
+    } else if (look == QLatin1String("check")) {
+        const qreal side = std::min<qreal>(14, r.height() - 2);
+        const QRectF box(r.left() + 2, r.center().y() - side / 2, side, side);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor border = state == Over ? kAccent : state == Disable ? QColor(0x3E, 0x3E, 0x3E) : kBorder;
+        p.setPen(QPen(border, 1));
+        p.setBrush(state == Down ? kAccent : kDarker);
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        if (state == Down) {
+            p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPolyline(QPolygonF{box.topLeft() + QPointF(side * 0.22, side * 0.52),
+                                     box.topLeft() + QPointF(side * 0.42, side * 0.72),
+                                     box.topLeft() + QPointF(side * 0.78, side * 0.3)});
+        }
+    }
+    // label, link, hidden: the background shows in every state; the program draws their text.
+    p.restore();
+}
+
+void drawBackground(QPainter& p, const LayoutWindow& window)
+{
+    const QRect all(QPoint(0, 0), window.size);
+    p.fillRect(all, kBackground);
+    for (const LayoutPanel& panel : window.panels) {
+        const QRectF r = panel.rect;
+        if (panel.kind == QLatin1String("title")) {
+            QLinearGradient g(r.topLeft(), r.bottomLeft());
+            g.setColorAt(0, QColor(0x2E, 0x2E, 0x2E));
+            g.setColorAt(1, QColor(0x24, 0x24, 0x24));
+            p.fillRect(r, g);
+            p.fillRect(QRectF(r.left(), r.bottom() - 1, r.width(), 2), kAccent);
+        } else if (panel.kind == QLatin1String("side")) {
+            p.fillRect(r, QColor(0x2A, 0x2A, 0x2A));
+            p.fillRect(QRectF(r.right(), r.top(), 1, r.height()), QColor(0x3C, 0x3C, 0x3C));
+        } else if (panel.kind == QLatin1String("inset")) {
+            drawInset(p, r);
+        } else if (panel.kind == QLatin1String("line")) {
+            p.fillRect(r, QColor(0x46, 0x46, 0x46));
+        } else if (panel.kind == QLatin1String("accent")) {
+            p.fillRect(r, kAccent);
+        }
+    }
+    for (const LayoutText& text : window.texts) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(std::max(6, text.size * 96 / 72));
+        font.setBold(text.bold);
+        p.setFont(font);
+        p.setPen(textColour(text.colour));
+        const int align = text.align == QLatin1String("center") ? Qt::AlignHCenter
+                          : text.align == QLatin1String("right") ? Qt::AlignRight : Qt::AlignLeft;
+        p.drawText(text.rect, align | Qt::AlignVCenter, text.text);
+    }
+    if (window.corner > 0) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0x55, 0x55, 0x55), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(roundedRect(QRectF(all).adjusted(0.5, 0.5, -0.5, -0.5), window.corner));
+    }
+}
+
+QImage makeMask(const LayoutWindow& window)
+{
+    // White outside the rounded outline is the key colour the program cuts away.
+    QImage mask(window.size, QImage::Format_RGB32);
+    mask.fill(Qt::white);
+    QPainter p(&mask);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawPath(roundedRect(QRectF(0, 0, window.size.width(), window.size.height()), window.corner));
+    return mask;
+}
+
+QString itemLine(const LayoutItem& item)
+{
+    QString line = item.name + (item.once ? QStringLiteral(",ONCE, ") : QStringLiteral(", "));
+    line += QStringLiteral("%1,%2,%3,%4").arg(item.rect.x()).arg(item.rect.y()).arg(item.rect.width()).arg(item.rect.height());
+    if (item.hasSlant)
+        line += QStringLiteral(",%1,%2").arg(item.slantA).arg(item.slantB);
+    else if (!item.textRect.isEmpty())
+        line += QStringLiteral(",%1,%2,%3,%4").arg(item.textRect.x()).arg(item.textRect.y())
+                    .arg(item.textRect.width()).arg(item.textRect.height());
+    return line;
+}
+
+bool writeText(const QString& path, const QString& text, QString& error)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit()) {
+        error = path + QStringLiteral(": cannot be written");
+        return false;
+    }
+    return true;
+}
+
+// ---- fixed pictures ----
+
+QImage arrowPicture(int direction, bool disabled, int length, int breadth)
+{
+    // direction: 0 up, 1 down, 2 left, 3 right; up/down are length wide and breadth high.
+    const bool horizontalShape = direction < 2;
+    QImage image(horizontalShape ? length : breadth, horizontalShape ? breadth : length, QImage::Format_RGB32);
+    image.fill(kArrowKey);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const qreal w = image.width(), h = image.height();
+    QPolygonF tri;
+    switch (direction) {
+    case 0: tri << QPointF(1, h - 1) << QPointF(w / 2, 1) << QPointF(w - 1, h - 1); break;
+    case 1: tri << QPointF(1, 1) << QPointF(w / 2, h - 1) << QPointF(w - 1, 1); break;
+    case 2: tri << QPointF(w - 1, 1) << QPointF(1, h / 2) << QPointF(w - 1, h - 1); break;
+    default: tri << QPointF(1, 1) << QPointF(w - 1, h / 2) << QPointF(1, h - 1); break;
+    }
+    p.setPen(QPen(disabled ? QColor(0x90, 0x90, 0x90) : Qt::white, 1));
+    p.setBrush(disabled ? QColor(0x5A, 0x5A, 0x5A) : kAccent);
+    p.drawPolygon(tri);
+    return image;
+}
+
+QImage scrollBarPicture()
+{
+    constexpr int kCell = 18;
+    QImage image(8 * kCell, 3 * kCell, QImage::Format_RGB32);
+    image.fill(kDarker);
+    QPainter p(&image);
+    for (int row = 0; row < 3; ++row) {
+        const QColor glyph = row == 0 ? kSilver : row == 1 ? Qt::white : kAccent;
+        const QColor face = row == 0 ? QColor(0x36, 0x36, 0x36) : row == 1 ? QColor(0x44, 0x44, 0x44) : QColor(0x2A, 0x2A, 0x2A);
+        const QColor thumb = row == 0 ? QColor(0x5A, 0x5A, 0x5A) : row == 1 ? QColor(0x70, 0x70, 0x70) : kAccent;
+        for (int column = 0; column < 8; ++column) {
+            const QRectF cell(column * kCell, row * kCell, kCell, kCell);
+            switch (column) {
+            case 0: case 1: case 4: case 5: {
+                p.fillRect(cell, face);
+                const char* glyphs[] = {"up", "down", "", "", "left", "right"};
+                drawGlyph(p, QLatin1String(glyphs[column]), cell, glyph);
+                break;
+            }
+            case 2: case 6: {
+                p.fillRect(cell, kDarker);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(Qt::NoPen);
+                p.setBrush(thumb);
+                // Caps of 4 pixels at both ends stay unstretched; keep the middle plain.
+                p.drawRoundedRect(column == 2 ? cell.adjusted(4, 1, -4, -1) : cell.adjusted(1, 4, -1, -4), 3, 3);
+                break;
+            }
+            default:
+                p.fillRect(cell, row == 2 ? kDarkest : kDarker);
+                break;
+            }
+        }
+    }
+    return image;
+}
+
+QImage toolButtonPicture(int w, int h, State state, bool badge)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(kBackground);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (state != Normal)
+        drawButton(p, QRectF(0, 0, w, h), state == Over ? Over : Down);
+    const QColor colour = state == Down ? Qt::white : state == Over ? Qt::white : kSilver;
+    const QPointF c(w / 2.0, h / 2.0);
+    const qreal radius = std::min(w, h) * 0.34;
+    p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius), 100 * 16, 280 * 16);
+    // Arrow head at the arc's start.
+    const QPointF tip(c.x() + radius * std::cos(100 * M_PI / 180), c.y() - radius * std::sin(100 * M_PI / 180));
+    p.drawLine(tip, tip + QPointF(4, -3));
+    p.drawLine(tip, tip + QPointF(4, 3));
+    if (badge) {
+        // A filled disc behind the count the program writes in the middle.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xE0, 0x30, 0x30));
+        p.drawEllipse(c, radius * 0.78, radius * 0.78);
+    }
+    return image;
+}
+
+QImage iconPicture(int size, bool plugged)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 64.0, size / 64.0);
+    const QColor body = plugged ? QColor(0x3A, 0x3A, 0x3A) : QColor(0x50, 0x50, 0x50);
+    p.setPen(QPen(plugged ? kAccent : QColor(0x90, 0x90, 0x90), 3));
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(16, 6, 32, 52), 16, 16);
+    p.drawLine(QPointF(32, 8), QPointF(32, 26));
+    p.setPen(Qt::NoPen);
+    p.setBrush(plugged ? kAccent : QColor(0x90, 0x90, 0x90));
+    p.drawRoundedRect(QRectF(29.5, 13, 5, 10), 2.5, 2.5);
+    if (!plugged) {
+        p.setPen(QPen(QColor(0xE0, 0x30, 0x30), 6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(10, 54), QPointF(54, 10));
+    }
+    return image;
+}
+
+// An icon file with PNG-compressed entries.
+QByteArray icoFile(bool plugged)
+{
+    const int sizes[] = {16, 24, 32, 48, 256};
+    std::vector<QByteArray> pngs;
+    for (int size : sizes) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        iconPicture(size, plugged).save(&buffer, "PNG");
+        pngs.push_back(png);
+    }
+    QByteArray out;
+    auto u16 = [&out](int v) { out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    auto u32 = [&](int v) { u16(v & 0xFFFF); u16((v >> 16) & 0xFFFF); };
+    u16(0);
+    u16(1);
+    u16(int(pngs.size()));
+    int offset = 6 + 16 * int(pngs.size());
+    for (std::size_t i = 0; i < pngs.size(); ++i) {
+        out.append(char(sizes[i] >= 256 ? 0 : sizes[i])).append(char(sizes[i] >= 256 ? 0 : sizes[i]));
+        out.append(char(0)).append(char(0));
+        u16(1);
+        u16(32);
+        u32(int(pngs[i].size()));
+        u32(offset);
+        offset += int(pngs[i].size());
+    }
+    for (const QByteArray& png : pngs)
+        out.append(png);
+    return out;
+}
+
+}  // namespace
+
+bool RenderWindow(const LayoutWindow& window, const QString& skinsFolder, QString& error)
+{
+    QStringList seen;
+    for (const LayoutItem& item : window.items) {
+        if (seen.contains(item.name)) {
+            error = QStringLiteral("%1:%2: item '%3' appears twice").arg(window.source).arg(item.line).arg(item.name);
+            return false;
+        }
+        seen << item.name;
+        if (!QRect(QPoint(0, 0), window.size).contains(item.rect)) {
+            error = QStringLiteral("%1:%2: item '%3' reaches outside the window").arg(window.source).arg(item.line).arg(item.name);
+            return false;
+        }
+    }
+    const QString iniPath = QDir(skinsFolder).filePath(window.ini);
+    const QString folder = QFileInfo(iniPath).path();
+    QString ini = QStringLiteral("; Generated by skingen from %1; edit the layout, not this file.\n[SCREEN]\n")
+                      .arg(QFileInfo(window.source).fileName());
+    for (int state = 0; state < StateCount; ++state) {
+        QImage picture(window.size, QImage::Format_RGB32);
+        QPainter p(&picture);
+        drawBackground(p, window);
+        for (const LayoutItem& item : window.items)
+            drawItem(p, item, State(state));
+        p.end();
+        const QString name = window.prefix + QLatin1Char('_') + QLatin1String(kStateNames[state]) + QStringLiteral(".bmp");
+        if (!saveBmp(picture, folder + QLatin1Char('/') + name, error))
+            return false;
+        ini += QLatin1String(kStateNames[state]) + QLatin1Char('=') + name + QLatin1Char('\n');
+    }
+    if (window.corner > 0) {
+        const QString name = window.prefix + QStringLiteral("_Mask.bmp");
+        if (!saveBmp(makeMask(window), folder + QLatin1Char('/') + name, error))
+            return false;
+        ini += QStringLiteral("Mask=") + name + QLatin1Char('\n');
+    }
+    if (window.transparent)
+        ini += QStringLiteral("TransparentColor=%1,%2,%3\n").arg(window.transparentRgb[0])
+                   .arg(window.transparentRgb[1]).arg(window.transparentRgb[2]);
+    if (window.offsetX || window.offsetY)
+        ini += QStringLiteral("OffsetX=%1\nOffsetY=%2\n").arg(window.offsetX).arg(window.offsetY);
+    ini += QStringLiteral("\n[BUTTONPOS]\n");
+    int index = 1;
+    for (const LayoutItem& item : window.items)
+        ini += QStringLiteral("Item%1=").arg(index++, 3, 10, QLatin1Char('0')) + itemLine(item) + QLatin1Char('\n');
+    return writeText(iniPath, ini, error);
+}
+
+bool RenderFixed(const FixedPicture& picture, const QString& skinsFolder, const QString& iconFolder,
+                 QString& error)
+{
+    const QDir skins(skinsFolder);
+    const QStringList& a = picture.args;
+    if (picture.kind == QLatin1String("arrows") && a.size() == 2) {
+        const char* names[] = {"up", "down", "left", "right"};
+        for (int direction = 0; direction < 4; ++direction)
+            for (const bool disabled : {false, true}) {
+                const QString file = QStringLiteral("scroll_arrow_%1%2.bmp").arg(QLatin1String(names[direction]),
+                                                                               disabled ? QStringLiteral("_dis") : QString());
+                if (!saveBmp(arrowPicture(direction, disabled, a[0].toInt(), a[1].toInt()), skins.filePath(file), error))
+                    return false;
+            }
+        return true;
+    }
+    if (picture.kind == QLatin1String("scrollbar") && a.size() == 1)
+        return saveBmp(scrollBarPicture(), skins.filePath(a[0]), error);
+    if (picture.kind == QLatin1String("toolbutton") && a.size() == 4) {
+        const char* states[] = {"normal", "over", "down"};
+        for (int state = 0; state < 3; ++state)
+            if (!saveBmp(toolButtonPicture(a[1].toInt(), a[2].toInt(), State(state), a[3] == QLatin1String("badge")),
+                         skins.filePath(a[0] + QLatin1Char('_') + QLatin1String(states[state]) + QStringLiteral(".bmp")), error))
+                return false;
+        return true;
+    }
+    if (picture.kind == QLatin1String("icon") && a.size() == 2) {
+        const QByteArray ico = icoFile(a[1] == QLatin1String("plugged"));
+        for (const QString& folder : {skinsFolder, iconFolder}) {
+            if (folder.isEmpty())
+                continue;
+            QDir().mkpath(folder);
+            QSaveFile out(QDir(folder).filePath(a[0]));
+            if (!out.open(QIODevice::WriteOnly) || out.write(ico) != ico.size() || !out.commit()) {
+                error = QDir(folder).filePath(a[0]) + QStringLiteral(": cannot be written");
+                return false;
+            }
+        }
+        return true;
+    }
+    error = QStringLiteral("cannot make fixed picture '%1 %2'").arg(picture.kind, a.join(QLatin1Char(' ')));
+    return false;
+}
