@@ -8,8 +8,34 @@
 #include <cstring>
 
 namespace {
+
 constexpr qint64 kMaxPictureFileSize = 256LL * 1024 * 1024;
+
+// Row by row: Qt's generic conversion to 24-bit BGR is many times slower than this loop.
+QImage toBgr888(const QImage& source)
+{
+    if (source.format() == QImage::Format_BGR888)
+        return source;
+    const QImage rgb = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
+                           ? source
+                           : source.convertToFormat(QImage::Format_RGB32);
+    QImage out(rgb.size(), QImage::Format_BGR888);
+    if (out.isNull())
+        return {};
+    const int width = rgb.width(), height = rgb.height();
+    for (int y = 0; y < height; ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        uchar* o = out.scanLine(y);
+        for (int x = 0; x < width; ++x, o += 3) {
+            o[0] = static_cast<uchar>(qBlue(in[x]));
+            o[1] = static_cast<uchar>(qGreen(in[x]));
+            o[2] = static_cast<uchar>(qRed(in[x]));
+        }
+    }
+    return out;
 }
+
+}  // namespace
 
 QString NormalizeSkinPath(const QString& path)
 {
@@ -38,7 +64,7 @@ QImage DecodePictureBytes(const QByteArray& bytes, bool jpeg)
         return {};
     if (picture.width() <= 0 || picture.height() <= 0)
         return {};
-    return picture.convertToFormat(QImage::Format_BGR888);
+    return toBgr888(picture);
 }
 
 QImage LoadPictureFile(const QString& path, int maxWidth, int maxHeight)

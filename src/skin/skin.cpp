@@ -362,13 +362,24 @@ void TSkin::SetWindowDrag(bool on)
     dragging_ = false;
 }
 
+void TSkin::markDirty(const SkinRect& area)
+{
+    dirty_ = true;
+    dirtyArea_ |= area.toQRect().intersected(work_.rect());
+}
+
 void TSkin::Refresh(bool force)
 {
     if (!force && !dirty_)
         return;
     dirty_ = false;
-    if (image_)
-        image_->setPicture(work_);
+    if (image_) {
+        if (force)
+            image_->setPicture(work_);
+        else
+            image_->updateArea(work_, dirtyArea_);
+    }
+    dirtyArea_ = QRect();
     if (hasTransparentColor_)
         updateColorKey();
 }

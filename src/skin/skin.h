@@ -208,6 +208,7 @@ private:
     void colorMaskPass(const TSkinButton& item, const SkinRect& rect);
     QFont fontFor(const TSkinTextStyle& style) const;
     void updateColorKey();
+    void markDirty(const SkinRect& area);
 
     QImage normal_, over_, down_, disable_, hide_, colorMask_;
     TSkinItemEvent onItemEvent_;
@@ -222,6 +223,7 @@ private:
     QPoint lastMouse_;
     bool dragging_ = false;
     bool dirty_ = false;
+    QRect dirtyArea_;  // union of what was drawn since the last refresh
     bool windowDrag_ = true;
     bool swallowPress_ = false;
     QString maskFile_;

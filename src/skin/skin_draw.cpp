@@ -85,7 +85,7 @@ void TSkin::copyArea(const QImage* source, const SkinRect& rect, int slantLeft, 
         std::memcpy(work_.scanLine(row) + 3 * left, source->constScanLine(row) + 3 * left,
                     static_cast<std::size_t>(right - left) * 3);
     }
-    dirty_ = true;
+    markDirty({rect.left + std::min(0, slantLeft), rect.top, rect.right + std::max(0, slantRight), rect.bottom});
 }
 
 const TSkinTextStyle& TSkin::currentStyle(const TSkinButton& item) const
@@ -141,7 +141,7 @@ void TSkin::drawItemText(const TSkinButton& item, bool visible, const TSkinTextS
             painter.drawText(box.translated(offset), single | Qt::AlignHCenter, shown);
         painter.setPen(ToQColor(s.color));
         painter.drawText(box, single | Qt::AlignHCenter, shown);
-        dirty_ = true;
+        markDirty(item.main.rect().intersected(item.textRect));
         return;
     }
 
@@ -168,7 +168,7 @@ void TSkin::drawItemText(const TSkinButton& item, bool visible, const TSkinTextS
         const QString shown = fm.elidedText(item.text, Qt::ElideRight, std::max(0, rect.width()));
         painter.drawText(rect, single | horizontal, shown);
     }
-    dirty_ = true;
+    markDirty(item.textRect);
 }
 
 void TSkin::drawTrackBar(const TSkinButton& item)
@@ -221,7 +221,7 @@ void TSkin::drawTrackBar(const TSkinButton& item)
             std::memcpy(dst + 3 * x, p, 3);
         }
     }
-    dirty_ = true;
+    markDirty(t);
 }
 
 void TSkin::drawProgress(const TSkinButton& item)
@@ -281,6 +281,7 @@ void TSkin::colorBoxPass(const TSkinButton& item)
         }
         for (int y = r.top; y < r.bottom; ++y)
             std::memcpy(work_.scanLine(y) + 3 * r.left, row.data(), row.size());
+        markDirty(r);
     } else {
         const uchar b = ColorBlue(item.color), g = ColorGreen(item.color), rd = ColorRed(item.color);
         for (int y = r.top; y < r.bottom; ++y) {
@@ -292,8 +293,8 @@ void TSkin::colorBoxPass(const TSkinButton& item)
                     p[2] = rd;
                 }
         }
+        markDirty(r);
     }
-    dirty_ = true;
 }
 
 void TSkin::colorMaskPass(const TSkinButton& item, const SkinRect& area)
@@ -320,7 +321,7 @@ void TSkin::colorMaskPass(const TSkinButton& item, const SkinRect& area)
             p[2] = static_cast<uchar>((w * cr + (255 - w) * p[2]) >> 8);
         }
     }
-    dirty_ = true;
+    markDirty(r);
 }
 
 void TSkin::DrawItem(TSkinButton* item)
@@ -357,6 +358,7 @@ void TSkin::DrawItem(TSkinButton* item)
                     p[2] = rd;
                 }
             }
+            markDirty(r);
         }
     } else if (item->kind == TSkinItemKind::ColorMask) {
         colorMaskPass(*item, {});

@@ -569,7 +569,6 @@ void TSkin::ShowPicture(const QString& name, const QString& folder, const QStrin
     }
     if (picture.isNull()) {
         copyArea(&normal_, d);
-        dirty_ = true;
         Refresh(true);
         return;
     }
@@ -599,7 +598,7 @@ void TSkin::ShowPicture(const QString& name, const QString& folder, const QStrin
     for (int row = 0; row < h; ++row)
         std::memcpy(work_.scanLine(d.top + row) + 3 * d.left, picture.constScanLine(sy + row) + 3 * sx,
                     static_cast<std::size_t>(std::max(0, w)) * 3);
-    dirty_ = true;
+    markDirty(d);
     Refresh(true);
 }
 

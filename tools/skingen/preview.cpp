@@ -84,6 +84,43 @@ int main(int argc, char** argv)
         delete skin;
         ++written;
     }
+    // The pictures shared by all windows, four times their size, on one sheet.
+    QList<QImage> fixed;
+    for (const QString& pattern : {QStringLiteral("scroll_arrow_*.bmp"), QStringLiteral("ScrollBar.bmp"),
+                                   QStringLiteral("*ToolButton*.bmp"), QStringLiteral("*.ico")})
+        for (const QString& file : root.entryList({pattern}, QDir::Files, QDir::Name)) {
+            QImage picture(root.filePath(file));
+            if (!picture.isNull())
+                fixed << picture.scaled(picture.size() * (picture.width() > 64 ? 1 : 4));
+        }
+    if (!fixed.isEmpty()) {
+        int width = 0, height = 0, rowWidth = 0, rowHeight = 0;
+        for (const QImage& picture : fixed) {
+            if (rowWidth + picture.width() > 800) {
+                width = std::max(width, rowWidth);
+                height += rowHeight + 8;
+                rowWidth = rowHeight = 0;
+            }
+            rowWidth += picture.width() + 8;
+            rowHeight = std::max(rowHeight, picture.height());
+        }
+        QImage sheet(std::max(width, rowWidth), height + rowHeight, QImage::Format_ARGB32);
+        sheet.fill(QColor(0x70, 0x70, 0x78));
+        QPainter p(&sheet);
+        int x = 0, y = 0;
+        rowHeight = 0;
+        for (const QImage& picture : fixed) {
+            if (x + picture.width() > 800) {
+                y += rowHeight + 8;
+                x = rowHeight = 0;
+            }
+            p.drawImage(x, y, picture);
+            x += picture.width() + 8;
+            rowHeight = std::max(rowHeight, picture.height());
+        }
+        p.end();
+        sheet.save(QDir(out).filePath(QStringLiteral("shared_pictures.png")));
+    }
     std::printf("skinpreview: %d previews in %s\n", written, qPrintable(out));
     return 0;
 }

@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cstring>
+
 SkinImage::SkinImage(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
@@ -16,6 +18,22 @@ void SkinImage::setPicture(const QImage& picture)
     if (resized)
         resize(picture_.size());
     update();
+}
+
+void SkinImage::updateArea(const QImage& source, const QRect& area)
+{
+    if (source.size() != picture_.size() || source.format() != picture_.format() || source.depth() % 8) {
+        setPicture(source);
+        return;
+    }
+    const QRect r = area.intersected(picture_.rect());
+    if (r.isEmpty())
+        return;
+    const int bytes = source.depth() / 8;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        std::memcpy(picture_.scanLine(y) + r.left() * bytes, source.constScanLine(y) + r.left() * bytes,
+                    static_cast<std::size_t>(r.width()) * bytes);
+    update(r);
 }
 
 void SkinImage::paintEvent(QPaintEvent* event)

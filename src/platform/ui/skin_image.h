@@ -16,6 +16,9 @@ public:
     explicit SkinImage(QWidget* parent = nullptr);
 
     void setPicture(const QImage& picture);
+    // Copies area of source (same size and format as the picture shown) into the picture shown;
+    // anything else replaces the whole picture.
+    void updateArea(const QImage& source, const QRect& area);
     const QImage& picture() const { return picture_; }
 
     // Receives press, move and release; an empty handler detaches.

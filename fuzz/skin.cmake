@@ -1,0 +1,4 @@
+# Fuzz targets of the skin engine's parsers: item lines, mask bitmaps, JPEG pictures.
+qtx_add_fuzzer(skin_item_line SOURCES ${CMAKE_CURRENT_LIST_DIR}/skin/item_line_fuzz.cpp LIBS qtx_skin_formats)
+qtx_add_fuzzer(skin_mask SOURCES ${CMAKE_CURRENT_LIST_DIR}/skin/mask_fuzz.cpp LIBS qtx_skin_formats)
+qtx_add_fuzzer(skin_picture SOURCES ${CMAKE_CURRENT_LIST_DIR}/skin/picture_fuzz.cpp LIBS qtx_skin)
