@@ -71,9 +71,16 @@ std::int32_t DefaultCustomColour(std::size_t slot)
 
 CustomColours ReadCustomColours(const std::filesystem::path& path)
 {
+    const auto bytes = ReadFileBytes(path, kMaxColourFileBytes);
+    if (!bytes)
+        return CustomColoursFromText({});
+    return CustomColoursFromText(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+CustomColours CustomColoursFromText(std::string_view text)
+{
     CustomColours colours;
-    if (const auto bytes = ReadFileBytes(path, kMaxColourFileBytes))
-        colours.lines = splitLines(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    colours.lines = splitLines(text);
     for (std::size_t j = 0; j < kCustomColourSlots; ++j) {
         colours.slots[j] = DefaultCustomColour(j);
         if (j >= colours.lines.size())

@@ -26,5 +26,7 @@ std::int32_t DefaultCustomColour(std::size_t slot);
 // its letter (case-sensitive), or holds FFFFFFFF gets its default. The first 16 lines are then
 // rewritten from the slots.
 CustomColours ReadCustomColours(const std::filesystem::path& path);
+// The same from the file's text.
+CustomColours CustomColoursFromText(std::string_view text);
 // Rewrites the first 16 lines from the slots and saves every line with CRLF, atomically.
 bool WriteCustomColours(const std::filesystem::path& path, CustomColours& colours);

@@ -27,12 +27,21 @@ LightSyncRecord DefaultLightSyncRecord()
     return record;
 }
 
-LightSyncImage LoadLightSync(const std::filesystem::path& path)
+std::optional<LightSyncImage> LightSyncFromFile(std::span<const std::uint8_t> bytes)
 {
     LightSyncImage image;
-    const auto bytes = ReadFileBytes(path, sizeof(LightSyncImage));
-    if (bytes && RecordFromBytes(image, *bytes) && image.checksum.get() == image.computeChecksum())
-        return image;
+    if (!RecordFromBytes(image, bytes) || image.checksum.get() != image.computeChecksum())
+        return std::nullopt;
+    return image;
+}
+
+LightSyncImage LoadLightSync(const std::filesystem::path& path)
+{
+    if (const auto bytes = ReadFileBytes(path, sizeof(LightSyncImage))) {
+        if (auto image = LightSyncFromFile(*bytes))
+            return *image;
+    }
+    LightSyncImage image;
     image.record = DefaultLightSyncRecord();
     SaveLightSync(path, image);
     return image;

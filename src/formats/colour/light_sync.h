@@ -5,6 +5,7 @@
 #include "formats/byte_fields.h"
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 inline constexpr std::string_view kLightSyncFileName = "lightSyncData.bin";
@@ -34,6 +35,9 @@ struct LightSyncImage {
 static_assert(sizeof(LightSyncImage) == 50);
 
 LightSyncRecord DefaultLightSyncRecord();
+
+// Checks the bytes of the file: nothing unless exactly 50 bytes with a matching checksum.
+std::optional<LightSyncImage> LightSyncFromFile(std::span<const std::uint8_t> bytes);
 
 // Reads the file; a missing, short, long or damaged file gives the defaults, which are saved at
 // once (a failed save is ignored).

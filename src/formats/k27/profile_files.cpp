@@ -20,14 +20,19 @@ std::filesystem::path ProfileFilePath(const std::filesystem::path& configFolder,
     return configFolder / ("Default" + std::to_string(index + 1) + std::string(kProfileFileExtension));
 }
 
-bool ReadProfileFile(const std::filesystem::path& path, ProfileRecord& record)
+bool ProfileRecordFromFile(std::span<const std::uint8_t> bytes, ProfileRecord& record)
 {
-    const auto bytes = ReadFileBytes(path, sizeof(ProfileRecord));
     ProfileRecord candidate;
-    if (!bytes || !RecordFromBytes(candidate, *bytes) || !candidate.checksumValid())
+    if (!RecordFromBytes(candidate, bytes) || !candidate.checksumValid())
         return false;
     record = candidate;
     return true;
+}
+
+bool ReadProfileFile(const std::filesystem::path& path, ProfileRecord& record)
+{
+    const auto bytes = ReadFileBytes(path, sizeof(ProfileRecord));
+    return bytes && ProfileRecordFromFile(*bytes, record);
 }
 
 bool WriteProfileFile(const std::filesystem::path& path, ProfileRecord& record)

@@ -16,6 +16,9 @@ inline constexpr std::string_view kModelIniFileName = "Config_QTX-K27.ini";
 // The stored-profile file of index 0-4; the folder alone for other values.
 std::filesystem::path ProfileFilePath(const std::filesystem::path& configFolder, int index);
 
+// Checks and takes the bytes of a profile file: true only for exactly one record with a matching
+// checksum field; otherwise record is unchanged.
+bool ProfileRecordFromFile(std::span<const std::uint8_t> bytes, ProfileRecord& record);
 // Reads a profile file: true only when the file is exactly one record long and its checksum
 // field matches; otherwise record is unchanged.
 bool ReadProfileFile(const std::filesystem::path& path, ProfileRecord& record);

@@ -16,13 +16,20 @@ std::uint16_t MacroFileImage::computeChecksum() const
     return Checksum16(BytesOf(record), kMacroFileChecksumSeed);
 }
 
+std::optional<MacroLibraryImage> MacroLibraryFromFile(std::span<const std::uint8_t> bytes)
+{
+    auto image = std::make_unique<MacroLibraryImage>();
+    if (!RecordFromBytes(*image, bytes) || !image->valid())
+        return std::nullopt;
+    return *image;
+}
+
 std::optional<MacroLibraryImage> ReadMacroLibraryFile(const std::filesystem::path& path)
 {
     const auto bytes = ReadFileBytes(path, sizeof(MacroLibraryImage));
-    auto image = std::make_unique<MacroLibraryImage>();
-    if (!bytes || !RecordFromBytes(*image, *bytes) || !image->valid())
+    if (!bytes)
         return std::nullopt;
-    return *image;
+    return MacroLibraryFromFile(*bytes);
 }
 
 bool WriteMacroLibraryFile(const std::filesystem::path& path, MacroLibraryImage& image)
@@ -34,13 +41,20 @@ bool WriteMacroLibraryFile(const std::filesystem::path& path, MacroLibraryImage&
     return WriteFileAtomically(path, BytesOf(image));
 }
 
+std::optional<MacroRecord> MacroRecordFromFile(std::span<const std::uint8_t> bytes)
+{
+    MacroFileImage image;
+    if (!RecordFromBytes(image, bytes) || image.checksum.get() != image.computeChecksum())
+        return std::nullopt;
+    return image.record;
+}
+
 std::optional<MacroRecord> ReadMacroFile(const std::filesystem::path& path)
 {
     const auto bytes = ReadFileBytes(path, sizeof(MacroFileImage));
-    MacroFileImage image;
-    if (!bytes || !RecordFromBytes(image, *bytes) || image.checksum.get() != image.computeChecksum())
+    if (!bytes)
         return std::nullopt;
-    return image.record;
+    return MacroRecordFromFile(*bytes);
 }
 
 bool WriteMacroFile(const std::filesystem::path& path, const MacroRecord& record)

@@ -37,11 +37,16 @@ struct MacroFileImage {
 };
 static_assert(sizeof(MacroFileImage) == 302);
 
+// Checks the bytes of a library file: nothing unless exactly 30004 bytes, count at most 100 and a
+// matching checksum.
+std::optional<MacroLibraryImage> MacroLibraryFromFile(std::span<const std::uint8_t> bytes);
 // Reads a library file; nothing when it is missing, not exactly 30004 bytes, over-full or damaged.
 std::optional<MacroLibraryImage> ReadMacroLibraryFile(const std::filesystem::path& path);
 // Recomputes the checksum and replaces the file atomically, creating its folder when needed.
 bool WriteMacroLibraryFile(const std::filesystem::path& path, MacroLibraryImage& image);
 
+// Checks the bytes of a ".macro" file: nothing unless 302 bytes with a matching checksum.
+std::optional<MacroRecord> MacroRecordFromFile(std::span<const std::uint8_t> bytes);
 // Reads a ".macro" file; nothing unless it is exactly 302 bytes with a matching checksum.
 std::optional<MacroRecord> ReadMacroFile(const std::filesystem::path& path);
 bool WriteMacroFile(const std::filesystem::path& path, const MacroRecord& record);

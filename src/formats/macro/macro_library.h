@@ -24,6 +24,8 @@ public:
     MacroRecord& editBuffer() { return editBuffer_; }
     const MacroRecord& editBuffer() const { return editBuffer_; }
 
+    // Replaces the library in memory (the file is not touched).
+    void adoptImage(const MacroLibraryImage& image) { *image_ = image; }
     // Reads the file; a missing, short, long, over-full or damaged file is replaced by an empty
     // library, which is written back at once.
     void LoadMacroLibrary();

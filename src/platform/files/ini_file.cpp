@@ -94,6 +94,11 @@ IniFile::IniFile(std::filesystem::path path) : path_(std::move(path))
     parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
+IniFile::IniFile(std::filesystem::path path, std::string_view text) : path_(std::move(path)), exists_(true)
+{
+    parse(text);
+}
+
 void IniFile::parse(std::string_view text)
 {
     if (text.starts_with(kUtf8Bom)) {

@@ -21,6 +21,8 @@ class IniFile {
 public:
     // Reads the file now if it exists (files over 16 MiB are not read).
     explicit IniFile(std::filesystem::path path);
+    // Takes text as the content of path, without reading the file (exists() is true).
+    IniFile(std::filesystem::path path, std::string_view text);
 
     const std::filesystem::path& path() const { return path_; }
     // The file was read.
@@ -46,6 +48,9 @@ public:
     // or hold a line break or the key holds '=', when the value holds a line break, or when the
     // file cannot be written.
     bool writeString(std::string_view section, std::string_view key, std::string_view value);
+
+    // The content as writeString saves it.
+    std::string text() const { return serialize(); }
 
 private:
     enum class LineKind { Blank, Comment, Section, Entry };
