@@ -1,0 +1,146 @@
+// The hidraw backend end to end: run inside k27-sim, it finds the simulated mouse through udev,
+// talks to it through hidapi, and follows plug events from the control channel.
+#include "platform/hid/hidraw_controller.h"
+
+#include "sim_reports.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <numeric>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Sends a line to k27-sim's control channel.
+void control(const std::string& line) {
+    const char* path = std::getenv("K27_SIM_CONTROL");
+    ASSERT_NE(path, nullptr) << "not running inside k27-sim";
+    std::ofstream(path) << line << '\n';
+}
+
+bool isVendorCollection(HidDevice& d) {
+    return d.caps().usagePage == qtxsim::kVendorUsagePage && d.caps().usage == qtxsim::kVendorUsage;
+}
+
+// Waits until `spy` has at least `count` signals.
+bool waitFor(QSignalSpy& spy, int count, int ms = 5000) {
+    return QTest::qWaitFor([&] { return spy.count() >= count; }, ms);
+}
+
+// Sends a command and returns the first data byte of the input report that answers it.
+int commandAndAck(HidController& hid, HidDevice& dev, std::uint8_t code) {
+    QSignalSpy data(&hid, &HidController::deviceData);
+    Bytes report(qtxsim::kCommandReportSize, 0);
+    report[0] = qtxsim::kCommandReport;
+    report[1] = code;
+    if (dev.writeFile(report.data(), report.size()) != int(report.size())) return -1;
+    if (!waitFor(data, 1)) return -2;
+    const QList<QVariant> args = data.takeFirst();
+    if (args[0].value<HidDevice*>() != &dev || args[1].value<quint8>() != qtxsim::kCommandReport) return -3;
+    const QByteArray payload = args[2].toByteArray();
+    return payload.size() == 63 ? std::uint8_t(payload[0]) : -4;
+}
+
+}  // namespace
+
+class HidrawEndToEnd : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(std::getenv("K27_SIM_CONTROL"), nullptr) << "run through k27-sim"; }
+    HidrawController hid;
+};
+
+TEST_F(HidrawEndToEnd, FindsTheVendorCollectionAndTalksToIt) {
+    // The mouse's two interfaces: the pointer and the vendor collection.
+    ASSERT_EQ(hid.devices().size(), 2u);
+    HidDevice* dev = hid.checkOutByCallback(isVendorCollection);
+    ASSERT_NE(dev, nullptr);
+    EXPECT_TRUE(dev->isCheckedOut());
+    EXPECT_EQ(dev->attributes().vendorId, 0x1209);
+    EXPECT_EQ(dev->attributes().productId, 0x0001);
+    EXPECT_EQ(dev->attributes().versionNumber, 0x0012);
+    EXPECT_EQ(dev->productName(), u"QTX-K27 Gaming Mouse");
+    EXPECT_EQ(dev->caps().inputReportByteLength, 64);
+    EXPECT_EQ(dev->caps().outputReportByteLength, 64);
+    EXPECT_EQ(dev->caps().featureReportByteLength, 517);
+    EXPECT_EQ(dev->caps().inputReportIds, Bytes{4});
+
+    // A command acknowledged through an input report; command 1's answer is the status report.
+    EXPECT_EQ(commandAndAck(hid, *dev, qtxsim::kCommandBeginWrite), qtxsim::kCommandBeginWrite);
+    EXPECT_EQ(commandAndAck(hid, *dev, qtxsim::kCommandBeginRead), qtxsim::kInputStatus);
+
+    // Feature reports round-trip: write a key block half, read it back.
+    Bytes write(qtxsim::kShortBlockReportSize, 0);
+    write[0] = qtxsim::kShortBlockReport;
+    write[1] = 0x00;
+    write[2] = 0xE0;
+    write[3] = 100;
+    std::iota(write.begin() + 5, write.begin() + 105, 1);
+    ASSERT_TRUE(dev->setFeature(write.data(), write.size())) << dev->lastError();
+    Bytes request{qtxsim::kReadRequestReport, 0x00, 0xE0, 100, 0};
+    ASSERT_TRUE(dev->setFeature(request.data(), request.size())) << dev->lastError();
+    Bytes ready{qtxsim::kReadyReport, 0};
+    ASSERT_TRUE(dev->getFeature(ready.data(), ready.size()));
+    EXPECT_EQ(ready[1], 1);
+    Bytes read(qtxsim::kShortBlockReportSize, 0);
+    read[0] = qtxsim::kShortBlockReport;
+    ASSERT_TRUE(dev->getFeature(read.data(), read.size())) << dev->lastError();
+    EXPECT_EQ(Bytes(read.begin() + 5, read.begin() + 105), Bytes(write.begin() + 5, write.begin() + 105));
+
+    // A refused request fails the transfer (the mouse stalls it).
+    Bytes badLength{qtxsim::kReadRequestReport, 0x00, 0x01, 4, 0};
+    EXPECT_FALSE(dev->setFeature(badLength.data(), badLength.size()));
+
+    // A key press arrives as an input report on this thread.
+    QSignalSpy data(&hid, &HidController::deviceData);
+    control("key 0 0x81");
+    ASSERT_TRUE(waitFor(data, 1));
+    const QByteArray key = data[0][2].toByteArray();
+    EXPECT_EQ(std::uint8_t(key[0]), qtxsim::kInputKeyEvent);
+    EXPECT_EQ(std::uint8_t(key[1]), 0x81);
+    hid.checkIn(dev);
+}
+
+TEST_F(HidrawEndToEnd, UnplugAndReplugReleaseAndReattach) {
+    HidDevice* dev = hid.checkOutByCallback(isVendorCollection);
+    ASSERT_NE(dev, nullptr);
+    const std::uint64_t firstId = dev->enumerationId();
+    QSignalSpy changes(&hid, &HidController::deviceChange);
+
+    control("unplug 0");
+    ASSERT_TRUE(waitFor(changes, 1));
+    EXPECT_FALSE(dev->isPluggedIn());
+    Bytes ready{qtxsim::kReadyReport, 0};
+    EXPECT_FALSE(dev->getFeature(ready.data(), ready.size()));
+    // Still listed while checked out, gone once returned.
+    EXPECT_EQ(hid.devices().size(), 1u);
+    hid.checkIn(dev);
+    EXPECT_TRUE(hid.devices().empty());
+    EXPECT_EQ(hid.checkOutByCallback(isVendorCollection), nullptr);
+
+    control("plug 0");
+    ASSERT_TRUE(waitFor(changes, 2));
+    HidDevice* again = hid.checkOutByCallback(isVendorCollection);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->enumerationId(), firstId);
+    EXPECT_EQ(commandAndAck(hid, *again, qtxsim::kCommandEndWrite), qtxsim::kCommandEndWrite);
+
+    // replug: one removal and one arrival, a new identity again.
+    const std::uint64_t secondId = again->enumerationId();
+    control("replug 0");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.count() >= 4 || (!again->isPluggedIn() && hid.devices().size() >= 2); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hid.devices().size() >= 3; }, 5000));
+    EXPECT_FALSE(again->isPluggedIn());
+    hid.checkIn(again);
+    HidDevice* third = hid.checkOutByCallback(isVendorCollection);
+    ASSERT_NE(third, nullptr);
+    EXPECT_NE(third->enumerationId(), secondId);
+    EXPECT_EQ(commandAndAck(hid, *third, qtxsim::kCommandBeginWrite), qtxsim::kCommandBeginWrite);
+    hid.checkIn(third);
+}
