@@ -5,6 +5,7 @@
 #include "device/device_host.h"
 #include "device/firmware_progress.h"
 #include "device/tick_count.h"
+#include "formats/firmware/firmware_image.h"
 #include "platform/hid/hid_device.h"
 
 #include <QCoreApplication>
@@ -27,8 +28,8 @@ constexpr std::size_t kUnlockBytesPerReport = 7;
 
 // Only the K27's loader payload is known to this build; a kind-3 device would bring its own.
 const BootLoaderKind kKinds[] = {
-    {3, 0x8000, 1, 50000, kBootUnlockPayload},
-    {4, 0x2400, 2, 60000, kBootUnlockPayload},
+    {3, 1, 50000, kBootUnlockPayload},
+    {4, 2, 60000, kBootUnlockPayload},
 };
 
 std::uint8_t sum8(const std::uint8_t* p, std::size_t n)
@@ -66,7 +67,7 @@ const BootLoaderKind* FindBootLoaderKind(int kind)
     return nullptr;
 }
 
-BootLoader::BootLoader(TClassDevice& device, DeviceHost& host, const std::uint8_t* image,
+BootLoader::BootLoader(TClassDevice& device, DeviceHost& host, const FirmwareImage& image,
                        FirmwareProgress* progress)
     : device(device), host(host), image(image), progress(progress)
 {
@@ -163,7 +164,7 @@ int BootLoader::BootTransfer(BootReport& report)
         return kBootTransportFailed;
     if (command == kBootVerify && reply.length() <= kBootChunk
         && std::uint32_t(reply.address()) + reply.length() <= 0x10000u
-        && std::memcmp(reply.data(), image + reply.address(), reply.length()) != 0)
+        && std::memcmp(reply.data(), image.bytes.data() + reply.address(), reply.length()) != 0)
         return kBootVerifyMismatch;
     return reply.status();
 }
@@ -188,12 +189,12 @@ bool BootLoader::EnterBootMode(const BootLoaderKind& kind)
     return BootTransfer(enter) == 0;
 }
 
-bool BootLoader::Prepare(const BootLoaderKind& kind, std::uint32_t length)
+bool BootLoader::Prepare(const BootLoaderKind& kind, std::uint16_t base, std::uint32_t length)
 {
     const std::uint32_t pages = length >> 7;
     const std::uint8_t count[2] = {static_cast<std::uint8_t>(pages), static_cast<std::uint8_t>(pages >> 8)};
     BootReport prepare;
-    prepare.set(kBootPrepare, kind.base, count, kind.pageCountBytes);
+    prepare.set(kBootPrepare, base, count, kind.pageCountBytes);
     return BootTransfer(prepare) == 0;
 }
 
@@ -206,7 +207,7 @@ bool BootLoader::TransferAll(std::uint8_t command, std::uint16_t base, std::uint
         const std::uint32_t n = std::min<std::uint32_t>(kBootChunk, length - offset);
         const std::uint32_t address = base + offset;
         BootReport report;
-        report.set(command, static_cast<std::uint16_t>(address), image + address, n);
+        report.set(command, static_cast<std::uint16_t>(address), image.bytes.data() + address, n);
         const int status = BootTransfer(report);
         if (status != 0) {
             qCDebug(lcBoot) << "boot command" << Qt::hex << command << "at" << address << "returned"
@@ -255,17 +256,18 @@ int BootLoader::DownloadFirmware(int kindNumber)
 {
     lastText = 0;
     const BootLoaderKind* kind = FindBootLoaderKind(kindNumber);
-    if (!kind || !image || !Open() || device.hidDevice->caps().featureReportByteLength < kBootReportSize) {
+    if (!kind || !Open() || device.hidDevice->caps().featureReportByteLength < kBootReportSize) {
         Show(kTextDeviceInitialFailed);
         return lastText;
     }
-    // Length from the end address in the image's header.
-    const std::uint32_t end = image[kind->base + 4] | image[kind->base + 5] << 8;
-    if (end <= kind->base) {
+    // Length from the end address in the image's header (checked before the download).
+    const std::uint16_t base = FirmwareHeaderBase(kindNumber);
+    const std::uint16_t end = FirmwareEndAddress(image, kindNumber);
+    if (base == 0 || end <= base) {
         Show(kTextDeviceInitialFailed);
         return lastText;
     }
-    const std::uint32_t length = end - kind->base + 1;
+    const std::uint32_t length = std::uint32_t(end) - base + 1;
 
     bool entered = false;
     bool done = false;
@@ -279,12 +281,12 @@ int BootLoader::DownloadFirmware(int kindNumber)
             entered = true;
         }
         Show(kTextDataWriting);
-        if (!Prepare(*kind, length) || !TransferAll(kBootWrite, kind->base, length)) {
+        if (!Prepare(*kind, base, length) || !TransferAll(kBootWrite, base, length)) {
             Show(kTextDataWriteFailed);
             continue;
         }
         Show(kTextDataVerifying);
-        if (!TransferAll(kBootVerify, kind->base, length)) {
+        if (!TransferAll(kBootVerify, base, length)) {
             Show(kTextDataVerifyFailed);
             continue;
         }

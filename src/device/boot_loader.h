@@ -10,6 +10,7 @@
 class DeviceHost;
 class FirmwareProgress;
 class TClassDevice;
+struct FirmwareImage;
 
 inline constexpr std::size_t kBootReportSize = 135;  // report ID included
 inline constexpr std::size_t kBootUnlockReportSize = 8;
@@ -48,7 +49,6 @@ static_assert(sizeof(BootReport) == kBootReportSize);
 
 struct BootLoaderKind {
     int kind;
-    std::uint16_t base;               // header address B
     std::size_t pageCountBytes;       // width of the page count in the prepare command
     std::uint32_t restartWaitMs;      // each of the two restart waits
     const std::uint8_t* unlockPayload;// 56 bytes, sent in eight 7-byte unlock reports
@@ -59,9 +59,8 @@ const BootLoaderKind* FindBootLoaderKind(int kind);
 
 class BootLoader {
 public:
-    // `image` is the 65536-byte firmware image (byte i for device address i) that was loaded and
-    // checked before; `progress` may be null.
-    BootLoader(TClassDevice& device, DeviceHost& host, const std::uint8_t* image,
+    // `image` was loaded and its header checked before; `progress` may be null.
+    BootLoader(TClassDevice& device, DeviceHost& host, const FirmwareImage& image,
                FirmwareProgress* progress);
 
     // Runs the whole download for `kind` and returns the last state text shown (230 on success).
@@ -84,7 +83,7 @@ private:
     void Show(int textId);
     // Waits about `ms` milliseconds while pumping events.
     void Pause(std::uint32_t ms) const;
-    bool Prepare(const BootLoaderKind& kind, std::uint32_t length);
+    bool Prepare(const BootLoaderKind& kind, std::uint16_t base, std::uint32_t length);
     bool TransferAll(std::uint8_t command, std::uint16_t base, std::uint32_t length);
     // Waits until `done` holds or `ms` have passed (or the application terminates).
     template <typename Done>
@@ -92,7 +91,7 @@ private:
 
     TClassDevice& device;
     DeviceHost& host;
-    const std::uint8_t* image;
+    const FirmwareImage& image;
     FirmwareProgress* progress;
     std::uint32_t restartWaitOverride = 0;
     int lastText = 0;

@@ -234,7 +234,10 @@ bool TClassDevice::DispatchInputReport(HidDevice* device, std::uint8_t reportId,
         return false;
     if (!HandleInputReport(reportId, data, size))
         return false;
-    lastReplyCommand = (data && size > 0) ? data[0] : -1;
+    // An acknowledgement stays until its command has seen it: a report right behind it (the
+    // status report after command 7) may be handled in the same pump.
+    if (!(awaitedCommand >= 0 && lastReplyCommand == awaitedCommand))
+        lastReplyCommand = (data && size > 0) ? data[0] : -1;
     return true;
 }
 
@@ -268,7 +271,7 @@ bool TClassDevice::IsAvailable(bool requireSynced) const
 int TClassDevice::SelectProfile(int index)
 {
     index = CheckProfileIndex(index);
-    if (index >= 0 && index < kProfileCount) {
+    if (index >= 0 && index < kModelProfileCount) {
         editedProfile = index;
         ActivateProfile(index);
     }
@@ -369,6 +372,7 @@ bool TClassDevice::SendCommand(std::uint8_t command, std::uint16_t param, const 
     bool result = false;
 
     const auto finish = [this](bool ok) {
+        awaitedCommand = -1;
         transferBusy = false;
         serialAtStart = connectionSerial;
         return ok;
@@ -394,6 +398,7 @@ bool TClassDevice::SendCommand(std::uint8_t command, std::uint16_t param, const 
         std::memcpy(buffer.data() + 5, data, length);
 
     lastReplyCommand = -1;
+    awaitedCommand = command;
     WaitTransferGap();
     // The wait pumps events: the device may have gone meanwhile.
     const bool written = IsOpen()

@@ -28,7 +28,7 @@ struct PageTableEntry {
 };
 
 inline constexpr int kPageCount = 4;             // page windows a model may own
-inline constexpr int kProfileCount = 5;          // profiles 0..4
+inline constexpr int kModelProfileCount = 5;          // profiles 0..4
 inline constexpr int kMaxCommandData = 251;      // data bytes a command can carry
 inline constexpr int kCommandBufferSize = 256;   // zeroed buffer a command is built in
 inline constexpr std::uint32_t kTransferGapMs = 2;
@@ -229,4 +229,5 @@ protected:
 
 private:
     DeviceHost* host;
+    std::int32_t awaitedCommand = -1;  // command whose acknowledgement SendCommand waits for
 };

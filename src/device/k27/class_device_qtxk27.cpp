@@ -1,6 +1,10 @@
 #include "device/k27/class_device_qtxk27.h"
 
 #include "device/device_host.h"
+#include "device/k27/k27_page_view.h"
+#include "platform/x11/pointer_settings.h"
+
+#include <QTimer>
 #include "platform/hid/hid_device.h"
 
 #include <QFile>
@@ -26,8 +30,14 @@ bool contains(const std::vector<std::uint8_t>& ids, std::uint8_t id)
 }  // namespace
 
 TClassDeviceQTXK27::TClassDeviceQTXK27(DeviceHost* host)
-    : TClassDevice(host, K27_VENDOR_ID, K27_PRODUCT_ID)
+    : TClassDevice(host, K27_VENDOR_ID, K27_PRODUCT_ID),
+      profiles(std::filesystem::path(host ? host->configFolder : std::u16string()))
 {
+    CreateTimers();
+    if (host && !host->configFolder.empty())
+        activeProfile = profiles.ReadActiveProfileIndex();
+    switchedProfile = activeProfile;
+    editedProfile = activeProfile;
 }
 
 TClassDeviceQTXK27::~TClassDeviceQTXK27() = default;
@@ -59,20 +69,11 @@ int TClassDeviceQTXK27::GetPageTable(const PageTableEntry** table)
 std::u16string TClassDeviceQTXK27::ProfileFilePath(int index) const
 {
     const std::u16string folder = Host() ? Host()->configFolder : std::u16string();
-    if (index < 0 || index >= kProfileCount)
+    if (index < 0 || index >= kK27Profiles)
         return folder;
     return folder + u"Default" + static_cast<char16_t>(u'1' + index) + kK27ProfileFileExtension;
 }
 
-void TClassDeviceQTXK27::DeleteStoredSettings()
-{
-    const std::u16string folder = Host() ? Host()->configFolder : std::u16string();
-    if (folder.empty())
-        return;
-    QFile::remove(QString::fromStdU16String(folder + kK27SettingsFile));
-    for (int i = 0; i < kProfileCount; ++i)
-        QFile::remove(QString::fromStdU16String(ProfileFilePath(i)));
-}
 
 bool TClassDeviceQTXK27::ParseFirmwareFileName(const std::string& name, int* version,
                                                int* checksum)

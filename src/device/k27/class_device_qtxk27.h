@@ -3,9 +3,19 @@
 #pragma once
 
 #include "device/class_device.h"
+#include "device/k27/k27_memory.h"
+#include "device/k27/k27_status.h"
+#include "formats/k27/profile_files.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+
+class K27PageView;
+class PointerSettings;
+class QTimer;
 
 // The vendor-defined top-level collection of the mouse and its report layout.
 inline constexpr std::uint16_t kK27UsagePage = 0xFF19;
@@ -19,6 +29,12 @@ inline constexpr std::uint16_t kK27MinDeviceVersion = 0x0000;
 inline constexpr std::uint16_t kK27MaxDeviceVersion = 0x0099;
 inline constexpr int kK27LightSyncZones = 2;
 inline constexpr int kK27FirmwareLoaderKind = 4;
+inline constexpr int kK27Profiles = 5;
+// Page indices.
+inline constexpr int kK27PerformancePage = 0;
+inline constexpr int kK27DpiPage = 1;
+inline constexpr int kK27BacklightPage = 2;
+inline constexpr int kK27AssignmentPage = 3;
 
 inline constexpr char16_t kK27DisplayName[] = u"QTX-K27";
 inline constexpr char16_t kK27DeviceImageFile[] = u"QTX-K27/Device_Image.bmp";
@@ -57,4 +73,119 @@ public:
 
     // Path of stored profile `index` (0..4): "Default<n>.QTX-K27" in the config folder.
     std::u16string ProfileFilePath(int index) const;
+
+    // ---- protocol and profiles (see the files class_device_qtxk27_*.cpp) ------------------------
+    void ResetDeviceState() override;
+    void SyncWithDevice() override;
+    bool HandleInputReport(std::uint8_t reportId, const std::uint8_t* data, std::size_t size) override;
+    void LoadBuiltInFirmware() override;
+    void ActivateProfile(int index) override;
+    int BeforeShowPage(int index) override;
+    void PageShown(int index) override;
+    void RefreshFromStore(bool flag) override;
+    void RevertChanges(bool exiting) override;
+    void ApplyChanges(bool makeActive) override;
+    void ResetProfile() override;
+    bool IsForeignProfileFile(const std::u16string& path) override;
+    bool ImportExportProfile(bool import, int profile, const std::u16string& path) override;
+    MacroRecord* GetKeyRecord(int key, int profile) override;
+    char16_t* GetLaunchRecord(int key, std::uint8_t* keyIndex, int profile) override;
+    char16_t* GetTextRecord(int key, std::uint8_t* keyIndex, int profile) override;
+    char16_t* GetProfileName(int profile, char16_t** programPath) override;
+    bool OffersShiftFunction() override { return !fnLayerEdited; }
+
+    // Device memory: acknowledged feature writes and chunked reads and writes.
+    bool WriteAndWaitReady(std::uint8_t reportId, const std::uint8_t* data, std::uint16_t length, int polls)
+    {
+        return memory.WriteAndWaitReady(reportId, data, length, polls);
+    }
+    bool ReadDeviceMemory(std::uint16_t address, std::uint8_t* buffer, std::uint16_t length)
+    {
+        return memory.ReadDeviceMemory(address, buffer, length);
+    }
+    bool WriteDeviceMemory(std::uint16_t address, std::uint16_t length, const std::uint8_t* data)
+    {
+        return memory.WriteDeviceMemory(address, length, data);
+    }
+    // Loads the stored active profile, then reads the settings and key blocks from the mouse into
+    // the device copies. False when the mouse did not answer.
+    bool ReadDeviceImage();
+    // Adopts the device copies into the active profile when all checksums hold and every block
+    // already carried its function name; saves the active profile's file either way.
+    bool ReconcileDeviceImage();
+    // Apply: stores everything, then writes the settings block and the key blocks that differ from
+    // what the mouse holds (all of them when forced), between commands 2 and 7.
+    void WriteProfileToDevice(bool makeActive, bool force);
+    // Live settings report: a preview (marker 0x32 0x32) or a restore of the stored state (0x00
+    // 0x00); a deferred preview goes out 200 ms after the last call.
+    void SendLiveSettings(bool restore, bool keepStored, bool deferred);
+    // Reads the six LED zone colours and hands them to the page view when the shown page has LED
+    // preview controls.
+    void RefreshLedPreview();
+    // The desktop pointer settings of `profile`, only while the device is open and supported.
+    void ApplyPointerSettings(int profile);
+    // "ActiveProfile": index < 0 means the edited profile.
+    void SaveActiveProfileIndex(int index);
+
+    // Light synchronisation waits while the counter is above 0 (device writes pause it).
+    void PauseLightSync();
+    void ResumeLightSync();
+    bool LightSyncPaused() const { return lightSyncPauseCount > 0; }
+    int LightSyncPauseCount() const { return lightSyncPauseCount; }
+
+    // ---- wiring ---------------------------------------------------------------------------------
+    // The pages (may be null), the desktop pointer settings (may be null), and the macro library's
+    // merge of a macro found in the mouse.
+    void SetPageView(K27PageView* view) { pageView = view; }
+    void SetPointerSettings(PointerSettings* settings) { pointerSettings = settings; }
+    std::function<void(const MacroRecord&)> mergeDeviceMacro;
+    // Whether the assignment page edits the FN layer (the Shift entry is not offered then).
+    bool fnLayerEdited = false;
+
+    ProfileStore& Profiles() { return profiles; }
+    bool PreviewPending() const;
+    bool LedTimerRunning() const;
+
+    // ---- state of the model -----------------------------------------------------------------------
+    // What the tool believes the mouse memory holds; unchanged blocks are skipped on Apply.
+    SettingsBlock deviceSettingsCopy{};
+    KeyBlocks deviceKeyCopy{};
+    // Reported by the mouse in its status reports.
+    std::array<std::uint16_t, kK27DpiTableSize> dpiTable{};
+    bool dpiTableValid = false;
+    int dpiStageCount = kK27DefaultStageCount;
+    int dpiMaxStep = 0;
+
+private:
+    // Text buffers handed out by GetProfileName, GetLaunchRecord and GetTextRecord: the record's
+    // UTF-16 fields are byte arrays without alignment, so callers get aligned copies that are
+    // written back before the records are saved or exported.
+    struct TextMirror {
+        std::array<char16_t, kProfileNameUnits> name{};
+        std::array<char16_t, kPathUnits> programPath{};
+        std::array<std::array<char16_t, kPathUnits>, kKeyRecordCount> launchPaths{};
+        std::array<std::array<char16_t, kPathUnits>, kKeyRecordCount> texts{};
+    };
+
+    int ProfileIndex(int profile) const;
+    void EnsureProfilesLoaded();
+    void ReloadProfiles();
+    void SetDeviceCopiesFrom(int profile);
+    void SyncTextMirrors(int profile);
+    void CommitTextMirrors();
+    void RefreshPages();
+    void CreateTimers();
+    void StartLedTimer();
+    void StopLedTimer();
+    void LedTimerTick();
+
+    ProfileStore profiles;
+    bool profilesLoaded = false;
+    std::array<TextMirror, kK27Profiles> textMirrors{};
+    K27Memory memory{*this};
+    std::unique_ptr<QTimer> previewTimer;
+    std::unique_ptr<QTimer> ledTimer;
+    int lightSyncPauseCount = 0;
+    K27PageView* pageView = nullptr;
+    PointerSettings* pointerSettings = nullptr;
 };

@@ -1,0 +1,162 @@
+// Reading the mouse's memory at attach, reconciling it with the stored profile, and writing
+// profiles back to the mouse (Apply, Reset).
+#include "device/k27/class_device_qtxk27.h"
+
+#include "device/device_host.h"
+#include "device/k27/k27_page_view.h"
+#include "formats/menu/function_catalogue.h"
+
+#include <QLoggingCategory>
+
+#include <cstring>
+
+Q_DECLARE_LOGGING_CATEGORY(lcK27)
+
+bool TClassDeviceQTXK27::ReadDeviceImage()
+{
+    EnsureProfilesLoaded();
+    profiles.LoadProfiles(activeProfile);
+    SyncTextMirrors(activeProfile);
+    SetDeviceCopiesFrom(activeProfile);
+
+    if (!SendCommand(kK27CommandPrepareRead, 0, nullptr, 0)) {
+        qCDebug(lcK27) << "attach: read command not acknowledged";
+        return false;
+    }
+    if (!ReadDeviceMemory(kSettingsAddress, BytesOf(deviceSettingsCopy).data(), sizeof(SettingsBlock))
+        || !ReadDeviceMemory(kKeyBlocksAddress, BytesOf(deviceKeyCopy).data(), sizeof(KeyBlocks))) {
+        qCDebug(lcK27) << "attach: memory read failed";
+        return false;
+    }
+    return true;
+}
+
+bool TClassDeviceQTXK27::ReconcileDeviceImage()
+{
+    bool valid = deviceSettingsCopy.checksumValid();
+    for (const KeyBlock& block : deviceKeyCopy)
+        valid = valid && block.checksumValid();
+
+    ProfileRecord& active = profiles.profile(static_cast<std::size_t>(activeProfile));
+    if (valid) {
+        active.settings = deviceSettingsCopy;
+        active.keyBlocks = deviceKeyCopy;
+        for (std::size_t k = 0; k < kPhysicalKeys; ++k) {
+            for (std::size_t l = 0; l < kKeyLayers; ++l) {
+                ActionBlock half = deviceKeyCopy[k].layer[l];
+                if (NameFunctionRecord(half))
+                    valid = false;
+                MacroRecord& record = active.keyRecord(k, l);
+                if (!SameBytes(record.action, half))
+                    record.action = half;
+                if (record.action.kind() == kKindMacro) {
+                    if (mergeDeviceMacro)
+                        mergeDeviceMacro(record);
+                } else if (record.action.kind() == kKindKeyCombination) {
+                    ModifiersFromCombination(record);
+                }
+            }
+        }
+    }
+    profiles.SaveProfiles(activeProfile);
+    qCDebug(lcK27) << "attach: device memory" << (valid ? "adopted" : "not trustworthy");
+    return valid;
+}
+
+void TClassDeviceQTXK27::SyncWithDevice()
+{
+    if (ReadDeviceImage() && !ReconcileDeviceImage())
+        WriteProfileToDevice(false, false);
+    ApplyPointerSettings(activeProfile);
+    synchronised = true;
+}
+
+void TClassDeviceQTXK27::WriteProfileToDevice(bool makeActive, bool force)
+{
+    PauseLightSync();
+    EnsureProfilesLoaded();
+    if (makeActive)
+        SaveActiveProfileIndex(editedProfile);
+
+    CommitTextMirrors();
+    profiles.PrepareProfilesForWrite();
+    ApplyPointerSettings(editedProfile);
+    profiles.SaveProfiles(-1);
+
+    // The profile the mouse is to hold: the edited one once it was made active, otherwise the
+    // stored active profile (attach).
+    const ProfileRecord& target = profiles.profile(static_cast<std::size_t>(activeProfile));
+    if (SendCommand(kK27CommandBeginWrite, 0, nullptr, 0)) {
+        bool ok = true;
+        if (force || !SameBytes(target.settings, deviceSettingsCopy)) {
+            ok = WriteDeviceMemory(kSettingsAddress, sizeof(SettingsBlock), BytesOf(target.settings).data());
+            // The copies follow what the mouse acknowledged, so a failed block is sent again by
+            // the next Apply instead of being taken as written.
+            if (ok)
+                deviceSettingsCopy = target.settings;
+        }
+        for (std::size_t k = 0; ok && k < kPhysicalKeys; ++k) {
+            if (!force && SameBytes(target.keyBlocks[k], deviceKeyCopy[k]))
+                continue;
+            ok = WriteDeviceMemory(KeyBlockAddress(k), sizeof(KeyBlock), BytesOf(target.keyBlocks[k]).data());
+            if (ok)
+                deviceKeyCopy[k] = target.keyBlocks[k];
+        }
+        if (!ok)
+            qCDebug(lcK27) << "write: device memory write failed";
+        SendCommand(kK27CommandEndWrite, 0, nullptr, 0);
+        RefreshLedPreview();
+    } else {
+        qCDebug(lcK27) << "write: write command not acknowledged";
+    }
+    ResumeLightSync();
+}
+
+void TClassDeviceQTXK27::ApplyChanges(bool makeActive)
+{
+    TClassDevice::ApplyChanges(makeActive);
+    if (pageView)
+        pageView->RefreshDpiPage();
+    WriteProfileToDevice(true, false);
+}
+
+void TClassDeviceQTXK27::ResetProfile()
+{
+    EnsureProfilesLoaded();
+    profiles.ResetProfileRecord(editedProfile);
+    SyncTextMirrors(editedProfile);
+    RefreshPages();
+    WriteProfileToDevice(true, true);
+}
+
+void TClassDeviceQTXK27::RefreshFromStore(bool /*flag*/)
+{
+    if (!IsVirtual() && !IsOpen()) {
+        StopLedTimer();
+        return;
+    }
+    ReloadProfiles();
+    SendCommand(kK27CommandPrepareRead, 0, nullptr, 0);
+    SelectProfile(activeProfile);
+    StartLedTimer();
+}
+
+void TClassDeviceQTXK27::RevertChanges(bool exiting)
+{
+    StopLedTimer();
+    if (!exiting) {
+        ReloadProfiles();
+        SendCommand(kK27CommandPrepareRead, 0, nullptr, 0);
+        SelectProfile(activeProfile);
+    }
+    SendLiveSettings(true, exiting, true);
+}
+
+void TClassDeviceQTXK27::ActivateProfile(int /*index*/)
+{
+    if (pageView) {
+        pageView->RefreshPerformancePage();
+        pageView->RefreshAssignmentPage();
+    }
+    SendLiveSettings(false, false, true);
+}

@@ -1,0 +1,58 @@
+// The firmware update procedure: choose the file (or take the built-in image), load and check it,
+// ask the user, lock the main window, run the boot-loader download with progress, report a bad
+// file. The dialogs and windows it needs are behind FirmwareUpdateUi, which the update window
+// implements and a test can answer.
+#pragma once
+
+#include "device/firmware_progress.h"
+
+#include <string>
+
+class DeviceHost;
+class TClassDevice;
+class TSkin;
+
+// The edit box that shows the chosen file name (a Unicode edit box of the update window).
+class FirmwareNameBox {
+public:
+    virtual ~FirmwareNameBox() = default;
+    virtual void SetText(const std::u16string& text) = 0;
+    virtual std::u16string Text() const = 0;
+    virtual void SetEnabled(bool enabled) = 0;
+    virtual void MoveCaretToEnd() = 0;
+    // Gives the box the focus when it can take it (application active, box and parents visible
+    // and enabled, its window in front).
+    virtual void FocusIfPossible() = 0;
+};
+
+class FirmwareUpdateUi : public FirmwareProgress {
+public:
+    // The main window's open-file dialog for firmware files with `filter` ("description|mask");
+    // an empty result means the dialog was cancelled.
+    virtual std::u16string ChooseFirmwareFile(const std::u16string& filter) = 0;
+    // The message window with `skinFile`, `caption` and `text`; returns its answer (1 = confirmed).
+    virtual int ShowMessage(const std::u16string& skinFile, const std::u16string& caption,
+                            const std::u16string& text) = 0;
+    virtual void SetMainWindowEnabled(bool enabled) = 0;
+    // Where progress and state texts go during the download; a null skin shows nothing.
+    virtual void SetProgressTarget(TSkin* skin, const std::u16string& stateItem,
+                                   const std::u16string& progressItem) = 0;
+    virtual void ClearProgressTarget() = 0;
+    // How long each restart wait of the download lasts; 0 keeps the loader kind's own (tests
+    // shorten it).
+    virtual unsigned RestartWaitMs() const { return 0; }
+};
+
+// Results of FirmwareUpdate.
+inline constexpr int kFirmwareUpdateRan = 0;
+inline constexpr int kFirmwareUpdateRefused = 1;  // bad file, or the user declined
+inline constexpr int kFirmwareUpdateNoFile = -1;  // dialog cancelled, or no device
+
+// Flashes `device` with the file the user picks, or with the model's built-in image when
+// `builtIn`. Empty item names stand for the main window's own progress items.
+int FirmwareUpdate(DeviceHost& host, TClassDevice* device, FirmwareNameBox* nameBox, bool askConfirm,
+                   bool builtIn, std::u16string progressItem, std::u16string stateItem, TSkin* skin,
+                   FirmwareUpdateUi& ui);
+
+// Version text of a 16-bit version word: 0x0012 gives "0.12", 0x1234 gives "12.34".
+std::u16string VersionText(int version);
