@@ -128,3 +128,38 @@ TEST(KeyCodes, EventWordsOfKeys)
 }
 
 }  // namespace
+
+#include "formats/macro/describe_action.h"
+
+namespace {
+
+TEST(DescribeAction, ByWindowMode)
+{
+    const SystemKeyNames none;
+    const TextTable* english = &GetTextTable(TextLanguage::English);
+    MacroRecord r{};
+    r.setName(u"Sprint");
+    r.action.eventCount = 5;
+    const MacroEvent combination[5] = {0x0100, 0x0200, 0, 0, 0x003E};
+    for (std::size_t i = 0; i < 5; ++i)
+        r.action.setEvent(i, combination[i]);
+    r.modifierOn = {1, 1, 0, 0};
+    EXPECT_EQ(DescribeAction(kModeKeyCombination, r, english, none), u"Ctrl+Shift+F5");
+    r.noModifier = 1;
+    EXPECT_EQ(DescribeAction(kModeKeyCombination, r, english, none), u"F5");
+    r.action.setEvent(4, 0x10E9);
+    EXPECT_EQ(DescribeAction(kModeKeyCombination, r, english, none), u"Volume+");
+    EXPECT_EQ(DescribeAction(kModeMacroManager, r, english, none), u"Sprint");
+    EXPECT_EQ(DescribeAction(kModeMacroSelect, r, english, none), u"Sprint");
+
+    r.action.setEvent(0, 0x2004);
+    EXPECT_EQ(DescribeAction(kModeMouseRepeat, r, english, none), u"MB Click");
+    r.action.setEvent(0, 0x2001);
+    EXPECT_EQ(DescribeAction(kModeMouseRepeat, r, english, none), u"LB Click");
+    r.action.setEvent(0, 0x0004);
+    EXPECT_EQ(DescribeAction(kModeKeyRepeat, r, english, none), u"A");
+    r.action.eventCount = 0;
+    EXPECT_EQ(DescribeAction(kModeKeyRepeat, r, english, none), u"");
+}
+
+}  // namespace
