@@ -118,6 +118,14 @@ TEST(IniFile, WriteCreatesTheFileAndRefusesBrokenNames)
     EXPECT_TRUE(ini.exists());
     EXPECT_EQ(readText(path), "[Setting]\nLanguage=0\n");
 
+    // Something that is there but cannot be read is not replaced.
+    const auto fifo = folder.path() / "fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    IniFile special(fifo);
+    EXPECT_FALSE(special.exists());
+    EXPECT_FALSE(special.writeString("s", "k", "v"));
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+
     IniFile nowhere(folder.path() / "missing-folder" / "x.ini");
     EXPECT_FALSE(nowhere.writeString("s", "k", "v"));
     EXPECT_FALSE(nowhere.exists());

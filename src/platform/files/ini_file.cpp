@@ -3,6 +3,7 @@
 #include "platform/files/atomic_file.h"
 
 #include <cstdint>
+#include <system_error>
 
 namespace {
 
@@ -88,8 +89,12 @@ int parseLeadingInteger(std::string_view s)
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path))
 {
     const auto bytes = ReadFileBytes(path_, kMaxIniBytes);
-    if (!bytes)
+    if (!bytes) {
+        std::error_code error;
+        const auto status = std::filesystem::symlink_status(path_, error);
+        unreadable_ = !error && status.type() != std::filesystem::file_type::not_found;
         return;
+    }
     exists_ = true;
     parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
@@ -234,7 +239,7 @@ bool IniFile::writeString(std::string_view section, std::string_view key, std::s
     key = trim(key);
     if (section.empty() || key.empty() || hasLineBreak(section) || hasLineBreak(key)
         || key.find('=') != std::string_view::npos || key.front() == ';' || key.front() == '['
-        || hasLineBreak(value))
+        || hasLineBreak(value) || unreadable_)
         return false;
 
     IniFile updated = *this;

@@ -19,7 +19,8 @@
 
 class IniFile {
 public:
-    // Reads the file now if it exists (files over 16 MiB are not read).
+    // Reads the file now if it exists. A file that is there but cannot be read (not a regular
+    // file, unreadable, over 16 MiB) reads as empty and is never overwritten by writeString.
     explicit IniFile(std::filesystem::path path);
     // Takes text as the content of path, without reading the file (exists() is true).
     IniFile(std::filesystem::path path, std::string_view text);
@@ -46,7 +47,7 @@ public:
     // as it was; the file, the section (appended at the end) and the key (appended at the end of
     // its section) are created as needed. False, with nothing changed, when the names are empty
     // or hold a line break or the key holds '=', when the value holds a line break, or when the
-    // file cannot be written.
+    // file cannot be written or was there but could not be read.
     bool writeString(std::string_view section, std::string_view key, std::string_view value);
 
     // The content as writeString saves it.
@@ -74,6 +75,7 @@ private:
 
     std::filesystem::path path_;
     bool exists_ = false;
+    bool unreadable_ = false;
     bool byteOrderMark_ = false;
     std::string lineBreak_ = "\n";
     std::vector<Line> lines_;
