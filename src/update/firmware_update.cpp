@@ -149,7 +149,8 @@ int FirmwareUpdate(DeviceHost& host, TClassDevice* device, FirmwareNameBox* name
                 host.firmwareUpdateRunning = true;
                 host.downloadRunning = true;
                 ui.SetProgressTarget(skin, stateItem, progressItem);
-                BootLoader loader(*device, host, *image, skin ? static_cast<FirmwareProgress*>(&ui) : nullptr);
+                // The target decides what is shown; with a null skin it shows nothing.
+                BootLoader loader(*device, host, *image, &ui);
                 loader.SetRestartWaitMs(ui.RestartWaitMs());
                 loader.DownloadFirmware(device->GetFirmwareLoaderKind());
                 ui.ClearProgressTarget();

@@ -34,7 +34,8 @@ public:
     virtual int ShowMessage(const std::u16string& skinFile, const std::u16string& caption,
                             const std::u16string& text) = 0;
     virtual void SetMainWindowEnabled(bool enabled) = 0;
-    // Where progress and state texts go during the download; a null skin shows nothing.
+    // Where the progress operations show progress and state texts during the download; a null
+    // skin shows nothing.
     virtual void SetProgressTarget(TSkin* skin, const std::u16string& stateItem,
                                    const std::u16string& progressItem) = 0;
     virtual void ClearProgressTarget() = 0;
