@@ -108,6 +108,10 @@ void SimMouse::sendStatus() {
     sendInput(d[0], std::span(d).subspan(1));
 }
 
+void SimMouse::sendReport(std::span<const std::uint8_t> data) {
+    if (!data.empty()) sendInput(data[0], data.subspan(1));
+}
+
 void SimMouse::pressKey(std::uint8_t code) { sendInput(kInputKeyEvent, std::span(&code, 1)); }
 
 void SimMouse::pressDpiButton() {

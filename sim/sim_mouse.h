@@ -85,6 +85,8 @@ public:
     void pressKey(std::uint8_t code);  // key event with data byte 1 = code
     void pressDpiButton();             // next enabled DPI stage, then a status report
     void sendStatus();
+    // Any input report 4: `data` are the 63 bytes after the ID (shorter is padded with zeros).
+    void sendReport(std::span<const std::uint8_t> data);
 
     // Faults: apply one "name[=value]" setting at run time.
     bool setFault(std::string_view setting, std::string* error = nullptr);
