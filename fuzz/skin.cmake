@@ -2,3 +2,5 @@
 qtx_add_fuzzer(skin_item_line SOURCES ${CMAKE_CURRENT_LIST_DIR}/skin/item_line_fuzz.cpp LIBS qtx_skin_formats)
 qtx_add_fuzzer(skin_mask SOURCES ${CMAKE_CURRENT_LIST_DIR}/skin/mask_fuzz.cpp LIBS qtx_skin_formats)
 qtx_add_fuzzer(skin_picture SOURCES ${CMAKE_CURRENT_LIST_DIR}/skin/picture_fuzz.cpp LIBS qtx_skin)
+# No moc here: an autogen folder beside the fuzzers would look like one more fuzzer to the smoke run.
+set_target_properties(fuzz_skin_item_line fuzz_skin_mask fuzz_skin_picture PROPERTIES AUTOMOC OFF)

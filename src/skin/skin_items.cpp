@@ -165,8 +165,6 @@ void TSkin::SetVisible(const QString& name, bool visible)
     if (!item || item->visible == visible)
         return;
     item->visible = visible;
-    if (!visible)
-        item->main.clearState();
     // A hidden item is drawn once in its Hide look.
     const bool saved = item->drawWhenHidden;
     item->drawWhenHidden = true;

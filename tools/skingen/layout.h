@@ -14,7 +14,9 @@
 //   text <x> <y> <w> <h> "<text>" <size> [bold] [left|center|right] [accent|silver|grey|white]
 //   item "<name>" <x> <y> <w> <h> <look> [glyph] [textrect <x> <y> <w> <h>] [slant <a> <b>] [once]
 //       looks: button, tab, label, link, icon <glyph>, area, picture, track, progress, udbox,
-//       check, colour, hidden; glyphs: minimise, close, help, left, right, up, down, globe
+//       check, colour, swatch, hidden; glyphs: minimise, close, help, left, right, up, down, globe
+//       A window with swatches also gets <prefix>_ColorMask.bmp: black (key colour 0) inside
+//       each swatch, white elsewhere, so that ColorMask items tint exactly the swatch.
 //
 // Fixed pictures (in the skins folder):
 //   arrows <length> <breadth>        the eight track-bar thumb pictures

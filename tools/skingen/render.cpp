@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -171,6 +172,12 @@ void drawItem(QPainter& p, const LayoutItem& item, State state)
         const QColor colour = state == Disable ? QColor(0x4A, 0x4A, 0x4A) : state == Down ? Qt::white : kSilver;
         drawGlyph(p, QStringLiteral("up"), up, colour);
         drawGlyph(p, QStringLiteral("down"), down, colour);
+    } else if (look == QLatin1String("swatch")) {
+        // The colour the program tints in: the inner rounded area (selected by the ColorMask picture).
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(state == Over ? kAccent : kBorder, 1));
+        p.setBrush(QColor(0x90, 0x90, 0x90));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
     } else if (look == QLatin1String("check")) {
         const qreal side = std::min<qreal>(14, r.height() - 2);
         const QRectF box(r.left() + 2, r.center().y() - side / 2, side, side);
@@ -447,6 +454,22 @@ bool RenderWindow(const LayoutWindow& window, const QString& skinsFolder, QStrin
         if (!saveBmp(makeMask(window), folder + QLatin1Char('/') + name, error))
             return false;
         ini += QStringLiteral("Mask=") + name + QLatin1Char('\n');
+    }
+    // Swatches: a ColorMask picture whose black pixels (key colour 0) are the ones tinted.
+    const bool swatches = std::any_of(window.items.begin(), window.items.end(),
+                                      [](const LayoutItem& i) { return i.look == QLatin1String("swatch"); });
+    if (swatches) {
+        QImage colourMask(window.size, QImage::Format_RGB32);
+        colourMask.fill(Qt::white);
+        QPainter p(&colourMask);
+        for (const LayoutItem& item : window.items)
+            if (item.look == QLatin1String("swatch"))
+                p.fillRect(item.rect.adjusted(1, 1, -1, -1), Qt::black);
+        p.end();
+        const QString name = window.prefix + QStringLiteral("_ColorMask.bmp");
+        if (!saveBmp(colourMask, folder + QLatin1Char('/') + name, error))
+            return false;
+        ini += QStringLiteral("ColorMask=") + name + QLatin1Char('\n');
     }
     if (window.transparent)
         ini += QStringLiteral("TransparentColor=%1,%2,%3\n").arg(window.transparentRgb[0])
