@@ -4,6 +4,9 @@
 
 #include "sim_reports.h"
 
+#include "boot_test_support.h"
+#include "build_config.h"
+
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -143,4 +146,70 @@ TEST_F(HidrawEndToEnd, UnplugAndReplugReleaseAndReattach) {
     EXPECT_NE(third->enumerationId(), secondId);
     EXPECT_EQ(commandAndAck(hid, *third, qtxsim::kCommandBeginWrite), qtxsim::kCommandBeginWrite);
     hid.checkIn(third);
+}
+
+TEST_F(HidrawEndToEnd, ReportsSentBackToBackArriveOneByOne) {
+    HidDevice* dev = hid.checkOutByCallback(isVendorCollection);
+    ASSERT_NE(dev, nullptr);
+    // Change the stored report rate, then command 7: its acknowledgement and a status report
+    // leave the mouse together.
+    Bytes write(qtxsim::kShortBlockReportSize, 0);
+    write[0] = qtxsim::kShortBlockReport;
+    write[3] = 1;
+    write[5] = 8;  // 125 Hz
+    ASSERT_TRUE(dev->setFeature(write.data(), write.size()));
+    QSignalSpy data(&hid, &HidController::deviceData);
+    Bytes command(qtxsim::kCommandReportSize, 0);
+    command[0] = qtxsim::kCommandReport;
+    command[1] = qtxsim::kCommandEndWrite;
+    ASSERT_EQ(dev->writeFile(command.data(), command.size()), 64);
+    ASSERT_TRUE(waitFor(data, 2));
+    EXPECT_EQ(data[0][2].toByteArray().size(), 63);
+    EXPECT_EQ(std::uint8_t(data[0][2].toByteArray()[0]), qtxsim::kCommandEndWrite);
+    EXPECT_EQ(data[1][2].toByteArray().size(), 63);
+    EXPECT_EQ(std::uint8_t(data[1][2].toByteArray()[0]), qtxsim::kInputStatus);
+    EXPECT_EQ(std::uint8_t(data[1][2].toByteArray()[4]), 8);
+    hid.checkIn(dev);
+}
+
+TEST_F(HidrawEndToEnd, FlashRestartsUnderANewNodeWithTheNewVersion) {
+    HidDevice* dev = hid.checkOutByCallback(isVendorCollection);
+    ASSERT_NE(dev, nullptr);
+    ASSERT_GE(dev->caps().featureReportByteLength, qtxsim::kBootReportSize);
+    auto transfer = [&](const Bytes& request) -> int {
+        if (!dev->setFeature(request.data(), request.size())) return -1;
+        Bytes reply(qtxsim::kBootReportSize, 0);
+        reply[0] = qtxsim::kBootReport;
+        reply[1] = std::uint8_t(~request[1]);
+        if (!dev->getFeature(reply.data(), reply.size()) || reply[1] != request[1]) return -1;
+        return reply[2];
+    };
+    // Unlock: a zero report, then the payload in seven-byte pieces.
+    Bytes unlock(qtxsim::kUnlockReportSize, 0);
+    unlock[0] = qtxsim::kUnlockReport;
+    ASSERT_TRUE(dev->setFeature(unlock.data(), unlock.size()));
+    for (int i = 0; i < 8; ++i) {
+        std::copy_n(kBootUnlockPayload + 7 * i, 7, unlock.begin() + 1);
+        ASSERT_TRUE(dev->setFeature(unlock.data(), unlock.size()));
+    }
+    ASSERT_EQ(transfer(boottest::bootReport(qtxsim::kBootEnter, 0, {})), 0);
+    const Bytes image = boottest::makeImage(256, 0x0013);
+    ASSERT_EQ(transfer(boottest::bootReport(qtxsim::kBootPrepare, qtxsim::kBootImageBase, {2, 0})), 0);
+    for (std::size_t off = 0; off < image.size(); off += 128) {
+        const Bytes chunk(image.begin() + off, image.begin() + off + 128);
+        ASSERT_EQ(transfer(boottest::bootReport(qtxsim::kBootWrite, std::uint16_t(qtxsim::kBootImageBase + off), chunk)), 0);
+    }
+
+    QSignalSpy changes(&hid, &HidController::deviceChange);
+    const std::uint64_t before = dev->enumerationId();
+    const Bytes restart = boottest::bootReport(qtxsim::kBootRestart, 0, {}, 0x32);
+    ASSERT_TRUE(dev->setFeature(restart.data(), restart.size()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dev->isPluggedIn(); }, 5000));
+    hid.checkIn(dev);
+    HidDevice* again = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (again = hid.checkOutByCallback(isVendorCollection)); }, 5000));
+    EXPECT_NE(again->enumerationId(), before);
+    EXPECT_EQ(again->attributes().versionNumber, 0x0013);
+    EXPECT_GE(changes.count(), 2);
+    hid.checkIn(again);
 }

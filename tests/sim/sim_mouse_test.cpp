@@ -2,6 +2,8 @@
 #include "sim_mouse.h"
 #include "sim_reports.h"
 
+#include "boot_test_support.h"
+
 #include "build_config.h"
 
 #include <gtest/gtest.h>
@@ -150,8 +152,10 @@ TEST(SimMouse, CommandSevenMakesWrittenSettingsLiveAndReportsTheChange) {
     Host host;
     Bytes settings(host.mouse.memory().settingsBlock().begin(), host.mouse.memory().settingsBlock().end());
     settings[0] = 8;  // 125 Hz
+    const std::uint8_t before = host.mouse.liveSettings()[0];
+    ASSERT_NE(before, 8);
     ASSERT_TRUE(host.write(kShortBlockReport, 0x0000, settings));
-    EXPECT_EQ(host.mouse.liveSettings()[0], 1);
+    EXPECT_EQ(host.mouse.liveSettings()[0], before);
     host.command(kCommandEndWrite);
     EXPECT_EQ(host.mouse.liveSettings()[0], 8);
     ASSERT_EQ(host.inputs.size(), 2u);
@@ -168,6 +172,8 @@ TEST(SimMouse, LiveSettingsDriveTheLedColours) {
     Bytes live(kLiveSettingsReportSize, 0);
     live[0] = kLiveSettingsReport;
     std::copy(host.mouse.liveSettings().begin(), host.mouse.liveSettings().end(), live.begin() + 1);
+    const std::uint8_t storedRed = host.mouse.memory().settingsBlock()[38];
+    live[1 + 3] = 1;  // single-colour effect
     live[1 + 38] = 0x11;
     live[1 + 39] = 0x22;
     live[1 + 40] = 0x33;
@@ -177,7 +183,7 @@ TEST(SimMouse, LiveSettingsDriveTheLedColours) {
     ASSERT_EQ(host.get(kLedColoursReport, kLedColoursReportSize, &leds), 19);
     EXPECT_EQ(leds[4], 0x11);
     EXPECT_EQ(leds[18], 0x33);
-    EXPECT_EQ(host.mouse.memory().settingsBlock()[38], 0x20);  // not stored
+    EXPECT_EQ(host.mouse.memory().settingsBlock()[38], storedRed);  // not stored
 
     live[1 + 2] = 0;  // lighting off
     ASSERT_TRUE(host.set(live));
@@ -237,55 +243,22 @@ TEST(SimMouse, FaultsChangeWhatTheHostSees) {
 
 TEST(SimMouse, KeyPressAndDpiButtonSendInputReports) {
     Host host;
+    const int stage = host.mouse.liveSettings()[1];
     host.mouse.pressKey(0xC2);
     host.mouse.pressDpiButton();
     ASSERT_EQ(host.inputs.size(), 2u);
     EXPECT_EQ(host.inputs[0][1], kInputKeyEvent);
     EXPECT_EQ(host.inputs[0][2], 0xC2);
     EXPECT_EQ(host.inputs[1][1], kInputStatus);
-    EXPECT_EQ(host.inputs[1][6], 2);  // factory stage 1 -> 2
+    EXPECT_EQ(host.inputs[1][6], (stage + 1) % 5);
 }
 
 // ---- boot loader ----
 
 namespace {
 
-Bytes bootReport(std::uint8_t command, std::uint16_t address, const Bytes& data, std::uint8_t param = 0) {
-    Bytes r(kBootReportSize, 0);
-    r[0] = kBootReport;
-    r[1] = command;
-    r[2] = param;
-    r[3] = std::uint8_t(address);
-    r[4] = std::uint8_t(address >> 8);
-    r[5] = std::uint8_t(data.size());
-    std::copy(data.begin(), data.end(), r.begin() + 6);
-    r[134] = std::uint8_t(std::accumulate(r.begin(), r.begin() + 134, 0u));
-    return r;
-}
-
-// A kind-4 image of `length` bytes from the image base with a valid header for `version`.
-Bytes makeImage(std::size_t length, std::uint16_t version) {
-    Bytes image(length, 0x5A);
-    const std::uint16_t end = std::uint16_t(kBootImageBase + length - 1);
-    image[4] = std::uint8_t(end);
-    image[5] = std::uint8_t(end >> 8);
-    std::copy(std::begin(kBootSignature), std::end(kBootSignature), image.begin() + 0x26);
-    const std::string name = "PX20517-QTX-K27";
-    std::copy(name.begin(), name.end(), image.begin() + 0x2B);
-    std::size_t p = 0x2B + name.size();
-    image[p++] = 0;
-    image[p++] = 2;
-    image[p++] = std::uint8_t(0x30 | (version >> 12 & 0xF));
-    image[p++] = std::uint8_t(0x30 | (version >> 8 & 0xF));
-    image[p++] = '.';
-    image[p++] = std::uint8_t(0x30 | (version >> 4 & 0xF));
-    image[p++] = std::uint8_t(0x30 | (version & 0xF));
-    image[p++] = 0;
-    std::uint32_t sum = 0;
-    for (std::size_t i = 4; i < image.size(); ++i) sum += image[i];
-    for (int i = 0; i < 4; ++i) image[i] = std::uint8_t(sum >> (8 * i));
-    return image;
-}
+using boottest::bootReport;
+using boottest::makeImage;
 
 struct BootHost : Host {
     using Host::Host;

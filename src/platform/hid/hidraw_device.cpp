@@ -50,8 +50,13 @@ void HidrawDevice::close() {
 
 void HidrawDevice::readLoop(hid_device_* handle, InputSink sink) {
     std::array<std::uint8_t, kMaxInputReport> buffer{};
+    // One report per read: ask for the longest input report, no more. (A node that is a byte
+    // stream, like umockdev's emulation, would otherwise hand over reports run together.)
+    std::size_t wanted = id_.caps.inputReportByteLength;
+    if (!id_.numberedReports && wanted > 0) --wanted;  // the length counts an ID byte regardless
+    if (wanted == 0 || wanted > buffer.size()) wanted = buffer.size();
     while (!stop_.load(std::memory_order_relaxed)) {
-        const int n = hid_read_timeout(handle, buffer.data(), buffer.size(), kReadTimeoutMs);
+        const int n = hid_read_timeout(handle, buffer.data(), wanted, kReadTimeoutMs);
         if (n < 0) {
             // The node went away; the udev monitor reports the removal.
             qCDebug(lcHid) << "reader stopped:" << id_.devnode.c_str();
