@@ -1,0 +1,207 @@
+// K27 timings through the hidraw backend inside k27-sim, with 1 ms simulated latency per transfer.
+// Each benchmark reports its time and the ratio to the lower bound the protocol allows: the
+// transfers it needs times the latency, plus the 2 ms gaps between the model's transfers (the
+// boot loader's own transfers have no gap), plus, for the flash, the mouse's time off the bus.
+//
+//   k27-sim [--reenumerate-delay MS] -- bench_k27_sim   (K27_SIM_REENUMERATE_MS: that delay, 300)
+#include "device/class_device.h"
+#include "device/device_host.h"
+#include "device/k27/class_device_qtxk27.h"
+#include "formats/menu/function_catalogue.h"
+#include "platform/hid/hidraw_controller.h"
+#include "update/firmware_update.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+constexpr double kLatencyMs = 1.0;
+constexpr double kGapMs = 2.0;
+
+// Gapped transfers: N transfers need N latencies and N - 1 gaps.
+constexpr double GappedBound(int transfers)
+{
+    return transfers * kLatencyMs + (transfers - 1) * kGapMs;
+}
+
+// Attach: command 1, then 1 + 8 memory reads of request, ready poll and block.
+constexpr int kAttachTransfers = 1 + 9 * 3;
+// Apply of one key block: command 2, block write, ready poll, command 7.
+constexpr int kApplyTransfers = 4;
+// Flash of 0xBC00 bytes: 9 unlock reports, enter, prepare, 376 writes and 376 verifies (request and
+// reply each), restart.
+constexpr int kFlashChunks = (0xDFFF - 0x2400 + 1) / 128;
+constexpr int kFlashTransfers = 9 + 2 + 2 + 2 * kFlashChunks * 2 + 1;
+
+struct Rig {
+    QTemporaryDir dir;
+    DeviceHost host;
+    std::unique_ptr<HidrawController> hid;
+    TClassDeviceQTXK27* k27 = nullptr;
+
+    Rig()
+    {
+        hid = std::make_unique<HidrawController>();
+        host.configFolder = dir.path().toStdU16String() + u"/";
+        host.hidController = hid.get();
+        host.deviceTable.BuildDeviceTable(
+            host, {[](DeviceHost& h) { return std::make_unique<TClassDeviceQTXK27>(&h); }}, false);
+        k27 = static_cast<TClassDeviceQTXK27*>(host.deviceTable.At(0));
+        QObject::connect(hid.get(), &HidController::deviceChange, hid.get(), [this] { k27->PollConnection(); });
+        QObject::connect(hid.get(), &HidController::deviceData, hid.get(),
+                         [this](HidDevice* device, quint8 id, const QByteArray& data) {
+                             k27->DispatchInputReport(device, id, static_cast<std::size_t>(data.size()),
+                                                      reinterpret_cast<const std::uint8_t*>(data.constData()));
+                         });
+        k27->PollConnection();
+    }
+};
+
+Rig* TheRig()
+{
+    static Rig* rig = [] {
+        if (const char* control = std::getenv("K27_SIM_CONTROL"))
+            std::ofstream(control) << "fault 0 latency=1\n";
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return new Rig;
+    }();
+    return rig;
+}
+
+void Report(benchmark::State& state, double totalMs, double boundMs)
+{
+    const double perIteration = totalMs / static_cast<double>(state.iterations());
+    state.counters["ms"] = perIteration;
+    state.counters["bound_ms"] = boundMs;
+    state.counters["ratio"] = perIteration / boundMs;
+}
+
+void BM_Attach(benchmark::State& state)
+{
+    Rig* rig = TheRig();
+    if (!rig->k27->IsOpen()) {
+        state.SkipWithError("no simulated mouse (run inside k27-sim)");
+        return;
+    }
+    double total = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        rig->k27->SyncWithDevice();
+        const double ms = t.nsecsElapsed() / 1e6;
+        state.SetIterationTime(ms / 1000.0);
+        total += ms;
+    }
+    Report(state, total, GappedBound(kAttachTransfers));
+}
+
+void BM_ApplyOneBlock(benchmark::State& state)
+{
+    Rig* rig = TheRig();
+    if (!rig->k27->IsOpen()) {
+        state.SkipWithError("no simulated mouse (run inside k27-sim)");
+        return;
+    }
+    double total = 0, saving = 0;
+    bool flip = false;
+    for (auto _ : state) {
+        rig->k27->GetKeyRecord(4, -1)->action = CatalogueBlock(flip ? kRowMiddleClick : kRowRightClick);
+        flip = !flip;
+        QElapsedTimer t;
+        t.start();
+        rig->k27->ApplyChanges(true);
+        const double ms = t.nsecsElapsed() / 1e6;
+        state.SetIterationTime(ms / 1000.0);
+        total += ms;
+        // Apply also stores the five profile files (each replaced atomically, with fsync); their
+        // share is timed apart so the device part can be compared with its bound.
+        t.restart();
+        rig->k27->Profiles().SaveProfiles(-1);
+        saving += t.nsecsElapsed() / 1e6;
+    }
+    Report(state, total, GappedBound(kApplyTransfers));
+    const double n = static_cast<double>(state.iterations());
+    state.counters["save_ms"] = saving / n;
+    state.counters["device_ratio"] = ((total - saving) / n) / GappedBound(kApplyTransfers);
+}
+
+class QuietUi : public FirmwareUpdateUi {
+public:
+    QElapsedTimer* clock = nullptr;
+    double rebootAt = 0;
+    bool ok = false;
+    void ProgressRange(int, int, int) override {}
+    void ProgressPos(int) override {}
+    void ProgressDone() override {}
+    void ShowStateText(const std::u16string&) override {}
+    void ShowStateTextId(int id) override
+    {
+        if (id == 228)
+            rebootAt = clock->nsecsElapsed() / 1e6;
+        ok = id == 230;
+    }
+    std::u16string ChooseFirmwareFile(const std::u16string&) override { return {}; }
+    int ShowMessage(const std::u16string&, const std::u16string&, const std::u16string&) override { return 1; }
+    void SetMainWindowEnabled(bool) override {}
+    void SetProgressTarget(TSkin*, const std::u16string&, const std::u16string&) override {}
+    void ClearProgressTarget() override {}
+};
+
+void BM_Flash(benchmark::State& state)
+{
+    Rig* rig = TheRig();
+    if (!rig->k27->IsOpen()) {
+        state.SkipWithError("no simulated mouse (run inside k27-sim)");
+        return;
+    }
+    const char* delay = std::getenv("K27_SIM_REENUMERATE_MS");
+    const double offBusMs = delay ? std::atof(delay) : 300.0;
+    double total = 0, download = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        QuietUi ui;
+        ui.clock = &t;
+        t.start();
+        FirmwareUpdate(rig->host, rig->k27, nullptr, false, true, {}, {}, nullptr, ui);
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (!ui.ok) {
+            state.SkipWithError("flash failed");
+            return;
+        }
+        state.SetIterationTime(ms / 1000.0);
+        total += ms;
+        download += ui.rebootAt;
+    }
+    // The whole flash also waits for the mouse to come back and attaches it again.
+    const double bound = kFlashTransfers * kLatencyMs + offBusMs + GappedBound(kAttachTransfers);
+    Report(state, total, bound);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["download_ms"] = download / n;
+    state.counters["download_ratio"] = (download / n) / ((kFlashTransfers - 1) * kLatencyMs);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Attach)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ApplyOneBlock)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Flash)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
