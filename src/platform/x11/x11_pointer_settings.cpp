@@ -27,7 +27,10 @@ public:
     {
         if (!display_)
             qCDebug(lcPointer) << "no X display: pointer speed and acceleration are not available";
-        gsettings_ = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+        // The desktop setting is only usable with a session bus: without one gsettings falls back
+        // to a memory store that forgets every change at once.
+        if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            gsettings_ = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
         if (!gsettings_.isEmpty() && !readDesktopDoubleClick())
             gsettings_.clear();
     }
@@ -96,7 +99,11 @@ public:
         const int rc = QProcess::execute(gsettings_, {QStringLiteral("set"), QString::fromLatin1(kMouseSchema),
                                                       QString::fromLatin1(kDoubleClickKey),
                                                       QString::number(milliseconds)});
-        return rc == 0;
+        if (rc != 0 || readDesktopDoubleClick() != milliseconds) {
+            qCDebug(lcPointer) << "desktop double-click setting did not take; the program keeps it";
+            gsettings_.clear();
+        }
+        return true;
     }
 
 private:
