@@ -158,7 +158,13 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
     image_->setEnabled(true);
     image_->setVisible(form != nullptr);
     image_->unsetCursor();
-    image_->setMouseHandler([this](int x, int y, bool leftDown) { MouseEvent(x, y, leftDown); });
+    image_->setMouseHandler([this](int x, int y, bool leftDown, bool press) {
+        // A press event means the button was released in between, even when no release reached
+        // this image: it is a new press, not one still held over a callback.
+        if (press)
+            swallowPress_ = false;
+        MouseEvent(x, y, leftDown);
+    });
 
     createItems(ini.sectionEntries("BUTTONPOS"), offsetX, offsetY);
 

@@ -47,7 +47,8 @@ void SkinImage::forward(QMouseEvent* event)
     if (!handler_)
         return;
     const QPoint p = event->position().toPoint();
-    handler_(p.x(), p.y(), event->buttons().testFlag(Qt::LeftButton));
+    const bool press = event->type() == QEvent::MouseButtonPress && event->button() == Qt::LeftButton;
+    handler_(p.x(), p.y(), event->buttons().testFlag(Qt::LeftButton), press);
 }
 
 void SkinImage::mousePressEvent(QMouseEvent* event) { forward(event); }

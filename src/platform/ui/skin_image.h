@@ -10,8 +10,9 @@
 class SkinImage : public QWidget {
     Q_OBJECT
 public:
-    // x, y in picture coordinates; leftDown: the primary button is down.
-    using MouseHandler = std::function<void(int x, int y, bool leftDown)>;
+    // x, y in picture coordinates; leftDown: the primary button is down; press: the event is a
+    // new press of the primary button (not a move or a release).
+    using MouseHandler = std::function<void(int x, int y, bool leftDown, bool press)>;
 
     explicit SkinImage(QWidget* parent = nullptr);
 
