@@ -34,7 +34,8 @@ const char* kUsage =
     "\n"
     "Options:\n"
     "  -n, --mice N            mice plugged in at start (default 1)\n"
-    "      --fw-version V      firmware version, bcdDevice (default 0x0012)\n"
+    "      --fw-version V      firmware version, bcdDevice (default 0x0012; 0x0100 is one the\n"
+    "                          program does not support)\n"
     "      --vendor-id V       USB vendor ID (default 0x1209)\n"
     "      --product-id V      USB product ID (default 0x0001)\n"
     "      --product TEXT      USB product string\n"
@@ -224,6 +225,10 @@ void ensurePreloaded(char** argv) {
     std::string value = "libumockdev-preload.so.0";
     if (preload && *preload) value += std::string(":") + preload;
     setenv("LD_PRELOAD", value.c_str(), 1);
+    // A sanitizer build would refuse to start with another library preloaded ahead of its runtime.
+    std::string asan = "verify_asan_link_order=0";
+    if (const char* old = std::getenv("ASAN_OPTIONS"); old && *old) asan = std::string(old) + ":" + asan;
+    setenv("ASAN_OPTIONS", asan.c_str(), 1);
     execv("/proc/self/exe", argv);
     std::fprintf(stderr, "k27-sim: cannot restart under umockdev: %s\n", std::strerror(errno));
     std::exit(1);

@@ -55,7 +55,9 @@ struct Host {
         report[2] = std::uint8_t(address >> 8);
         report[3] = std::uint8_t(data.size());
         report[4] = std::uint8_t(data.size() >> 8);
-        std::copy(data.begin(), data.end(), report.begin() + kBlockHeader);
+        // The length field may claim more than the report holds (a malformed request).
+        const std::size_t n = std::min(data.size(), report.size() - kBlockHeader);
+        std::copy_n(data.begin(), n, report.begin() + kBlockHeader);
         return set(report);
     }
     bool ready() {
