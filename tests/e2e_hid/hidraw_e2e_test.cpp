@@ -213,3 +213,26 @@ TEST_F(HidrawEndToEnd, FlashRestartsUnderANewNodeWithTheNewVersion) {
     EXPECT_GE(changes.count(), 2);
     hid.checkIn(again);
 }
+
+TEST_F(HidrawEndToEnd, AddedMouseAppearsBesideTheFirst) {
+    QSignalSpy changes(&hid, &HidController::deviceChange);
+    control("add stages=8");
+    ASSERT_TRUE(waitFor(changes, 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hid.devices().size() == 4; }, 5000));
+    HidDevice* first = hid.checkOutByCallback(isVendorCollection);
+    HidDevice* second = hid.checkOutByCallback(isVendorCollection);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first->enumerationId(), second->enumerationId());
+    // The added mouse carries its own faults: its status report claims 8 stages.
+    QSignalSpy data(&hid, &HidController::deviceData);
+    Bytes command(qtxsim::kCommandReportSize, 0);
+    command[0] = qtxsim::kCommandReport;
+    command[1] = qtxsim::kCommandBeginRead;
+    ASSERT_EQ(second->writeFile(command.data(), command.size()), 64);
+    ASSERT_TRUE(waitFor(data, 1));
+    EXPECT_EQ(data[0][0].value<HidDevice*>(), second);
+    EXPECT_EQ(std::uint8_t(data[0][2].toByteArray()[2]), 8);
+    hid.checkIn(first);
+    hid.checkIn(second);
+}
