@@ -239,8 +239,11 @@ TSkin::~TSkin()
         balloon_->CancelHint();
     if (image_) {
         image_->setMouseHandler({});
-        if (!imageSupplied_)
-            delete image_.data();
+        if (!imageSupplied_) {
+            // Later: the skin may be destroyed from inside the image's own mouse event.
+            image_->hide();
+            image_->deleteLater();
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include "skin/picture_file.h"
 
 #include <QBitmap>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QWidget>
 
 namespace {
@@ -163,6 +165,7 @@ TEST(SkinLoad, ImageIsCreatedAndFreedOrOnlyDetached)
         EXPECT_EQ(created->pos(), QPoint(5, 7));
         EXPECT_EQ(created->size(), QSize(64, 48));
     }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(created);
 
     SkinImage supplied(&form);

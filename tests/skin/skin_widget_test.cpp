@@ -31,6 +31,24 @@ TEST(SkinWidget, MouseOnTheImageReachesTheItems)
     EXPECT_EQ(pixel(image->picture(), 0, 0), kNormal);
 }
 
+TEST(SkinWidget, CallbackMayDestroyTheSkin)
+{
+    QWidget form;
+    form.resize(64, 48);
+    TSkin* skin = LoadSkin(fixtureFolder(), "controls.ini", &form, nullptr,
+                           [](TSkin* s, TSkinButton*) { delete s; });
+    ASSERT_TRUE(skin);
+    form.show();
+    form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form))
+        GTEST_SKIP() << "the platform does not activate windows";
+    QPointer<SkinImage> image = skin->image();
+    QTest::mousePress(image, Qt::LeftButton, {}, QPoint(5, 4));
+    QTest::mouseRelease(image, Qt::LeftButton, {}, QPoint(5, 4));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(image);
+}
+
 TEST(SkinWidget, LinkedLabelFollowsItsItem)
 {
     QStringList events;

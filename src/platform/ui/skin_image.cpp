@@ -48,7 +48,9 @@ void SkinImage::forward(QMouseEvent* event)
         return;
     const QPoint p = event->position().toPoint();
     const bool press = event->type() == QEvent::MouseButtonPress && event->button() == Qt::LeftButton;
-    handler_(p.x(), p.y(), event->buttons().testFlag(Qt::LeftButton), press);
+    // A copy: the handler may detach itself (its skin destroyed by an item callback).
+    const MouseHandler handler = handler_;
+    handler(p.x(), p.y(), event->buttons().testFlag(Qt::LeftButton), press);
 }
 
 void SkinImage::mousePressEvent(QMouseEvent* event) { forward(event); }
