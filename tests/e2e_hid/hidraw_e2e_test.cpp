@@ -128,21 +128,20 @@ TEST_F(HidrawEndToEnd, UnplugAndReplugReleaseAndReattach) {
     EXPECT_EQ(hid.checkOutByCallback(isVendorCollection), nullptr);
 
     control("plug 0");
-    ASSERT_TRUE(waitFor(changes, 2));
-    HidDevice* again = hid.checkOutByCallback(isVendorCollection);
-    ASSERT_NE(again, nullptr);
+    // The two interfaces arrive one after the other.
+    HidDevice* again = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (again = hid.checkOutByCallback(isVendorCollection)); }, 5000));
+    EXPECT_GE(changes.count(), 2);
     EXPECT_NE(again->enumerationId(), firstId);
     EXPECT_EQ(commandAndAck(hid, *again, qtxsim::kCommandEndWrite), qtxsim::kCommandEndWrite);
 
     // replug: one removal and one arrival, a new identity again.
     const std::uint64_t secondId = again->enumerationId();
     control("replug 0");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.count() >= 4 || (!again->isPluggedIn() && hid.devices().size() >= 2); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hid.devices().size() >= 3; }, 5000));
-    EXPECT_FALSE(again->isPluggedIn());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !again->isPluggedIn(); }, 5000));
     hid.checkIn(again);
-    HidDevice* third = hid.checkOutByCallback(isVendorCollection);
-    ASSERT_NE(third, nullptr);
+    HidDevice* third = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (third = hid.checkOutByCallback(isVendorCollection)); }, 5000));
     EXPECT_NE(third->enumerationId(), secondId);
     EXPECT_EQ(commandAndAck(hid, *third, qtxsim::kCommandBeginWrite), qtxsim::kCommandBeginWrite);
     hid.checkIn(third);
