@@ -33,6 +33,9 @@ void TClassDeviceQTXK27::CreateTimers()
     previewTimer->setInterval(kPreviewDelayMs);
     previewTimer->setSingleShot(false);
     QObject::connect(previewTimer.get(), &QTimer::timeout, [this] {
+        // While a firmware update runs the preview waits (the timer keeps running).
+        if (Host() && Host()->firmwareUpdateRunning)
+            return;
         previewTimer->stop();
         SendLiveSettings(false, false, false);
     });
