@@ -138,8 +138,30 @@ bool SimTestbed::plug(int index) {
                            vid + "/" + pid + "/" + version, "BUSNUM", "001", "DEVNUM",
                            std::to_string(1000 + m.devnum).substr(1)});
     if (m.usbPath.empty()) return false;
+    {
+        // On the bus before its nodes appear: a program may talk to it at once.
+        std::lock_guard guard(m.lock);
+        m.plugged = true;
+        m.sim->setOnBus(true);
+    }
 
     const std::string hidId = "0003:" + hex8(config.vendorId) + ":" + hex8(config.productId);
+    // The firmware answers the vendor node; the pointer node only describes itself. The handler is
+    // in place before the node appears: a program may open it as soon as the "add" uevent arrives.
+    auto attachHandler = [&](const std::string& node, bool vendor) {
+        UMockdevIoctlBase* handler = umockdev_ioctl_base_new();
+        auto* context = new NodeContext{this, &m, vendor};
+        g_signal_connect_data(handler, "handle-ioctl", G_CALLBACK(&SimTestbed::onIoctl), context,
+                              [](gpointer data, GClosure*) { delete static_cast<NodeContext*>(data); },
+                              GConnectFlags(0));
+        GError* error = nullptr;
+        if (!umockdev_testbed_attach_ioctl(testbed_, node.c_str(), handler, &error)) {
+            std::fprintf(stderr, "k27-sim: cannot emulate %s: %s\n", node.c_str(),
+                         error ? error->message : "?");
+            g_clear_error(&error);
+        }
+        (vendor ? m.vendorHandler : m.pointerHandler) = handler;
+    };
     auto addInterface = [&](std::uint8_t number, const std::vector<std::uint8_t>& descriptor,
                             std::string& hidrawPath, std::string& node) {
         const std::string ifName = port + ":1." + std::to_string(number);
@@ -168,6 +190,7 @@ bool SimTestbed::plug(int index) {
         const std::string rawName = "hidraw" + std::to_string(minor);
         node = "/dev/" + rawName;
         const std::string major = std::to_string(kHidrawMajor);
+        attachHandler(node, number == kVendorInterface);
         const std::string description =
             "P: " + hid.substr(std::strlen("/sys")) + "/" + rawName + "\n" +
             "N: " + rawName + "\n" +
@@ -188,33 +211,11 @@ bool SimTestbed::plug(int index) {
     addInterface(kPointerInterface, qtxsim::simPointerDescriptor(), m.pointerHidrawPath, m.pointerNode);
     addInterface(kVendorInterface, qtxsim::simReportDescriptor(), m.vendorHidrawPath, m.vendorNode);
 
-    // The firmware answers the vendor node; the pointer node only describes itself.
-    for (bool vendor : {true, false}) {
-        UMockdevIoctlBase* handler = umockdev_ioctl_base_new();
-        auto* context = new NodeContext{this, &m, vendor};
-        g_signal_connect_data(handler, "handle-ioctl", G_CALLBACK(&SimTestbed::onIoctl), context,
-                              [](gpointer data, GClosure*) { delete static_cast<NodeContext*>(data); },
-                              GConnectFlags(0));
-        GError* error = nullptr;
-        const std::string& node = vendor ? m.vendorNode : m.pointerNode;
-        if (!umockdev_testbed_attach_ioctl(testbed_, node.c_str(), handler, &error)) {
-            std::fprintf(stderr, "k27-sim: cannot emulate %s: %s\n", node.c_str(),
-                         error ? error->message : "?");
-            g_clear_error(&error);
-        }
-        (vendor ? m.vendorHandler : m.pointerHandler) = handler;
-    }
-
     m.ptyFd = umockdev_testbed_get_dev_fd(testbed_, m.vendorNode.c_str());
     if (m.ptyFd >= 0) {
         // Input reports nobody reads are dropped rather than blocking the firmware.
         fcntl(m.ptyFd, F_SETFL, fcntl(m.ptyFd, F_GETFL) | O_NONBLOCK);
         watchOutput(m);
-    }
-    {
-        std::lock_guard guard(m.lock);
-        m.plugged = true;
-        m.sim->setOnBus(true);
     }
     return true;
 }
