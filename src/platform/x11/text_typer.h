@@ -1,0 +1,63 @@
+// Typing a text into the window that has the keyboard focus, as if it came from the keyboard:
+// synthetic key events through the XTEST extension. Characters the keyboard layout lacks are
+// typed through spare key codes (codes without any symbol) that are mapped to the character for
+// the moment of typing and given back their empty mapping shortly afterwards, once the receiving
+// program has had time to read its key events.
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QTimer;
+typedef struct _XDisplay Display;
+
+class TextTyper : public QObject {
+    Q_OBJECT
+public:
+    // How long spare key codes keep their symbols after typing.
+    static constexpr int kRestoreDelayMs = 1000;
+
+    // Connects to the display named by $DISPLAY.
+    explicit TextTyper(QObject* parent = nullptr);
+    ~TextTyper() override;
+
+    // A display with the XTEST extension.
+    bool available() const { return display != nullptr && hasXTest; }
+
+    // Types every character of text (UTF-16; lone surrogates are skipped). False, with nothing
+    // typed, without a display or when no window has the keyboard focus.
+    bool TypeText(std::u16string_view text);
+
+    // Gives every spare key code in use its empty mapping back.
+    void RestoreSpareKeys();
+    int spareKeysInUse() const { return int(spareInUse.size()); }
+
+    // The key symbol of a character (Latin-1 directly, the others in the Unicode range).
+    static unsigned long KeySymFor(char32_t c);
+
+private:
+    struct KeyStroke {
+        int keycode = 0;
+        bool shift = false;
+    };
+    bool loadKeyboardMap();
+    KeyStroke strokeFor(unsigned long keysym);
+    int takeSpareKey(unsigned long keysym);
+    void tap(const KeyStroke& stroke);
+    void waitForClient();
+
+    Display* display = nullptr;
+    bool hasXTest = false;
+    int minKeycode = 0, maxKeycode = 0, symsPerCode = 0;
+    std::vector<unsigned long> keymap;        // (maxKeycode - minKeycode + 1) * symsPerCode
+    std::vector<int> spareKeys;               // key codes without any symbol
+    std::map<unsigned long, int> spareInUse;  // key symbol -> spare key code mapped to it
+    int shiftKeycode = 0;
+    std::unique_ptr<QTimer> restoreTimer;
+};

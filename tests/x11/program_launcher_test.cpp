@@ -1,0 +1,73 @@
+// Launching a program by its path: started directly with no shell, whatever its name holds.
+#include "platform/x11/program_launcher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+bool waitForFile(const QString& path)
+{
+    for (int i = 0; i < 200 && !QFile::exists(path); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return QFile::exists(path);
+}
+
+QString writeScript(const QTemporaryDir& dir, const QString& name, const QByteArray& body)
+{
+    const QString path = dir.filePath(name);
+    QFile script(path);
+    EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n" + body);
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+}  // namespace
+
+TEST(ProgramLauncher, StartsTheProgramItselfInItsFolderWithoutAShell)
+{
+    QTemporaryDir dir;
+    // A name a shell would split into two commands.
+    const QString path = writeScript(dir, QStringLiteral("run me; touch injected"),
+                                     "pwd > started.txt\n");
+    EXPECT_EQ(ClassifyLaunchPath(path), LaunchKind::Executable);
+    ASSERT_TRUE(LaunchProgram(path));
+    ASSERT_TRUE(waitForFile(dir.filePath(QStringLiteral("started.txt"))));
+    QFile out(dir.filePath(QStringLiteral("started.txt")));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QDir(QString::fromUtf8(out.readAll().trimmed())).canonicalPath(),
+              QDir(dir.path()).canonicalPath());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("injected"))));
+    EXPECT_FALSE(QFile::exists(QStringLiteral("injected")));
+}
+
+TEST(ProgramLauncher, WhatIsNotAnExecutableGoesToTheDesktopOrNowhere)
+{
+    QTemporaryDir dir;
+    QFile document(dir.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+    document.close();
+    const struct {
+        QString path;
+        LaunchKind kind;
+    } cases[] = {
+        {QString(), LaunchKind::None},
+        {QStringLiteral("   "), LaunchKind::None},
+        {dir.filePath(QStringLiteral("missing")), LaunchKind::None},
+        {document.fileName(), LaunchKind::Open},
+        {dir.path(), LaunchKind::Open},
+        {QStringLiteral("https://example.org/a?b=c"), LaunchKind::Open},
+        {QStringLiteral("file:///etc/passwd"), LaunchKind::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClassifyLaunchPath(c.path), c.kind) << c.path.toStdString();
+    EXPECT_FALSE(LaunchProgram(dir.filePath(QStringLiteral("missing"))));
+}

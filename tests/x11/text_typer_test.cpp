@@ -1,0 +1,196 @@
+// Typing into a focused X client: a small window of our own records the key events it receives
+// and turns them back into characters with its own (refreshed) keyboard map.
+#include "platform/x11/text_typer.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+// After gtest: Xlib's macros (None, Bool, ...) would clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <vector>
+#include <string>
+#include <thread>
+
+namespace {
+
+// The receiving program: its own display connection, a focused window and a thread that reads
+// its events as they come, the way a real program does. Like toolkits do, it fetches the keyboard
+// map again whenever the server says it changed, and turns key presses into characters with it.
+class RecordingClient {
+public:
+    RecordingClient() : display(openWithoutXkb())
+    {
+        if (!display)
+            return;
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, 100, 40, 0, 0, 0);
+        XSelectInput(display, window, KeyPressMask | StructureNotifyMask);
+        XMapWindow(display, window);
+        XEvent event;
+        do
+            XNextEvent(display, &event);
+        while (event.type != MapNotify);
+        XSetInputFocus(display, window, RevertToNone, CurrentTime);
+        loadKeymap();
+        XSync(display, False);
+        reader = std::thread([this] { readLoop(); });
+    }
+    ~RecordingClient()
+    {
+        stop = true;
+        if (reader.joinable())
+            reader.join();
+        if (display)
+            XCloseDisplay(display);
+    }
+
+    // Waits until `count` characters arrived (or two seconds passed) and takes them.
+    std::u32string take(std::size_t count)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < end) {
+            {
+                std::lock_guard lock(mutex);
+                if (received.size() >= count)
+                    break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::lock_guard lock(mutex);
+        std::u32string text;
+        text.swap(received);
+        return text;
+    }
+
+    static char32_t toChar(KeySym sym)
+    {
+        if (sym == XK_Return)
+            return U'\n';
+        if (sym == XK_Tab)
+            return U'\t';
+        if ((sym & 0xFF000000) == 0x01000000)
+            return char32_t(sym & 0x00FFFFFF);
+        if (sym < 0x100)
+            return char32_t(sym);
+        return U'?';
+    }
+
+    Display* display = nullptr;
+
+private:
+    // With the keyboard extension, Xlib keeps core MappingNotify events from the program; without
+    // it the program sees each change of the map in order with its key events.
+    static Display* openWithoutXkb()
+    {
+        qputenv("XKB_DISABLE", "1");
+        Display* display = XOpenDisplay(nullptr);
+        qunsetenv("XKB_DISABLE");
+        return display;
+    }
+    void loadKeymap()
+    {
+        XDisplayKeycodes(display, &minCode, &maxCode);
+        KeySym* syms = XGetKeyboardMapping(display, KeyCode(minCode), maxCode - minCode + 1, &perCode);
+        keymap.assign(syms, syms + (maxCode - minCode + 1) * perCode);
+        XFree(syms);
+    }
+    KeySym lookup(int code, bool shift) const
+    {
+        const KeySym* row = &keymap[std::size_t(code - minCode) * perCode];
+        return shift && perCode > 1 && row[1] != NoSymbol ? row[1] : row[0];
+    }
+    void readLoop()
+    {
+        while (!stop) {
+            if (!XPending(display)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MappingNotify) {
+                loadKeymap();
+                continue;
+            }
+            if (event.type != KeyPress)
+                continue;
+            const KeySym sym = lookup(event.xkey.keycode, event.xkey.state & ShiftMask);
+            if (sym == XK_Shift_L || sym == XK_Shift_R)
+                continue;
+            std::lock_guard lock(mutex);
+            received += toChar(sym);
+        }
+    }
+
+    Window window = 0;
+    int minCode = 0, maxCode = 0, perCode = 0;
+    std::vector<KeySym> keymap;
+    std::thread reader;
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::u32string received;
+};
+
+}  // namespace
+
+TEST(TextTyper, TypesLayoutAndNonLayoutCharactersIntoTheFocusedWindow)
+{
+    RecordingClient client;
+    ASSERT_NE(client.display, nullptr);
+    TextTyper typer;
+    ASSERT_TRUE(typer.available());
+
+    const std::u16string text = u"Hi, K27!\tß é €✓ 😀 a\n";
+    ASSERT_TRUE(typer.TypeText(text));
+    const std::u32string expected = U"Hi, K27!\tß é €✓ 😀 a\n";
+    EXPECT_EQ(client.take(expected.size()), expected);
+
+    // The spare key codes go back to having no symbol.
+    EXPECT_GT(typer.spareKeysInUse(), 0);
+    QTest::qWait(TextTyper::kRestoreDelayMs + 200);
+    EXPECT_EQ(typer.spareKeysInUse(), 0);
+
+    // A second text works after the restore too.
+    ASSERT_TRUE(typer.TypeText(u"ok ✓"));
+    EXPECT_EQ(client.take(4), U"ok ✓");
+}
+
+TEST(TextTyper, MoreDistinctMissingCharactersThanSpareCodesStillArrive)
+{
+    RecordingClient client;
+    ASSERT_NE(client.display, nullptr);
+    TextTyper typer;
+    // 300 different characters no layout has: more than there are free key codes.
+    std::u16string text;
+    std::u32string expected;
+    for (char16_t c = 0x4E00; c < 0x4E00 + 300; ++c) {
+        text += c;
+        expected += char32_t(c);
+    }
+    ASSERT_TRUE(typer.TypeText(text));
+    EXPECT_EQ(client.take(expected.size()), expected);
+}
+
+TEST(TextTyper, WithoutAFocusedWindowTheTextIsDropped)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XSetInputFocus(display, None, RevertToNone, CurrentTime);
+    XSync(display, False);
+    TextTyper typer;
+    EXPECT_FALSE(typer.TypeText(u"lost"));
+    XCloseDisplay(display);
+}
+
+TEST(TextTyper, KeySymbolsOfCharacters)
+{
+    EXPECT_EQ(TextTyper::KeySymFor(U'a'), 0x61u);
+    EXPECT_EQ(TextTyper::KeySymFor(U'é'), 0xE9u);
+    EXPECT_EQ(TextTyper::KeySymFor(U'\n'), static_cast<unsigned long>(XK_Return));
+    EXPECT_EQ(TextTyper::KeySymFor(U'€'), 0x10020ACu);
+}
