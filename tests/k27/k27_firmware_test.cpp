@@ -14,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
+using Kind = FakeHidController::Transfer::Kind;
 constexpr std::uint32_t kImageLength = 0xDFFF - 0x2400 + 1;
 
 struct ProgressEvent {
@@ -291,4 +293,53 @@ TEST(K27Firmware, NoDevice)
     EXPECT_EQ(FirmwareUpdate(host, nullptr, &box, true, true, {}, {}, nullptr, ui), kFirmwareUpdateNoFile);
     EXPECT_TRUE(box.enabled);
     EXPECT_TRUE(ui.messageSkins.empty());
+}
+
+TEST(K27BootLoader, ShortImageIsSentAsWholeAndPartialPieces)
+{
+    K27Rig rig;
+    rig.plug(oldFirmware());
+    auto image = std::make_unique<FirmwareImage>();
+    const std::uint16_t end = 0x2400 + 200 - 1;
+    image->bytes[0x2404] = end & 0xFF;
+    image->bytes[0x2405] = end >> 8;
+    for (std::size_t a = 0x2406; a <= end; ++a)
+        image->bytes[a] = static_cast<std::uint8_t>(a * 13);
+    image->computeTotal();
+
+    rig.hid.clearTransfers();
+    RecordingUi ui;
+    ui.targetSet = true;  // the loader alone: no update procedure sets a target
+    BootLoader loader(*rig.k27, rig.host, *image, &ui);
+    loader.SetRestartWaitMs(300);
+    rig.host.downloadDevice = rig.k27;
+    rig.host.downloadRunning = true;
+    loader.DownloadFirmware(4);
+    rig.host.ClearFirmwareUpdateState();
+    // The header is not a valid image for the mouse, but every phase ran.
+    EXPECT_EQ(ui.texts, (std::vector<int>{222, 224, 226, 228, 230}));
+
+    struct Piece {
+        int command, address, length;
+    };
+    std::vector<Piece> pieces;
+    for (const auto& t : rig.hid.transfersOf(Kind::SetFeature))
+        if (t.report.size() == kBootReportSize && t.report[0] == 5)
+            pieces.push_back({t.report[1], t.report[3] | t.report[4] << 8, t.report[5]});
+    const std::vector<std::tuple<int, int, int>> expected{
+        {0x80, 0, 0}, {0x81, 0x2400, 2}, {0x82, 0x2400, 128}, {0x82, 0x2480, 72},
+        {0x83, 0x2400, 128}, {0x83, 0x2480, 72}, {0x84, 0, 0}};
+    ASSERT_EQ(pieces.size(), expected.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pieces[i].command, std::get<0>(expected[i]));
+        EXPECT_EQ(pieces[i].address, std::get<1>(expected[i]));
+        EXPECT_EQ(pieces[i].length, std::get<2>(expected[i]));
+    }
+    // The prepare command carries the page count (200 >> 7 = 1) in two bytes.
+    for (const auto& t : rig.hid.transfersOf(Kind::SetFeature))
+        if (t.report.size() == kBootReportSize && t.report[1] == 0x81) {
+            EXPECT_EQ(t.report[6], 1);
+            EXPECT_EQ(t.report[7], 0);
+        }
 }
