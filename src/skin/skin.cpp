@@ -79,6 +79,39 @@ bool parseTransparentColor(const std::string& text, std::uint32_t& colour)
 
 QString SkinJoinPath(const QString& folder, const QString& file) { return joinPath(folder, file); }
 
+std::optional<QRegion> ReadMaskRegion(const QString& maskFile, std::uint32_t keyColour)
+{
+    QFile file(NormalizeSkinPath(maskFile));
+    if (QFileInfo(file.fileName()).isDir() || !file.open(QIODevice::ReadOnly) || file.size() > (64 << 20))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    const auto runs = ReadMaskRuns(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                             static_cast<std::size_t>(bytes.size())),
+                                   keyColour);
+    if (!runs)
+        return std::nullopt;
+    if (runs->runs.empty())  // every pixel keyed: a region that shows nothing
+        return QRegion(-1, -1, 1, 1);
+    std::vector<QRect> rects;
+    rects.reserve(runs->runs.size());
+    for (const MaskRun& run : runs->runs)
+        rects.emplace_back(run.left, run.row, run.right - run.left, 1);
+    QRegion region;
+    region.setRects(rects.data(), static_cast<int>(rects.size()));
+    return region;
+}
+
+int ApplyMaskRegion(QWidget* window, const QString& maskFile, std::uint32_t keyColour)
+{
+    if (!window)
+        return 0;
+    if (const auto region = ReadMaskRegion(maskFile, keyColour))
+        window->setMask(*region);
+    else
+        window->clearMask();
+    return 1;
+}
+
 TSkin* LoadSkin(const QString& folder, const QString& fileName, QWidget* form, SkinImage* image,
                 TSkinItemEvent onItemEvent, int left, int top, int maxWidth, int maxHeight)
 {
@@ -274,26 +307,7 @@ int TSkin::PlaceWindow(int left, int top, int right, int bottom, bool centre, st
             y = area.y();
         form_->setGeometry(x, y, w, h);
     }
-    maskRegion_ = QRegion();
-    QFile file(maskFile_);
-    if (!QFileInfo(maskFile_).isDir() && file.open(QIODevice::ReadOnly) && file.size() < (64 << 20)) {
-        const QByteArray bytes = file.readAll();
-        auto runs = ReadMaskRuns(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                           static_cast<std::size_t>(bytes.size())),
-                                 maskKeyColour);
-        if (runs) {
-            std::vector<QRect> rects;
-            rects.reserve(runs->runs.size());
-            for (const MaskRun& run : runs->runs)
-                rects.emplace_back(run.left, run.row, run.right - run.left, 1);
-            if (rects.empty())
-                maskRegion_ = QRegion(0, 0, 0, 0);
-            else
-                maskRegion_.setRects(rects.data(), static_cast<int>(rects.size()));
-            if (maskRegion_.isEmpty())  // every pixel keyed: keep a region that hides the window
-                maskRegion_ = QRegion(-1, -1, 1, 1);
-        }
-    }
+    maskRegion_ = ReadMaskRegion(maskFile_, maskKeyColour).value_or(QRegion());
     updateColorKey();
     return 1;
 }

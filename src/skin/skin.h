@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/balloon_hint.h"
@@ -41,6 +42,14 @@ enum TSkinArrow : int {
 TSkin* LoadSkin(const QString& folder, const QString& fileName, QWidget* form, SkinImage* image,
                 TSkinItemEvent onItemEvent, int left = 0, int top = 0, int maxWidth = 0,
                 int maxHeight = 0);
+
+// The shape of a window from a mask bitmap: every run of pixels that differ from keyColour
+// (0x00BBGGRR), read in the bitmap's own colour depth. Nothing when the file cannot be read or
+// has a depth other than 8, 16, 24 or 32 bits.
+std::optional<QRegion> ReadMaskRegion(const QString& maskFile, std::uint32_t keyColour);
+// Gives window the shape of the mask, or its rectangle back when there is none; 1 when the window
+// was given a shape, 0 without a window.
+int ApplyMaskRegion(QWidget* window, const QString& maskFile, std::uint32_t keyColour);
 
 class TSkin {
 public:
