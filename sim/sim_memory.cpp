@@ -59,12 +59,15 @@ std::span<const std::uint8_t, kKeyBlockSize> SimMemory::keyBlock(std::size_t key
 }
 
 void SimMemory::resetToFactory() {
-    // The mouse leaves the factory with what a fresh first profile holds.
-    auto profile = std::make_unique<ProfileRecord>();
-    ResetProfileRecord(*profile, 0);
-    PrepareProfileForWrite(*profile);
-    settings_ = profile->settings;
-    keys_ = profile->keyBlocks;
+    // The mouse leaves the factory with what a fresh first profile holds (built once).
+    static const std::unique_ptr<const ProfileRecord> factory = [] {
+        auto profile = std::make_unique<ProfileRecord>();
+        ResetProfileRecord(*profile, 0);
+        PrepareProfileForWrite(*profile);
+        return std::unique_ptr<const ProfileRecord>(std::move(profile));
+    }();
+    settings_ = factory->settings;
+    keys_ = factory->keyBlocks;
 }
 
 void SimMemory::corruptChecksums() {
