@@ -4,6 +4,8 @@
 #include "device/device_host.h"
 #include "device/k27/class_device_qtxk27.h"
 
+DeviceTable::DeviceTable() = default;
+
 DeviceTable::~DeviceTable()
 {
     ClearDeviceTable();

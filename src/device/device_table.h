@@ -17,7 +17,7 @@ public:
     // Makes one model; may return null (the table then fails to build).
     using ModelFactory = std::function<std::unique_ptr<TClassDevice>(DeviceHost& host)>;
 
-    DeviceTable() = default;
+    DeviceTable();
     ~DeviceTable();
     DeviceTable(const DeviceTable&) = delete;
     DeviceTable& operator=(const DeviceTable&) = delete;

@@ -1,7 +1,7 @@
 // The model base class: profile and page selection, presence, the attach/release step and the HID
 // transfers against a recording fake device.
 #include "device/device_host.h"
-#include "fake_hid.h"
+#include "scripted_hid.h"
 #include "test_device.h"
 
 #include <QCoreApplication>
@@ -13,7 +13,7 @@ namespace {
 
 struct DeviceFixture : ::testing::Test {
     DeviceHost host;
-    FakeHidController controller;
+    ScriptedHidController controller;
     std::vector<TSkin*> shown;
     std::vector<TSkin*> destroyed;
     char pageStorage[4] = {};
@@ -28,9 +28,9 @@ struct DeviceFixture : ::testing::Test {
     TSkin* fakePage(int i) { return reinterpret_cast<TSkin*>(&pageStorage[i]); }
 
     // A device that TestDevice accepts: in its version range, vendor report ID 4, 64-byte reports.
-    FakeHidDevice* plugMouse(std::uint16_t version = 0x0015)
+    ScriptedHidDevice* plugMouse(std::uint16_t version = 0x0015)
     {
-        FakeHidDevice* d = controller.add();
+        ScriptedHidDevice* d = controller.add();
         d->attrs = {0x1209, 0x0001, version};
         d->deviceCaps.outputReportByteLength = 64;
         d->deviceCaps.inputReportByteLength = 64;
@@ -155,9 +155,9 @@ TEST_F(DeviceFixture, VirtualObjectWithoutDeviceIsAttachedAtEveryPoll)
 TEST_F(DeviceFixture, PollConnectionAttachesMatchingDeviceAndReleasesItWhenUnplugged)
 {
     TestDevice device(&host);
-    FakeHidDevice* foreign = controller.add();
+    ScriptedHidDevice* foreign = controller.add();
     foreign->attrs = {0x1234, 0x0001, 0x15};
-    FakeHidDevice* mouse = plugMouse(0x0015);
+    ScriptedHidDevice* mouse = plugMouse(0x0015);
     mouse->product = u"QTX mouse";
 
     EXPECT_EQ(device.PollConnection(), 1);
@@ -201,7 +201,7 @@ TEST_F(DeviceFixture, PollConnectionAttachesMatchingDeviceAndReleasesItWhenUnplu
 TEST_F(DeviceFixture, UnsupportedVersionStaysAttachedButRefusesEveryTransfer)
 {
     TestDevice device(&host);
-    FakeHidDevice* mouse = plugMouse(0x0021);
+    ScriptedHidDevice* mouse = plugMouse(0x0021);
     EXPECT_EQ(device.PollConnection(), 1);
     EXPECT_TRUE(device.IsOpen());
     EXPECT_FALSE(device.versionSupported);
@@ -219,7 +219,7 @@ TEST_F(DeviceFixture, HeartbeatIsSentAfterAttachWhenTheModelHasOne)
 {
     TestDevice device(&host);
     device.heartbeatId = 9;
-    FakeHidDevice* mouse = plugMouse();
+    ScriptedHidDevice* mouse = plugMouse();
     EXPECT_EQ(device.PollConnection(), 1);
     ASSERT_EQ(mouse->transfers.size(), 1u);
     EXPECT_EQ(mouse->transfers[0].kind, Transfer::SetFeature);
@@ -230,7 +230,7 @@ TEST_F(DeviceFixture, HeartbeatIsSentAfterAttachWhenTheModelHasOne)
 TEST_F(DeviceFixture, SendCommandWritesTheReportAndWaitsForItsOwnAcknowledgement)
 {
     TestDevice device(&host);
-    FakeHidDevice* mouse = plugMouse();
+    ScriptedHidDevice* mouse = plugMouse();
     ASSERT_EQ(device.PollConnection(), 1);
     const std::uint8_t ackOther[] = {0x07, 0};
     const std::uint8_t ackOwn[] = {0x02, 0};
@@ -260,7 +260,7 @@ TEST_F(DeviceFixture, SendCommandRefusalsAndFailures)
     const std::uint8_t big[252] = {};
     EXPECT_FALSE(device.SendCommand(1, 0, big, 10));  // no device
 
-    FakeHidDevice* mouse = plugMouse();
+    ScriptedHidDevice* mouse = plugMouse();
     ASSERT_EQ(device.PollConnection(), 1);
     EXPECT_FALSE(device.SendCommand(1, 0, big, 252));
     host.downloadDevice = &device;
@@ -283,7 +283,7 @@ TEST_F(DeviceFixture, SendCommandRefusalsAndFailures)
 TEST_F(DeviceFixture, FeatureReportsCarryTheIdAndCheckTheReply)
 {
     TestDevice device(&host);
-    FakeHidDevice* mouse = plugMouse();
+    ScriptedHidDevice* mouse = plugMouse();
     ASSERT_EQ(device.PollConnection(), 1);
 
     mouse->onGetFeature = [](std::uint8_t* b, std::size_t n) {
@@ -320,8 +320,8 @@ TEST_F(DeviceFixture, FeatureReportsCarryTheIdAndCheckTheReply)
 TEST_F(DeviceFixture, InputReportsReachOnlyTheOwnerOfTheDevice)
 {
     TestDevice device(&host);
-    FakeHidDevice* mouse = plugMouse();
-    FakeHidDevice* stranger = controller.add();
+    ScriptedHidDevice* mouse = plugMouse();
+    ScriptedHidDevice* stranger = controller.add();
     ASSERT_EQ(device.PollConnection(), 1);
     const std::uint8_t data[] = {0x42, 1};
     EXPECT_FALSE(device.DispatchInputReport(stranger, 4, 2, data));

@@ -2,7 +2,7 @@
 // table, and which HID devices the K27 accepts.
 #include "device/device_host.h"
 #include "device/k27/class_device_qtxk27.h"
-#include "fake_hid.h"
+#include "scripted_hid.h"
 #include "test_device.h"
 
 #include "build_config.h"
@@ -105,7 +105,7 @@ TEST_F(TableFixture, PageTableAccessors)
 TEST_F(TableFixture, K27AcceptsOnlyItsVendorCollection)
 {
     auto good = [] {
-        FakeHidDevice d;
+        ScriptedHidDevice d;
         d.attrs = {K27_VENDOR_ID, K27_PRODUCT_ID, 0x0012};
         d.deviceCaps.usagePage = 0xFF19;
         d.deviceCaps.usage = 0xFF19;
@@ -117,23 +117,23 @@ TEST_F(TableFixture, K27AcceptsOnlyItsVendorCollection)
     };
     struct Case {
         const char* what;
-        std::function<void(FakeHidDevice&)> change;
+        std::function<void(ScriptedHidDevice&)> change;
         bool accepted;
     } cases[] = {
-        {"the vendor collection", [](FakeHidDevice&) {}, true},
-        {"unplugged", [](FakeHidDevice& d) { d.pluggedIn = false; }, false},
-        {"other vendor", [](FakeHidDevice& d) { d.attrs.vendorId ^= 1; }, false},
-        {"other product", [](FakeHidDevice& d) { d.attrs.productId ^= 1; }, false},
-        {"mouse interface", [](FakeHidDevice& d) { d.deviceCaps.usagePage = 0x0001; }, false},
-        {"other usage", [](FakeHidDevice& d) { d.deviceCaps.usage = 0x0002; }, false},
-        {"short input", [](FakeHidDevice& d) { d.deviceCaps.inputReportByteLength = 65; }, false},
-        {"short output", [](FakeHidDevice& d) { d.deviceCaps.outputReportByteLength = 8; }, false},
-        {"no input ID 4", [](FakeHidDevice& d) { d.deviceCaps.inputReportIds = {5}; }, false},
-        {"no output ID 4", [](FakeHidDevice& d) { d.deviceCaps.outputReportIds = {}; }, false},
+        {"the vendor collection", [](ScriptedHidDevice&) {}, true},
+        {"unplugged", [](ScriptedHidDevice& d) { d.pluggedIn = false; }, false},
+        {"other vendor", [](ScriptedHidDevice& d) { d.attrs.vendorId ^= 1; }, false},
+        {"other product", [](ScriptedHidDevice& d) { d.attrs.productId ^= 1; }, false},
+        {"mouse interface", [](ScriptedHidDevice& d) { d.deviceCaps.usagePage = 0x0001; }, false},
+        {"other usage", [](ScriptedHidDevice& d) { d.deviceCaps.usage = 0x0002; }, false},
+        {"short input", [](ScriptedHidDevice& d) { d.deviceCaps.inputReportByteLength = 65; }, false},
+        {"short output", [](ScriptedHidDevice& d) { d.deviceCaps.outputReportByteLength = 8; }, false},
+        {"no input ID 4", [](ScriptedHidDevice& d) { d.deviceCaps.inputReportIds = {5}; }, false},
+        {"no output ID 4", [](ScriptedHidDevice& d) { d.deviceCaps.outputReportIds = {}; }, false},
     };
     TClassDeviceQTXK27 k27(&host);
     for (const Case& c : cases) {
-        FakeHidDevice d = good();
+        ScriptedHidDevice d = good();
         c.change(d);
         EXPECT_EQ(k27.MatchHidDevice(&d), c.accepted) << c.what;
     }

@@ -15,7 +15,7 @@ struct Transfer {
     std::vector<std::uint8_t> bytes;  // as passed in (ID first)
 };
 
-class FakeHidDevice : public HidDevice {
+class ScriptedHidDevice : public HidDevice {
 public:
     bool pluggedIn = true;
     bool checkedOut = false;
@@ -56,14 +56,14 @@ public:
     }
 };
 
-class FakeHidController : public HidController {
+class ScriptedHidController : public HidController {
 public:
-    std::vector<std::unique_ptr<FakeHidDevice>> owned;
+    std::vector<std::unique_ptr<ScriptedHidDevice>> owned;
     int checkIns = 0;
 
-    FakeHidDevice* add()
+    ScriptedHidDevice* add()
     {
-        owned.push_back(std::make_unique<FakeHidDevice>());
+        owned.push_back(std::make_unique<ScriptedHidDevice>());
         return owned.back().get();
     }
 

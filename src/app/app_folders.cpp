@@ -1,0 +1,51 @@
+#include "app/app_folders.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString withSlash(QString path)
+{
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+bool isWritableFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isDir() && info.isWritable();
+}
+
+}  // namespace
+
+AppFolders ResolveFolders(const QString& executableFolder, const QString& installDataFolder,
+                          const QString& xdgConfigHome)
+{
+    AppFolders folders;
+    folders.programFolder = withSlash(executableFolder);
+
+    // Skins: the first of (executable folder, install data folder) that holds skins/.
+    folders.skinsFolder = folders.programFolder + QStringLiteral("skins/");
+    if (!QFileInfo(folders.skinsFolder).isDir() && !installDataFolder.isEmpty()) {
+        const QString installed = withSlash(installDataFolder) + QStringLiteral("skins/");
+        if (QFileInfo(installed).isDir())
+            folders.skinsFolder = installed;
+    }
+
+    // User files: config/ beside the executable when it can be written there.
+    const QString portable = folders.programFolder + QStringLiteral("config/");
+    const bool portableUsable = QFileInfo(portable).exists() ? isWritableFolder(portable)
+                                                              : isWritableFolder(folders.programFolder);
+    if (portableUsable) {
+        folders.configFolder = portable;
+    } else {
+        const QString base = xdgConfigHome.isEmpty()
+            ? QDir::homePath() + QStringLiteral("/.config")
+            : xdgConfigHome;
+        folders.configFolder = withSlash(base) + QStringLiteral("qtx-k27/");
+        folders.configIsXdg = true;
+    }
+    return folders;
+}

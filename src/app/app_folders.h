@@ -1,0 +1,18 @@
+// Where the program finds its skins and keeps its user files. From the build tree (and any copy of
+// the program folder) everything sits beside the executable; an installed program keeps its skins
+// in the install data folder and its user files in the XDG configuration folder.
+#pragma once
+
+#include <QString>
+
+struct AppFolders {
+    QString programFolder;  // folder of the executable, with trailing '/'
+    QString skinsFolder;    // with trailing '/'
+    QString configFolder;   // with trailing '/'
+    bool configIsXdg = false;
+};
+
+// `executableFolder`: the executable's folder. `installDataFolder`: where an installed program
+// keeps its data. `xdgConfigHome`: $XDG_CONFIG_HOME, or empty to use ~/.config.
+AppFolders ResolveFolders(const QString& executableFolder, const QString& installDataFolder,
+                          const QString& xdgConfigHome);

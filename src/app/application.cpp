@@ -1,0 +1,273 @@
+#include "app/application.h"
+
+#include "app/app_folders.h"
+#include "app/command_line.h"
+#include "app/empty_hid_controller.h"
+#include "app/startup_message.h"
+#include "device/class_device.h"
+#include "dialogs/form_edit.h"
+#include "dialogs/form_hint.h"
+#include "macro/form_setup.h"
+#include "platform/ui/window_message.h"
+#include "update/form_update.h"
+
+#include "build_config.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+Q_LOGGING_CATEGORY(lcApp, "qtx.app")
+
+namespace {
+
+constexpr int kCloseWaitMs = 10000;
+constexpr int kShowPauseMs = 200;
+
+// User files the shell keeps in the configuration folder.
+const char* const kUserFiles[] = {"config_main.ini", "lightSyncData.bin", "customDefineColor.txt",
+                                  "macro.qel"};
+
+std::string instanceName()
+{
+    return kInstanceName;
+}
+
+}  // namespace
+
+Application::Application(const QStringList& arguments) : arguments(arguments)
+{
+    controller = std::make_unique<EmptyHidController>();
+    host.hidController = controller.get();
+    // Stands for the application window handle in messages the program posts to itself.
+    host.appToken = static_cast<std::intptr_t>(QRandomGenerator::system()->generate64() | 1u);
+    host.showMessage = [this](const std::u16string& text) {
+        ShowMessage(QString::fromStdU16String(text));
+    };
+
+    const AppFolders folders = ResolveFolders(QCoreApplication::applicationDirPath(),
+                                              QString::fromUtf8(kInstallDataDir),
+                                              qEnvironmentVariable("XDG_CONFIG_HOME"));
+    state.programFolder = folders.programFolder;
+    host.skinsFolder = folders.skinsFolder.toStdU16String();
+    host.configFolder = folders.configFolder.toStdU16String();
+    configIsXdg = folders.configIsXdg;
+}
+
+Application::~Application()
+{
+    CloseSemaphore();
+    host.deviceTable.ClearDeviceTable();
+    host.hidController = nullptr;
+}
+
+int Application::Run()
+{
+    // Windows in creation order; they are destroyed in the reverse order.
+    auto mainForm = std::make_unique<TForm1>(host, state, this);
+    form = mainForm.get();
+    auto setup = std::make_unique<TFormSetup>();
+    auto hint = std::make_unique<TFormHint>();
+    auto edit = std::make_unique<TFormEdit>();
+    auto update = std::make_unique<TFormUpdate>();
+    mainForm->SetOtherWindows(setup.get(), hint.get(), edit.get(), update.get());
+
+    StartAfterWindows();
+
+    int result = 0;
+    if (!host.IsTerminating())
+        result = QApplication::exec();
+
+    update.reset();
+    edit.reset();
+    hint.reset();
+    setup.reset();
+    mainForm.reset();
+    form = nullptr;
+    return result;
+}
+
+bool Application::StartUp(TForm1& mainForm)
+{
+    form = &mainForm;
+
+    // 1.-2. No taskbar button and no findable caption while starting.
+    const bool wasToolWindow = mainForm.IsToolWindow();
+    mainForm.SetToolWindow(true);
+    state.applicationTitle.clear();
+    mainForm.setWindowTitle(QString());
+
+    // 3.-4. Command line.
+    std::vector<std::string> words;
+    for (int i = 1; i < arguments.size(); ++i)
+        words.push_back(arguments[i].toStdString());
+    const CommandWords command = ParseCommandWords(words);
+    bool closeRunning = command.closeRunning;
+    state.purgeOnExit = command.purgeOnExit;
+    if (command.hide)
+        state.showOnFirstArrival = false;
+    if (command.demo)
+        state.demoMode = true;
+    if (!closeRunning)
+        state.purgeOnExit = false;
+
+    // 5. Single instance.
+    const ipc::InstanceSemaphore::Result created = semaphore.Create(instanceName());
+    if (created == ipc::InstanceSemaphore::Result::Failed)
+        qCWarning(lcApp) << "single-instance semaphore unavailable; starting without it";
+    if (created == ipc::InstanceSemaphore::Result::AlreadyExists) {
+        std::optional<ipc::PeerInstance> peer = ipc::FindInstance(instanceName());
+        if (peer && closeRunning) {
+            ipc::ProcessHandle process;
+            const bool opened = ipc::OpenProcess(peer->pid, process);
+            const int openError = opened ? 0 : errno;
+            ipc::PostInstanceMessage(
+                *peer, {UM_CLOSE_INSTANCE, state.purgeOnExit ? INSTANCE_KEY_PURGE : INSTANCE_KEY,
+                        INSTANCE_MAGIC});
+            ipc::WaitResult waited = ipc::WaitResult::Failed;
+            if (opened)
+                waited = ipc::WaitForProcess(process, kCloseWaitMs);
+            else
+                errno = openError;
+            switch (waited) {
+            case ipc::WaitResult::Ended:
+                qCDebug(lcApp, "QelWindow_IsProcessExist---return WAIT_OBJECT_0");
+                break;
+            case ipc::WaitResult::Timeout:
+                qCDebug(lcApp, "QelWindow_IsProcessExist---return WAIT_TIMEOUT");
+                ipc::TerminateProcess(process);
+                break;
+            case ipc::WaitResult::Failed:
+                qCDebug(lcApp, "QelWindow_IsProcessExist---return WAIT_FAIL %s", std::strerror(errno));
+                break;
+            }
+        } else if (peer) {
+            ipc::PostInstanceMessage(*peer, {UM_SHOW_MAIN, INSTANCE_KEY, INSTANCE_MAGIC});
+            std::this_thread::sleep_for(std::chrono::milliseconds(kShowPauseMs));
+        }
+        closeRunning = true;
+    }
+
+    // 6. This instance never purges; the running one does.
+    state.purgeOnExit = false;
+
+    // 7.
+    if (closeRunning) {
+        Terminate();
+        return false;
+    }
+    state.applicationTitle = QString::fromLatin1(kApplicationTitle);
+    QApplication::setApplicationDisplayName(state.applicationTitle);
+    mainForm.SetToolWindow(wasToolWindow);
+
+    // 8.
+    if (!PrepareEnvironment() || host.IsTerminating()) {
+        Terminate();
+        return false;
+    }
+
+    // 9.-10. Tray, without a device for now.
+    mainForm.ShowTrayIcon(state.applicationTitle);
+    mainForm.SetTrayPresence(0);
+
+    // 11. Main window from its skin; from now on a second instance finds this one.
+    if (!mainForm.BuildMainSkin()) {
+        ShowMessage(QStringLiteral("Application Init Fail!!"));
+        Terminate();
+        return false;
+    }
+    mainForm.setWindowTitle(QString::fromLatin1(kInstanceName));
+    listenForInstances();
+    qCInfo(lcApp) << "started" << (state.demoMode ? "in demo mode" : "");
+    return true;
+}
+
+void Application::listenForInstances()
+{
+    server = std::make_unique<ipc::InstanceServer>();
+    QObject::connect(server.get(), &ipc::InstanceServer::messageReceived, form,
+                     [this](quint32 message, quint32 wParam, quint32 lParam) {
+                         PostWindowMessage(form, message, wParam, lParam);
+                     });
+    if (!semaphore.IsHeld() || !server->Listen(instanceName()))
+        qCWarning(lcApp) << "a second start cannot reach this instance";
+}
+
+bool Application::PrepareEnvironment()
+{
+    // 1. The configuration folder (one level beside the program; the XDG one with its parents).
+    const QString configFolder = QString::fromStdU16String(host.configFolder);
+    if (!QFileInfo::exists(configFolder)) {
+        if (configIsXdg)
+            QDir().mkpath(configFolder);
+        else
+            QDir().mkdir(configFolder);
+    }
+    // 2.-4. Light-sync data, language setting and table.
+    form->LoadLightSyncData();
+    form->ReadLanguageSetting();
+    form->ChooseLanguageTable();
+    // 5. Device table.
+    if (!host.deviceTable.BuildDeviceTable(host, DeviceTable::RegisteredModels(), state.demoMode)) {
+        ShowMessage(QStringLiteral("CreateClassDevice...Fail!!"));
+        Terminate();
+        return false;
+    }
+    return true;
+}
+
+void Application::StartAfterWindows()
+{
+    if (host.IsTerminating() || !state.mainInitialised || !form)
+        return;
+    form->ApplyLanguageFont();
+    form->ApplyInterfaceTexts();
+    form->AttachTrayMenu();
+    state.startupDone = true;
+    // First device scan.
+    if (host.hidController)
+        host.hidController->enumerate();
+    form->HidCtrlDeviceChange();
+    form->EnableTrayAfterStart();
+    form->StartLightSyncTimer();
+    form->CheckForUpdates();
+}
+
+void Application::PurgeUserData()
+{
+    const QString configFolder = QString::fromStdU16String(host.configFolder);
+    qCInfo(lcApp) << "deleting user data in" << configFolder;
+    for (const char* name : kUserFiles)
+        QFile::remove(configFolder + QLatin1String(name));
+    for (int i = 0; i < host.deviceTable.Count(); ++i) {
+        if (TClassDevice* device = host.deviceTable.At(i))
+            device->DeleteStoredSettings();
+    }
+    QDir().rmdir(configFolder);
+}
+
+void Application::CloseSemaphore()
+{
+    if (server) {
+        server->Close();
+        server.reset();
+    }
+    semaphore.Close();
+}
+
+void Application::Terminate()
+{
+    host.SetTerminating(true);
+    QCoreApplication::quit();
+}
+
+void Application::ShowMessage(const QString& text)
+{
+    ShowStartupMessage(state.applicationTitle, text);
+}

@@ -1,0 +1,12 @@
+// The fixed start-up messages ("...!!"): a plain message box with the application title when a
+// display is there, and always a line on standard error.
+#pragma once
+
+#include <QString>
+
+// Chooses the off-screen platform when no display can be reached, before the application object
+// exists. Returns whether a display is expected.
+bool PrepareDisplay();
+// Whether message boxes can be shown (a real display, not the off-screen platform).
+bool HasDisplay();
+void ShowStartupMessage(const QString& title, const QString& text);

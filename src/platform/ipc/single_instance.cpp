@@ -1,0 +1,390 @@
+#include "platform/ipc/single_instance.h"
+
+#include "platform/ui/window_message.h"
+
+#include <QLoggingCategory>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcIpc, "qtx.ipc")
+
+namespace ipc {
+
+namespace {
+
+constexpr int kMaxPendingConnections = 8;
+constexpr int kReadDeadlineMs = 1000;
+
+// A folder that only this user can reach: a real directory (not a link), ours, mode 0700.
+bool isPrivateFolder(const std::string& path)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0077) == 0;
+}
+
+std::string withSlash(std::string path)
+{
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    return path;
+}
+
+bool socketAddress(const std::string& path, sockaddr_un& address)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    return true;
+}
+
+std::optional<std::string> pathFor(const std::string& name, const char* suffix)
+{
+    const std::optional<std::string> folder = RuntimeFolder();
+    if (!folder)
+        return std::nullopt;
+    return *folder + name + suffix;
+}
+
+bool peerCredentials(int fd, ucred& credentials)
+{
+    socklen_t length = sizeof credentials;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0
+        && length == sizeof credentials;
+}
+
+void putLe32(std::uint8_t* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::uint32_t getLe32(const std::uint8_t* p)
+{
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+std::optional<std::string> RuntimeFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime) {
+        const std::string folder = withSlash(runtime);
+        if (isPrivateFolder(folder))
+            return folder;
+        qCWarning(lcIpc) << "XDG_RUNTIME_DIR is not a private folder of this user:" << runtime;
+        return std::nullopt;
+    }
+    const std::string folder = "/tmp/qtx-k27-" + std::to_string(getuid()) + "/";
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        qCWarning(lcIpc) << "cannot create" << folder.c_str() << std::strerror(errno);
+        return std::nullopt;
+    }
+    if (!isPrivateFolder(folder)) {
+        qCWarning(lcIpc) << folder.c_str() << "is not a private folder of this user";
+        return std::nullopt;
+    }
+    return folder;
+}
+
+void EncodeMessage(const InstanceMessage& m, std::uint8_t out[kInstanceMessageSize])
+{
+    putLe32(out, m.message);
+    putLe32(out + 4, m.wParam);
+    putLe32(out + 8, m.lParam);
+}
+
+InstanceMessage DecodeMessage(const std::uint8_t in[kInstanceMessageSize])
+{
+    return {getLe32(in), getLe32(in + 4), getLe32(in + 8)};
+}
+
+bool IsValidInstanceMessage(const InstanceMessage& m)
+{
+    if (m.lParam != INSTANCE_MAGIC)
+        return false;
+    if (m.message == UM_CLOSE_INSTANCE)
+        return m.wParam == INSTANCE_KEY || m.wParam == INSTANCE_KEY_PURGE;
+    if (m.message == UM_SHOW_MAIN)
+        return m.wParam == INSTANCE_KEY;
+    return false;
+}
+
+// ---- semaphore ------------------------------------------------------------------------------------
+
+InstanceSemaphore::~InstanceSemaphore()
+{
+    Close();
+}
+
+InstanceSemaphore::Result InstanceSemaphore::Create(const std::string& name)
+{
+    Close();
+    const std::optional<std::string> path = pathFor(name, ".lock");
+    if (!path)
+        return Result::Failed;
+    const int lockFd = open(path->c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd < 0) {
+        qCWarning(lcIpc) << "cannot open" << path->c_str() << std::strerror(errno);
+        return Result::Failed;
+    }
+    if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        close(lockFd);
+        if (error == EWOULDBLOCK)
+            return Result::AlreadyExists;
+        qCWarning(lcIpc) << "cannot lock" << path->c_str() << std::strerror(error);
+        return Result::Failed;
+    }
+    fd = lockFd;
+    return Result::Created;
+}
+
+void InstanceSemaphore::Close()
+{
+    if (fd >= 0) {
+        close(fd);  // releases the lock; the file stays for the next process
+        fd = -1;
+    }
+}
+
+// ---- second instance --------------------------------------------------------------------------------
+
+std::optional<PeerInstance> FindInstance(const std::string& name)
+{
+    const std::optional<std::string> path = pathFor(name, "");
+    sockaddr_un address;
+    if (!path || !socketAddress(*path, address))
+        return std::nullopt;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return std::nullopt;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return std::nullopt;
+    }
+    ucred credentials {};
+    if (!peerCredentials(fd, credentials) || credentials.uid != getuid()) {
+        qCWarning(lcIpc) << "instance socket is held by another user; not talking to it";
+        close(fd);
+        return std::nullopt;
+    }
+    return PeerInstance{fd, credentials.pid};
+}
+
+bool PostInstanceMessage(PeerInstance& peer, const InstanceMessage& message)
+{
+    if (peer.socketFd < 0)
+        return false;
+    std::uint8_t bytes[kInstanceMessageSize];
+    EncodeMessage(message, bytes);
+    std::size_t sent = 0;
+    while (sent < sizeof bytes) {
+        const ssize_t n = send(peer.socketFd, bytes + sent, sizeof bytes - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        sent += static_cast<std::size_t>(n);
+    }
+    close(peer.socketFd);
+    peer.socketFd = -1;
+    return sent == sizeof bytes;
+}
+
+ProcessHandle::~ProcessHandle()
+{
+    if (pidFd >= 0)
+        close(pidFd);
+}
+
+bool OpenProcess(pid_t pid, ProcessHandle& handle)
+{
+    if (pid <= 0) {
+        errno = ESRCH;
+        return false;
+    }
+    const long fd = syscall(SYS_pidfd_open, pid, 0);
+    if (fd < 0)
+        return false;
+    handle.pidFd = static_cast<int>(fd);
+    handle.pid = pid;
+    return true;
+}
+
+WaitResult WaitForProcess(ProcessHandle& handle, int timeoutMs)
+{
+    if (handle.pidFd < 0) {
+        errno = EBADF;
+        return WaitResult::Failed;
+    }
+    pollfd p {handle.pidFd, POLLIN, 0};
+    for (;;) {
+        const int n = poll(&p, 1, timeoutMs);
+        if (n > 0)
+            return WaitResult::Ended;
+        if (n == 0)
+            return WaitResult::Timeout;
+        if (errno != EINTR)
+            return WaitResult::Failed;
+    }
+}
+
+bool TerminateProcess(ProcessHandle& handle)
+{
+    if (handle.pidFd < 0)
+        return false;
+    return syscall(SYS_pidfd_send_signal, handle.pidFd, SIGKILL, nullptr, 0) == 0;
+}
+
+// ---- receiving side ---------------------------------------------------------------------------------
+
+InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {}
+
+InstanceServer::~InstanceServer()
+{
+    Close();
+}
+
+bool InstanceServer::Listen(const std::string& name)
+{
+    Close();
+    const std::optional<std::string> path = pathFor(name, "");
+    sockaddr_un address;
+    if (!path || !socketAddress(*path, address)) {
+        qCWarning(lcIpc) << "no usable path for the instance socket";
+        return false;
+    }
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    // A socket file that is still there was left by an instance that died.
+    struct stat st {};
+    if (lstat(path->c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+        unlink(path->c_str());
+    const mode_t oldMask = umask(0077);
+    const int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    umask(oldMask);
+    if (bound != 0 || listen(fd, kMaxPendingConnections) != 0) {
+        qCWarning(lcIpc) << "cannot listen on" << path->c_str() << std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    if (lstat(path->c_str(), &st) == 0)
+        socketInode = st.st_ino;
+    listenFd = fd;
+    socketPath = *path;
+    listenNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(listenNotifier.get(), &QSocketNotifier::activated, this,
+            [this] { acceptConnections(); });
+    return true;
+}
+
+void InstanceServer::Close()
+{
+    while (!connections.empty())
+        dropConnection(connections.begin()->first);
+    listenNotifier.reset();
+    if (listenFd >= 0) {
+        // Remove the socket file only while it is still ours.
+        struct stat st {};
+        if (lstat(socketPath.c_str(), &st) == 0 && st.st_ino == socketInode)
+            unlink(socketPath.c_str());
+        close(listenFd);
+        listenFd = -1;
+    }
+}
+
+void InstanceServer::acceptConnections()
+{
+    for (;;) {
+        const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            return;
+        ucred credentials {};
+        if (!peerCredentials(fd, credentials) || credentials.uid != getuid()) {
+            qCWarning(lcIpc) << "instance message from user" << credentials.uid
+                             << "(pid" << credentials.pid << ") dropped";
+            close(fd);
+            continue;
+        }
+        if (static_cast<int>(connections.size()) >= kMaxPendingConnections) {
+            qCWarning(lcIpc) << "too many pending instance connections; one dropped";
+            close(fd);
+            continue;
+        }
+        Connection& c = connections[fd];
+        c.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(c.notifier.get(), &QSocketNotifier::activated, this, [this, fd] { readConnection(fd); });
+        c.deadline = std::make_unique<QTimer>();
+        c.deadline->setSingleShot(true);
+        connect(c.deadline.get(), &QTimer::timeout, this, [this, fd] {
+            qCWarning(lcIpc) << "incomplete instance message dropped";
+            dropConnection(fd);
+        });
+        c.deadline->start(kReadDeadlineMs);
+    }
+}
+
+void InstanceServer::readConnection(int fd)
+{
+    auto it = connections.find(fd);
+    if (it == connections.end())
+        return;
+    char buffer[kInstanceMessageSize];
+    const std::size_t wanted = kInstanceMessageSize - it->second.received.size();
+    const ssize_t n = recv(fd, buffer, wanted, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
+    if (n <= 0) {
+        qCWarning(lcIpc) << "incomplete instance message dropped";
+        dropConnection(fd);
+        return;
+    }
+    it->second.received.append(buffer, static_cast<std::size_t>(n));
+    if (it->second.received.size() < kInstanceMessageSize)
+        return;
+
+    const InstanceMessage m =
+        DecodeMessage(reinterpret_cast<const std::uint8_t*>(it->second.received.data()));
+    dropConnection(fd);
+    if (!IsValidInstanceMessage(m)) {
+        qCWarning(lcIpc).nospace() << "instance message 0x" << Qt::hex << m.message << " (0x"
+                                   << m.wParam << ", 0x" << m.lParam << ") dropped";
+        return;
+    }
+    emit messageReceived(m.message, m.wParam, m.lParam);
+}
+
+void InstanceServer::dropConnection(int fd)
+{
+    auto it = connections.find(fd);
+    if (it == connections.end())
+        return;
+    // Called from the notifier's or the timer's own signal: delete them later.
+    it->second.notifier->setEnabled(false);
+    it->second.notifier.release()->deleteLater();
+    it->second.deadline->stop();
+    it->second.deadline.release()->deleteLater();
+    connections.erase(it);
+    close(fd);
+}
+
+}  // namespace ipc

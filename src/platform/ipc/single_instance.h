@@ -1,0 +1,119 @@
+// Single instance per user: a lock file stands for the named semaphore (it exists while a process
+// holds it) and a Unix-domain socket beside it stands for the running instance's main window,
+// through which a second instance posts one window message (number, wParam, lParam).
+//
+// Both live in the user's runtime folder ($XDG_RUNTIME_DIR, or a private 0700 folder of the user's
+// own when that is unset). The receiver accepts a message only from a peer of the same user id,
+// only for the instance messages, and only with the instance key and magic; anything else is
+// dropped and logged.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QSocketNotifier;
+class QTimer;
+
+namespace ipc {
+
+// The user's runtime folder with a trailing '/', or nullopt when no safe one can be had.
+std::optional<std::string> RuntimeFolder();
+
+// The wire form of a posted message: three little-endian 32-bit words.
+struct InstanceMessage {
+    std::uint32_t message = 0;
+    std::uint32_t wParam = 0;
+    std::uint32_t lParam = 0;
+};
+inline constexpr std::size_t kInstanceMessageSize = 12;
+void EncodeMessage(const InstanceMessage& m, std::uint8_t out[kInstanceMessageSize]);
+InstanceMessage DecodeMessage(const std::uint8_t in[kInstanceMessageSize]);
+
+// Whether a received message is one the instance protocol allows: UM_CLOSE_INSTANCE with
+// INSTANCE_KEY or INSTANCE_KEY_PURGE, or UM_SHOW_MAIN with INSTANCE_KEY; lParam INSTANCE_MAGIC.
+bool IsValidInstanceMessage(const InstanceMessage& m);
+
+// The named semaphore: created by the first process, seen as existing by every later one.
+class InstanceSemaphore {
+public:
+    enum class Result { Created, AlreadyExists, Failed };
+
+    InstanceSemaphore() = default;
+    ~InstanceSemaphore();
+    InstanceSemaphore(const InstanceSemaphore&) = delete;
+    InstanceSemaphore& operator=(const InstanceSemaphore&) = delete;
+
+    Result Create(const std::string& name);
+    void Close();
+    bool IsHeld() const { return fd >= 0; }
+
+private:
+    int fd = -1;
+};
+
+// The running instance, as found by a second one.
+struct PeerInstance {
+    int socketFd = -1;
+    pid_t pid = 0;
+};
+
+// Connects to the instance named `name`; nullopt when none is listening (or the listener belongs
+// to another user).
+std::optional<PeerInstance> FindInstance(const std::string& name);
+// Sends one message and closes the connection without waiting for the receiver.
+bool PostInstanceMessage(PeerInstance& peer, const InstanceMessage& message);
+
+// Outcome of waiting for a process to end.
+enum class WaitResult { Ended, Timeout, Failed };
+struct ProcessHandle {
+    int pidFd = -1;
+    pid_t pid = 0;
+    ~ProcessHandle();
+};
+// Opens the process for waiting and termination; false (errno set) when it cannot.
+bool OpenProcess(pid_t pid, ProcessHandle& handle);
+WaitResult WaitForProcess(ProcessHandle& handle, int timeoutMs);
+bool TerminateProcess(ProcessHandle& handle);
+
+// The receiving side, listening while the main window can be found.
+class InstanceServer : public QObject {
+    Q_OBJECT
+public:
+    explicit InstanceServer(QObject* parent = nullptr);
+    ~InstanceServer() override;
+
+    // Starts listening under `name`; a socket file left by a process that died is replaced (the
+    // caller holds the semaphore, so no other instance owns it).
+    bool Listen(const std::string& name);
+    void Close();
+    bool IsListening() const { return listenFd >= 0; }
+
+signals:
+    // A valid instance message from a process of this user.
+    void messageReceived(quint32 message, quint32 wParam, quint32 lParam);
+
+private:
+    void acceptConnections();
+    void readConnection(int fd);
+    void dropConnection(int fd);
+
+    struct Connection {
+        std::unique_ptr<QSocketNotifier> notifier;
+        std::unique_ptr<QTimer> deadline;
+        std::string received;
+    };
+
+    int listenFd = -1;
+    std::string socketPath;
+    unsigned long long socketInode = 0;
+    std::unique_ptr<QSocketNotifier> listenNotifier;
+    std::map<int, Connection> connections;
+};
+
+}  // namespace ipc

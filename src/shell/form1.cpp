@@ -1,0 +1,275 @@
+#include "shell/form1.h"
+
+#include "device/class_device.h"
+#include "device/device_host.h"
+#include "platform/hid/hid_controller.h"
+#include "platform/ui/window_message.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcShell, "qtx.shell")
+
+TForm1::TForm1(DeviceHost& host, StartUpState& state, TForm1Lifecycle* lifecycle)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), host(host), state(state),
+      lifecycle(lifecycle)
+{
+    setObjectName(QStringLiteral("TForm1"));
+    host.mainWindow = this;
+
+    // 1. Firmware-update host state.
+    host.ClearFirmwareUpdateState();
+    // 2. Interface enabled; tray mouse handling and "Check Update" off until the post-window start.
+    uiEnabled = true;
+    buildTrayMenu();
+    trayMouseEnabled = false;
+    trayCheckUpdate->setEnabled(false);
+    // 3./4. No run-time controls exist yet; no message filter to open on this platform.
+    // 5. Folders: computed by the application before the window is made (device host).
+    // 6.-7. Language menu, scroll-bar bitmap and popup style come with their windows' code.
+    // 8. Tray icons from the program folder.
+    loadTrayIcons();
+
+    if (HidController* controller = host.hidController) {
+        connect(controller, &HidController::deviceChange, this, [this] { HidCtrlDeviceChange(); });
+        connect(controller, &HidController::deviceData, this,
+                [this](HidDevice* d, quint8 id, const QByteArray& data) { HidCtrlDeviceData(d, id, data); });
+    }
+
+    // 9. Start-up.
+    if (host.IsTerminating() || !lifecycle || !lifecycle->StartUp(*this))
+        return;
+    // 9.1 The tray menu shows the configuration entry, a separator and the exit entry.
+    trayCheckUpdate->setVisible(false);
+    traySeparatorTop->setVisible(false);
+    // 9.2-9.3 Dialog defaults.
+    if (profileOpenFolder.isEmpty())
+        profileOpenFolder = state.programFolder + QStringLiteral("config/");
+    if (profileSaveFolder.isEmpty())
+        profileSaveFolder = profileOpenFolder;
+    firmwareDefaultExt = QStringLiteral(".HEX");
+    firmwareFilter = QStringLiteral("Hex file|*") + firmwareDefaultExt;
+    // 9.7
+    state.mainInitialised = true;
+}
+
+TForm1::~TForm1()
+{
+    // FormDestroy, in this order: hooks off, skins destroyed, user data purged when asked, device
+    // table cleared, semaphore closed, icons freed.
+    SetKeyboardHook(false);
+    for (int i = 0; i < host.deviceTable.Count(); ++i) {
+        if (TClassDevice* device = host.deviceTable.At(i))
+            device->DestroyPages();
+    }
+    if (state.purgeOnExit && lifecycle)
+        lifecycle->PurgeUserData();
+    host.deviceTable.ClearDeviceTable();
+    if (lifecycle)
+        lifecycle->CloseSemaphore();
+    if (trayIcon)
+        trayIcon->hide();
+    iconPlugged = QIcon();
+    iconUnplugged = QIcon();
+    if (host.mainWindow == this)
+        host.mainWindow = nullptr;
+}
+
+void TForm1::buildTrayMenu()
+{
+    trayMenu = std::make_unique<QMenu>();
+    trayConfig = trayMenu->addAction(QString::fromStdU16String(host.Text(5)));
+    trayMenu->setDefaultAction(trayConfig);
+    traySeparatorTop = trayMenu->addSeparator();
+    traySeparatorTop->setVisible(false);
+    trayCheckUpdate = trayMenu->addAction(QString::fromStdU16String(host.Text(214)));
+    trayCheckUpdate->setVisible(false);
+    traySeparator = trayMenu->addSeparator();
+    trayExit = trayMenu->addAction(QString::fromStdU16String(host.Text(6)));
+    connect(trayConfig, &QAction::triggered, this, [this] { ConfigClick(); });
+    connect(trayCheckUpdate, &QAction::triggered, this, [this] { CheckForUpdates(); });
+    connect(trayExit, &QAction::triggered, this, [this] { ExitClick(); });
+}
+
+void TForm1::loadTrayIcons()
+{
+    const QString unplugged = state.programFolder + QStringLiteral("IconUnplug.ico");
+    if (QFileInfo::exists(unplugged))
+        iconUnplugged = QIcon(unplugged);
+    const QString plugged = state.programFolder + QStringLiteral("Icon.ico");
+    if (QFileInfo::exists(plugged)) {
+        iconPlugged = QIcon(plugged);
+        if (!iconPlugged.isNull() && !iconPlugged.availableSizes().isEmpty())
+            QApplication::setWindowIcon(iconPlugged);
+    }
+}
+
+void TForm1::SetToolWindow(bool on)
+{
+    const Qt::WindowFlags base = Qt::FramelessWindowHint;
+    setWindowFlags(base | (on ? Qt::Tool : Qt::Window));
+}
+
+bool TForm1::IsToolWindow() const
+{
+    return (windowFlags() & Qt::WindowType_Mask) == Qt::Tool;
+}
+
+void TForm1::ShowTrayIcon(const QString& hint)
+{
+    if (!trayIcon) {
+        trayIcon = new QSystemTrayIcon(this);
+        connect(trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+            if (trayMouseEnabled && r == QSystemTrayIcon::DoubleClick && trayConfig->isEnabled())
+                ConfigClick();
+        });
+    }
+    trayIcon->setToolTip(hint);
+    trayIcon->setIcon(iconUnplugged.isNull() ? QApplication::windowIcon() : iconUnplugged);
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        trayIcon->show();
+    else
+        qCInfo(lcShell) << "no system tray; the window opens from a second start";
+}
+
+void TForm1::AttachTrayMenu()
+{
+    if (trayIcon)
+        trayIcon->setContextMenu(trayMenu.get());
+}
+
+void TForm1::EnableTrayAfterStart()
+{
+    trayCheckUpdate->setEnabled(true);
+    trayMouseEnabled = true;
+}
+
+void TForm1::StartLightSyncTimer()
+{
+    if (!lightSyncTimer) {
+        lightSyncTimer = new QTimer(this);
+        connect(lightSyncTimer, &QTimer::timeout, this, [] {});
+    }
+    lightSyncTimer->start(10000);
+}
+
+void TForm1::HidCtrlDeviceData(HidDevice* device, quint8 reportId, const QByteArray& data)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.constData());
+    for (int i = 0; i < host.deviceTable.Count(); ++i) {
+        TClassDevice* model = host.deviceTable.At(i);
+        if (model && model->DispatchInputReport(device, reportId, static_cast<std::size_t>(data.size()), bytes))
+            return;
+    }
+}
+
+void TForm1::ConfigClick()
+{
+    ShowMainWindow(true, false);
+}
+
+void TForm1::ExitClick()
+{
+    exitRequested = 1;
+    Close();
+}
+
+bool TForm1::FormClose()
+{
+    SetKeyboardHook(false);
+    CloseAllWindows(false);
+    const bool exiting = exitRequested != 0;
+    if (!exiting)
+        hide();
+    for (int i = 0; i < host.deviceTable.Count(); ++i) {
+        if (TClassDevice* device = host.deviceTable.At(i))
+            device->RevertChanges(exiting);
+    }
+    return exiting;
+}
+
+void TForm1::Close()
+{
+    if (closing)
+        return;
+    if (!FormClose())
+        return;
+    closing = true;
+    hide();
+    qCInfo(lcShell) << "main window closed; the program ends";
+    host.SetTerminating(true);
+    QCoreApplication::quit();
+}
+
+void TForm1::closeEvent(QCloseEvent* e)
+{
+    // The window system's close goes the same way as the program's own.
+    e->ignore();
+    Close();
+}
+
+bool TForm1::event(QEvent* e)
+{
+    if (e->type() == WindowMessageEvent::eventType()) {
+        const auto* m = static_cast<WindowMessageEvent*>(e);
+        WndProc(m->message, m->wParam, m->lParam);
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TForm1::WndProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    const bool magic = lParam == static_cast<std::intptr_t>(INSTANCE_MAGIC);
+    switch (message) {
+    case UM_CLOSE_INSTANCE:
+        if (magic && (wParam == INSTANCE_KEY || wParam == INSTANCE_KEY_PURGE)) {
+            qCInfo(lcShell) << "UM_CLOSE_INSTANCE" << (wParam == INSTANCE_KEY_PURGE ? "with purge" : "");
+            state.purgeOnExit = wParam == INSTANCE_KEY_PURGE;
+            exitRequested = 1;
+            Close();
+        }
+        break;
+    case UM_SHOW_MAIN:
+        if (magic && wParam == INSTANCE_KEY && state.startupDone && state.mainInitialised) {
+            qCInfo(lcShell) << "UM_SHOW_MAIN";
+            ShowMainWindow(true, false);
+        }
+        break;
+    case UM_WINDOW_MOVED:
+        if (magic && wParam == INSTANCE_KEY) {
+            for (int i = 0; i < host.deviceTable.Count(); ++i) {
+                if (TClassDevice* device = host.deviceTable.At(i))
+                    device->OnWindowMoved();
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::SetOtherWindows(QWidget* setup, QWidget* hint, QWidget* edit, QWidget* update)
+{
+    otherWindows[0] = setup;
+    otherWindows[1] = hint;
+    otherWindows[2] = edit;
+    otherWindows[3] = update;
+}
+
+void TForm1::CloseAllWindows(bool mainToo)
+{
+    if (mainToo) {
+        Close();
+        return;
+    }
+    for (QWidget* w : otherWindows) {
+        if (w)
+            w->close();
+    }
+}

@@ -1,0 +1,121 @@
+#include "app_sandbox.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <sys/stat.h>
+
+QString BuildPath(const QString& relative)
+{
+    return qEnvironmentVariable("QTX_BUILD_DIR") + "/" + relative;
+}
+
+AppSandbox::AppSandbox()
+{
+    QDir(dir.path()).mkpath("bin");
+    QDir(dir.path()).mkpath("xdg");
+    QDir(dir.path()).mkdir("run");
+    chmod(runtime().toLocal8Bit().constData(), 0700);
+    QFile::copy(BuildPath("bin/qtx-k27"), bin() + "qtx-k27");
+}
+
+AppSandbox::~AppSandbox()
+{
+    for (auto& instance : instances) {
+        if (instance->running()) {
+            instance->process->kill();
+            instance->process->waitForFinished(5000);
+        }
+    }
+}
+
+QProcessEnvironment AppSandbox::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime());
+    env.insert("XDG_CONFIG_HOME", dir.path() + "/xdg");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    return env;
+}
+
+QString AppSandbox::Instance::log() const
+{
+    QFile file(logPath);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+AppSandbox::Instance& AppSandbox::start(const QStringList& arguments)
+{
+    auto instance = std::make_unique<Instance>();
+    instance->logPath = QStringLiteral("%1/log%2.txt").arg(dir.path()).arg(++logCount);
+    instance->process = std::make_unique<QProcess>();
+    instance->process->setProcessEnvironment(environment());
+    instance->process->setStandardOutputFile(instance->logPath);
+    instance->process->setStandardErrorFile(instance->logPath);
+    instance->process->start(bin() + "qtx-k27", arguments);
+    instance->process->waitForStarted(5000);
+    instances.push_back(std::move(instance));
+    return *instances.back();
+}
+
+bool AppSandbox::waitListening(Instance& instance, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (!instance.running())
+            return false;
+        if (QFileInfo::exists(socketPath()) && instance.log().contains("qtx.app: started"))
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+int AppSandbox::run(const QStringList& arguments, int timeoutMs, QString* log)
+{
+    Instance& instance = start(arguments);
+    const bool ended = instance.process->waitForFinished(timeoutMs);
+    if (log)
+        *log = instance.log();
+    if (!ended)
+        return -1;
+    return instance.process->exitStatus() == QProcess::NormalExit ? instance.process->exitCode() : -2;
+}
+
+void AppSandbox::writeConfigFiles(const QStringList& names)
+{
+    QDir().mkpath(config());
+    for (const QString& name : names) {
+        QFile file(config() + name);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("user data");
+    }
+}
+
+QStringList AppSandbox::configEntries() const
+{
+    QDir folder(config());
+    if (!folder.exists())
+        return {};
+    QStringList entries = folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    entries.sort();
+    return entries;
+}
+
+bool WaitForLog(const AppSandbox::Instance& instance, const QString& text, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (instance.log().contains(text))
+            return true;
+        QThread::msleep(20);
+    }
+    return instance.log().contains(text);
+}

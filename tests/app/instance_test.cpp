@@ -1,0 +1,237 @@
+// The program's command-line words and its single-instance protocol, with real processes: each
+// test has its own copy of the program folder and its own runtime folder.
+#include "app_sandbox.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+const QStringList kShellFiles = {"config_main.ini", "lightSyncData.bin", "customDefineColor.txt",
+                                 "macro.qel"};
+const QStringList kModelFiles = {"Config_QTX-K27.ini", "Default1.QTX-K27", "Default2.QTX-K27",
+                                 "Default3.QTX-K27",   "Default4.QTX-K27", "Default5.QTX-K27"};
+
+QStringList userFiles()
+{
+    QStringList all = kShellFiles + kModelFiles;
+    all.sort();
+    return all;
+}
+
+// Exit within this time counts as "at once" (the process start itself takes a moment).
+constexpr int kPromptMs = 5000;
+
+TEST(InstanceTest, DemoKeepsRunningAndASecondStartAsksItToShowAndEnds)
+{
+    AppSandbox box;
+    auto& first = box.start({"Demo"});
+    ASSERT_TRUE(box.waitListening(first)) << first.log().toStdString();
+    EXPECT_TRUE(QFileInfo(box.config()).isDir());  // created beside the executable
+
+    QString secondLog;
+    EXPECT_EQ(box.run({}, kPromptMs, &secondLog), 0) << secondLog.toStdString();
+    EXPECT_FALSE(secondLog.contains("qtx.app: started"));
+    EXPECT_TRUE(WaitForLog(first, "qtx.shell: UM_SHOW_MAIN")) << first.log().toStdString();
+    // A demo model counts as present, so the request opens the main window.
+    EXPECT_TRUE(WaitForLog(first, "qtx.shell: main window opened on request"));
+    QThread::msleep(300);
+    EXPECT_TRUE(first.running());
+}
+
+TEST(InstanceTest, LowerCaseDemoIsNoWord)
+{
+    AppSandbox box;
+    auto& first = box.start({"demo"});
+    ASSERT_TRUE(box.waitListening(first)) << first.log().toStdString();
+    EXPECT_FALSE(first.log().contains("demo mode"));
+    EXPECT_EQ(box.run({}, kPromptMs), 0);
+    // Without demo mode and without a mouse there is nothing to show.
+    EXPECT_TRUE(WaitForLog(first, "show request ignored: no device present"));
+    EXPECT_TRUE(first.running());
+}
+
+TEST(InstanceTest, DestroyEndsTheRunningInstanceAndKeepsUserData)
+{
+    AppSandbox box;
+    auto& first = box.start({"Demo"});
+    ASSERT_TRUE(box.waitListening(first));
+    box.writeConfigFiles(kShellFiles + kModelFiles);
+
+    QString log;
+    EXPECT_EQ(box.run({"Destroy"}, 15000, &log), 0);
+    EXPECT_TRUE(log.contains("QelWindow_IsProcessExist---return WAIT_OBJECT_0")) << log.toStdString();
+    ASSERT_TRUE(first.process->waitForFinished(1000));  // ended before the second returned
+    EXPECT_EQ(first.process->exitCode(), 0);
+    EXPECT_EQ(box.configEntries(), userFiles());
+    EXPECT_FALSE(QFileInfo::exists(box.socketPath()));
+}
+
+TEST(InstanceTest, DestroyWithDestroyDeletePurgesTheUserFiles)
+{
+    struct Case {
+        QStringList words;
+        QStringList extra;  // files that are not the program's
+        QStringList left;
+    } cases[] = {
+        {{"Destroy", "DestroyDelete"}, {}, {}},
+        {{"DestroyDelete", "Hide", "Destroy"}, {"notes.txt"}, {"notes.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.join(' ').toStdString());
+        AppSandbox box;
+        auto& first = box.start({"Demo"});
+        ASSERT_TRUE(box.waitListening(first));
+        box.writeConfigFiles(kShellFiles + kModelFiles + c.extra);
+
+        EXPECT_EQ(box.run(c.words, 15000), 0);
+        ASSERT_TRUE(first.process->waitForFinished(1000));
+        EXPECT_EQ(box.configEntries(), c.left);
+        EXPECT_EQ(QFileInfo::exists(box.config()), !c.left.isEmpty());
+    }
+}
+
+TEST(InstanceTest, DestroyDeleteAloneStartsNormally)
+{
+    AppSandbox box;
+    box.writeConfigFiles(kShellFiles + kModelFiles);
+    auto& first = box.start({"DestroyDelete"});
+    ASSERT_TRUE(box.waitListening(first)) << first.log().toStdString();
+    QThread::msleep(300);
+    EXPECT_TRUE(first.running());
+    EXPECT_EQ(box.configEntries(), userFiles());
+}
+
+TEST(InstanceTest, DestroyWithNothingRunningEndsAtOnceAndDeletesNothing)
+{
+    AppSandbox box;
+    box.writeConfigFiles(kShellFiles + kModelFiles);
+    QString log;
+    EXPECT_EQ(box.run({"Destroy", "DestroyDelete"}, kPromptMs, &log), 0);
+    EXPECT_FALSE(log.contains("QelWindow_IsProcessExist"));
+    EXPECT_EQ(box.configEntries(), userFiles());
+    EXPECT_FALSE(QFileInfo::exists(box.socketPath()));
+}
+
+TEST(InstanceTest, SocketLeftByADeadInstanceDoesNotStopANewStart)
+{
+    AppSandbox box;
+    auto& crashed = box.start({"Demo"});
+    ASSERT_TRUE(box.waitListening(crashed));
+    crashed.process->kill();  // no chance to clean up
+    ASSERT_TRUE(crashed.process->waitForFinished(5000));
+    ASSERT_TRUE(QFileInfo::exists(box.socketPath()));
+
+    auto& next = box.start({"Demo"});
+    ASSERT_TRUE(box.waitListening(next)) << next.log().toStdString();
+    EXPECT_EQ(box.run({}, kPromptMs), 0);
+    EXPECT_TRUE(WaitForLog(next, "qtx.shell: UM_SHOW_MAIN"));
+}
+
+TEST(InstanceTest, InstanceThatDoesNotEndIsTerminatedAfterTenSeconds)
+{
+    AppSandbox box;
+    auto& first = box.start({"Demo"});
+    ASSERT_TRUE(box.waitListening(first));
+    ::kill(static_cast<pid_t>(first.process->processId()), SIGSTOP);  // takes no messages
+
+    QElapsedTimer timer;
+    timer.start();
+    QString log;
+    EXPECT_EQ(box.run({"Destroy"}, 20000, &log), 0);
+    EXPECT_GE(timer.elapsed(), 9900);
+    EXPECT_TRUE(log.contains("QelWindow_IsProcessExist---return WAIT_TIMEOUT")) << log.toStdString();
+    ASSERT_TRUE(first.process->waitForFinished(2000));
+    EXPECT_EQ(first.process->exitStatus(), QProcess::CrashExit);
+}
+
+// Sends raw bytes to the running instance with the test helper.
+int send(const AppSandbox& box, const QStringList& arguments, const QStringList& prefix = {})
+{
+    QProcess sender;
+    QStringList command = prefix;
+    command << BuildPath("tests/instance_sender") << box.socketPath() << arguments;
+    sender.start(command.takeFirst(), command);
+    sender.waitForFinished(5000);
+    return sender.exitCode();
+}
+
+const QString kClose = "0x046F", kShow = "0x0471", kKey = "0x6B27", kPurgeKey = "0x6BD7",
+              kMagic = "0x51E1C0DE";
+
+TEST(InstanceTest, MessagesWithWrongKeyOrMagicChangeNothing)
+{
+    AppSandbox box;
+    auto& first = box.start({"Demo"});
+    ASSERT_TRUE(box.waitListening(first));
+    box.writeConfigFiles(kShellFiles);
+
+    const QStringList bad[] = {
+        {kClose, "0x1234", kMagic},         // wrong key
+        {kClose, kPurgeKey, "0x51E1C0DF"},  // wrong magic
+        {kShow, kPurgeKey, kMagic},         // the purge key is no key for showing
+        {"0x0472", "0x00C3", kMagic},       // not an instance message
+        {"--short"},                        // incomplete
+    };
+    for (const QStringList& message : bad)
+        EXPECT_EQ(send(box, message), 0) << message.join(' ').toStdString();
+    EXPECT_TRUE(WaitForLog(first, "incomplete instance message dropped"));
+    QThread::msleep(300);
+    EXPECT_TRUE(first.running());
+    EXPECT_EQ(first.log().count(" dropped"), 5) << first.log().toStdString();
+    EXPECT_FALSE(first.log().contains("UM_CLOSE_INSTANCE"));
+    EXPECT_FALSE(first.log().contains("UM_SHOW_MAIN"));
+
+    // The right words still work.
+    EXPECT_EQ(send(box, {kClose, kPurgeKey, kMagic}), 0);
+    ASSERT_TRUE(first.process->waitForFinished(10000));
+    EXPECT_TRUE(box.configEntries().isEmpty());
+}
+
+TEST(InstanceTest, MessageFromAnotherUserIsDropped)
+{
+    if (geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty())
+        GTEST_SKIP() << "needs root and setpriv to send as another user";
+    AppSandbox box;
+    auto& first = box.start({"Demo"});
+    ASSERT_TRUE(box.waitListening(first));
+    box.writeConfigFiles(kShellFiles);
+
+    // Open the way to the socket for everyone, so that only the receiver's own check stands.
+    const QString helper = box.root() + "/instance_sender";
+    ASSERT_TRUE(QFile::copy(BuildPath("tests/instance_sender"), helper));
+    chmod(box.root().toLocal8Bit().constData(), 0755);
+    chmod(box.runtime().toLocal8Bit().constData(), 0755);
+    chmod(box.socketPath().toLocal8Bit().constData(), 0777);
+    chmod(helper.toLocal8Bit().constData(), 0755);
+
+    QProcess sender;
+    sender.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", helper,
+                             box.socketPath(), kClose, kPurgeKey, kMagic});
+    ASSERT_TRUE(sender.waitForFinished(5000));
+    if (sender.exitCode() == 3)
+        GTEST_SKIP() << "the other user could not reach the socket";
+    ASSERT_EQ(sender.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(sender.exitCode() == 0 || sender.exitCode() == 4)
+        << sender.readAllStandardError().toStdString();
+
+    EXPECT_TRUE(WaitForLog(first, "instance message from user 65534"));
+    QThread::msleep(300);
+    EXPECT_TRUE(first.running());
+    EXPECT_FALSE(first.log().contains("UM_CLOSE_INSTANCE"));
+    for (const QString& name : kShellFiles)
+        EXPECT_TRUE(box.configEntries().contains(name)) << name.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// Start-up pieces in process: the command-line words, where the folders are, and which instance
+// messages the main window obeys.
+#include "app/app_folders.h"
+#include "app/command_line.h"
+#include "device/device_host.h"
+#include "platform/ipc/single_instance.h"
+#include "platform/ui/window_message.h"
+#include "shell/form1.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+TEST(CommandWordsTest, WholeCaseSensitiveWords)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool closeRunning, purge, hide, demo;
+    } cases[] = {
+        {{}, false, false, false, false},
+        {{"Destroy"}, true, false, false, false},
+        {{"DestroyDelete"}, false, true, false, false},
+        {{"DestroyDelete", "Destroy"}, true, true, false, false},
+        {{"Hide", "Demo"}, false, false, true, true},
+        {{"demo", "hide", "destroy", "Demo ", "-Demo", "DestroyDeleteX"}, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const CommandWords w = ParseCommandWords(c.args);
+        EXPECT_EQ(w.closeRunning, c.closeRunning);
+        EXPECT_EQ(w.purgeOnExit, c.purge);
+        EXPECT_EQ(w.hide, c.hide);
+        EXPECT_EQ(w.demo, c.demo);
+    }
+}
+
+TEST(AppFoldersTest, BesideTheExecutableElseInstalledSkinsAndXdgConfig)
+{
+    QTemporaryDir root;
+    QDir(root.path()).mkpath("exe");
+    QDir(root.path()).mkpath("share/skins");
+    const QString exe = root.path() + "/exe";
+
+    AppFolders f = ResolveFolders(exe, root.path() + "/share", root.path() + "/xdg");
+    EXPECT_EQ(f.programFolder, exe + "/");
+    EXPECT_EQ(f.skinsFolder, root.path() + "/share/skins/");  // none beside the executable
+    EXPECT_EQ(f.configFolder, exe + "/config/");
+    EXPECT_FALSE(f.configIsXdg);
+
+    QDir(exe).mkdir("skins");
+    f = ResolveFolders(exe, root.path() + "/share", root.path() + "/xdg");
+    EXPECT_EQ(f.skinsFolder, exe + "/skins/");
+
+    if (geteuid() != 0) {  // root may write anywhere
+        QFile::setPermissions(exe, QFile::ReadOwner | QFile::ExeOwner);
+        f = ResolveFolders(exe, QString(), root.path() + "/xdg");
+        EXPECT_EQ(f.configFolder, root.path() + "/xdg/qtx-k27/");
+        EXPECT_TRUE(f.configIsXdg);
+        QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+TEST(InstanceWireTest, MessagesTheReceiverTakes)
+{
+    struct Case {
+        std::uint32_t message, wParam, lParam;
+        bool valid;
+    } cases[] = {
+        {UM_CLOSE_INSTANCE, INSTANCE_KEY, INSTANCE_MAGIC, true},
+        {UM_CLOSE_INSTANCE, INSTANCE_KEY_PURGE, INSTANCE_MAGIC, true},
+        {UM_SHOW_MAIN, INSTANCE_KEY, INSTANCE_MAGIC, true},
+        {UM_SHOW_MAIN, INSTANCE_KEY_PURGE, INSTANCE_MAGIC, false},
+        {UM_CLOSE_INSTANCE, 0, INSTANCE_MAGIC, false},
+        {UM_CLOSE_INSTANCE, INSTANCE_KEY, INSTANCE_MAGIC ^ 1, false},
+        {UM_BUTTON_ACTION, INSTANCE_KEY, INSTANCE_MAGIC, false},
+        {UM_WINDOW_MOVED, INSTANCE_KEY, INSTANCE_MAGIC, false},
+    };
+    for (const Case& c : cases) {
+        std::uint8_t bytes[ipc::kInstanceMessageSize];
+        ipc::EncodeMessage({c.message, c.wParam, c.lParam}, bytes);
+        const ipc::InstanceMessage m = ipc::DecodeMessage(bytes);
+        EXPECT_EQ(ipc::IsValidInstanceMessage(m), c.valid) << std::hex << c.message << " " << c.wParam;
+    }
+    std::uint8_t bytes[ipc::kInstanceMessageSize];
+    ipc::EncodeMessage({UM_CLOSE_INSTANCE, INSTANCE_KEY, INSTANCE_MAGIC}, bytes);
+    const std::uint8_t expected[] = {0x6F, 0x04, 0, 0, 0x27, 0x6B, 0, 0, 0xDE, 0xC0, 0xE1, 0x51};
+    EXPECT_EQ(0, std::memcmp(bytes, expected, sizeof expected));
+}
+
+struct StartedForm : TForm1Lifecycle {
+    int purges = 0;
+    bool StartUp(TForm1&) override { return true; }
+    void PurgeUserData() override { ++purges; }
+    void CloseSemaphore() override {}
+};
+
+TEST(MainWindowTest, CloseInstanceNeedsKeyAndMagic)
+{
+    struct Case {
+        std::uintptr_t wParam;
+        std::intptr_t lParam;
+        bool closes, purges;
+    } cases[] = {
+        {INSTANCE_KEY, INSTANCE_MAGIC, true, false},
+        {INSTANCE_KEY_PURGE, INSTANCE_MAGIC, true, true},
+        {INSTANCE_KEY, INSTANCE_MAGIC + 1, false, false},
+        {INSTANCE_KEY + 1, INSTANCE_MAGIC, false, false},
+        {INSTANCE_KEY, static_cast<std::intptr_t>(INSTANCE_MAGIC) + (std::intptr_t{1} << 32), false, false},
+    };
+    for (const Case& c : cases) {
+        DeviceHost host;
+        StartUpState state;
+        StartedForm lifecycle;
+        {
+            TForm1 form(host, state, &lifecycle);
+            EXPECT_TRUE(state.mainInitialised);
+            PostWindowMessage(&form, UM_CLOSE_INSTANCE, c.wParam, c.lParam);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(form.exitRequested, c.closes ? 1 : 0);
+            EXPECT_EQ(host.IsTerminating(), c.closes);
+        }
+        EXPECT_EQ(lifecycle.purges, c.purges ? 1 : 0);
+    }
+}
+
+TEST(MainWindowTest, CloseWithoutExitHidesIntoTheTray)
+{
+    DeviceHost host;
+    StartUpState state;
+    StartedForm lifecycle;
+    TForm1 form(host, state, &lifecycle);
+    form.show();
+    form.Close();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(host.IsTerminating());
+    form.ExitClick();
+    EXPECT_TRUE(host.IsTerminating());
+}
+
+}  // namespace
