@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
 
 #include <atomic>
 #include <chrono>
@@ -119,9 +120,14 @@ private:
             }
             if (event.type != KeyPress)
                 continue;
-            const KeySym sym = lookup(event.xkey.keycode, event.xkey.state & ShiftMask);
-            if (sym == XK_Shift_L || sym == XK_Shift_R)
+            KeySym sym = lookup(event.xkey.keycode, event.xkey.state & ShiftMask);
+            if (sym == XK_Shift_L || sym == XK_Shift_R || sym == XK_Caps_Lock)
                 continue;
+            if (event.xkey.state & LockMask) {
+                KeySym lower = 0, upper = 0;
+                XConvertCase(sym, &lower, &upper);
+                sym = upper;
+            }
             std::lock_guard lock(mutex);
             received += toChar(sym);
         }
@@ -174,6 +180,34 @@ TEST(TextTyper, MoreDistinctMissingCharactersThanSpareCodesStillArrive)
     }
     ASSERT_TRUE(typer.TypeText(text));
     EXPECT_EQ(client.take(expected.size()), expected);
+}
+
+TEST(TextTyper, CapsLockDoesNotTurnTheCaseAroundAndStaysOn)
+{
+    RecordingClient client;
+    ASSERT_NE(client.display, nullptr);
+    auto lockOn = [&] {
+        Window root, child;
+        int rx, ry, x, y;
+        unsigned int mask = 0;
+        XQueryPointer(client.display, DefaultRootWindow(client.display), &root, &child, &rx, &ry, &x, &y, &mask);
+        return (mask & LockMask) != 0;
+    };
+    auto tapCapsLock = [&] {
+        const KeyCode key = XKeysymToKeycode(client.display, XK_Caps_Lock);
+        XTestFakeKeyEvent(client.display, key, True, CurrentTime);
+        XTestFakeKeyEvent(client.display, key, False, CurrentTime);
+        XSync(client.display, False);
+    };
+    tapCapsLock();
+    if (!lockOn())
+        GTEST_SKIP() << "the X server has no Caps Lock";
+    TextTyper typer;
+    ASSERT_TRUE(typer.TypeText(u"aB1"));
+    EXPECT_EQ(client.take(3), U"aB1");
+    EXPECT_TRUE(lockOn());
+    tapCapsLock();
+    EXPECT_FALSE(lockOn());
 }
 
 TEST(TextTyper, WithoutAFocusedWindowTheTextIsDropped)

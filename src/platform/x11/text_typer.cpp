@@ -162,6 +162,15 @@ void TextTyper::waitForClient()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
+bool TextTyper::lockActive() const
+{
+    Window root = None, child = None;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y, &mask);
+    return mask & LockMask;
+}
+
 void TextTyper::tap(const KeyStroke& stroke)
 {
     if (stroke.shift)
@@ -186,6 +195,10 @@ bool TextTyper::TypeText(std::u16string_view text)
     if (!loadKeyboardMap())
         return false;
     restoreTimer->stop();
+    // Caps Lock would turn the case of letters around: it is off while the text is typed.
+    const int capsLockKey = lockActive() ? XKeysymToKeycode(display, XK_Caps_Lock) : 0;
+    if (capsLockKey)
+        tap({capsLockKey, false});
     int dropped = 0;
     for (const char32_t c : codePoints(text)) {
         const KeyStroke stroke = strokeFor(KeySymFor(c));
@@ -195,6 +208,8 @@ bool TextTyper::TypeText(std::u16string_view text)
         }
         tap(stroke);
     }
+    if (capsLockKey)
+        tap({capsLockKey, false});
     XSync(display, False);
     if (dropped)
         qCDebug(lcTyping) << dropped << "characters could not be typed: no spare key code";

@@ -50,6 +50,7 @@ private:
     KeyStroke strokeFor(unsigned long keysym);
     int takeSpareKey(unsigned long keysym);
     void tap(const KeyStroke& stroke);
+    bool lockActive() const;
     void waitForClient();
 
     Display* display = nullptr;
