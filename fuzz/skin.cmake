@@ -4,3 +4,5 @@ qtx_add_fuzzer(skin_mask SOURCES ${CMAKE_CURRENT_LIST_DIR}/skin/mask_fuzz.cpp LI
 qtx_add_fuzzer(skin_picture SOURCES ${CMAKE_CURRENT_LIST_DIR}/skin/picture_fuzz.cpp LIBS qtx_skin)
 # No moc here: an autogen folder beside the fuzzers would look like one more fuzzer to the smoke run.
 set_target_properties(fuzz_skin_item_line fuzz_skin_mask fuzz_skin_picture PROPERTIES AUTOMOC OFF)
+qtx_add_fuzzer(skin_items SOURCES ${CMAKE_CURRENT_LIST_DIR}/skin/skin_items_fuzz.cpp LIBS qtx_skin)
+set_target_properties(fuzz_skin_items PROPERTIES AUTOMOC OFF)
