@@ -10,7 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -56,7 +58,8 @@ void BM_GetFeatureLongBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_GetFeatureLongBlock)->Unit(benchmark::kMicrosecond);
 
-// An output report and the input report that acknowledges it, delivered on this (the GUI) thread.
+// An output report and the input report that acknowledges it, delivered on this (the GUI) thread:
+// the device side of a command.
 void BM_CommandAcknowledged(benchmark::State& state) {
     if (!setUp(state)) return;
     int acks = 0;
@@ -75,8 +78,11 @@ void BM_CommandAcknowledged(benchmark::State& state) {
         }
         QElapsedTimer timer;
         timer.start();
-        while (acks == before && timer.elapsed() < 2000)
+        // The program's acknowledgement wait: pump events, then yield a quarter millisecond.
+        while (acks == before && timer.elapsed() < 2000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
+            std::this_thread::sleep_for(std::chrono::microseconds(250));
+        }
         if (acks == before) {
             state.SkipWithError("no acknowledgement");
             break;
