@@ -104,5 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     skin->RedrawItems(QString(), true);
     skin->MouseLeave();
     delete skin;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the skin's image
     return 0;
 }

@@ -23,6 +23,7 @@
 //   scrollbar <file>                 the 8 x 3 cell scroll-bar picture
 //   toolbutton <prefix> <w> <h> plain|badge   <prefix>_normal.bmp, _over.bmp, _down.bmp
 //   icon <file> plugged|unplugged    a tray icon (also copied beside the program)
+//   mouse <file> <w> <h>             a device picture: the mouse from above on a dark ground
 #pragma once
 
 #include <QRect>

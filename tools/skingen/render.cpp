@@ -509,6 +509,21 @@ bool RenderFixed(const FixedPicture& picture, const QString& skinsFolder, const 
                 return false;
         return true;
     }
+    if (picture.kind == QLatin1String("mouse") && a.size() == 3) {
+        // A device picture: the mouse seen from above, centred on the window's dark background.
+        const int w = a[1].toInt(), h = a[2].toInt();
+        if (w <= 0 || h <= 0) {
+            error = QStringLiteral("mouse picture '%1' needs a size").arg(a[0]);
+            return false;
+        }
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(kDarker);
+        QPainter p(&image);
+        const int side = std::min(w, h);
+        p.drawImage(QRect((w - side) / 2, (h - side) / 2, side, side), iconPicture(side, true));
+        p.end();
+        return saveBmp(image, skins.filePath(a[0]), error);
+    }
     if (picture.kind == QLatin1String("icon") && a.size() == 2) {
         const QByteArray ico = icoFile(a[1] == QLatin1String("plugged"));
         for (const QString& folder : {skinsFolder, iconFolder}) {
