@@ -1,20 +1,15 @@
 #include "device/k27/class_device_qtxk27.h"
 
+#include "build_config.h"
 #include "device/device_host.h"
 #include "device/k27/k27_page_view.h"
+#include "formats/firmware/firmware_name.h"
+#include "platform/hid/hid_device.h"
 #include "platform/x11/pointer_settings.h"
 
 #include <QTimer>
-#include "platform/hid/hid_device.h"
-
-#include <QFile>
-#include <QString>
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
-
-#include "build_config.h"
 
 namespace {
 
@@ -74,28 +69,8 @@ std::u16string TClassDeviceQTXK27::ProfileFilePath(int index) const
     return folder + u"Default" + static_cast<char16_t>(u'1' + index) + kK27ProfileFileExtension;
 }
 
-
 bool TClassDeviceQTXK27::ParseFirmwareFileName(const std::string& name, int* version,
                                                int* checksum)
 {
-    if (name.size() < 4)
-        return false;
-    std::string extension = name.substr(name.size() - 4);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension != ".hex")
-        return false;
-
-    // Keep the dot: the pattern ends in a literal '.' after the checksum.
-    const std::string stem = name.substr(0, name.size() - 3);
-    unsigned int values[2] = {0, 0};
-    const int converted = std::sscanf(stem.c_str(), "PX20517-QTX-K27-%*[^-]-%*[^.].%*[^-]-%04x-%04x.",
-                                      &values[0], &values[1]);
-    if (converted < 1)
-        return false;
-    if (version)
-        *version = static_cast<int>(values[0]);
-    if (checksum && converted >= 2)
-        *checksum = static_cast<int>(values[1]);
-    return true;
+    return ::ParseFirmwareFileName(name, version, checksum);
 }
