@@ -2,12 +2,12 @@
 
 #include "app/app_folders.h"
 #include "app/command_line.h"
-#include "app/empty_hid_controller.h"
 #include "app/startup_message.h"
 #include "device/class_device.h"
 #include "dialogs/form_edit.h"
 #include "dialogs/form_hint.h"
 #include "macro/form_setup.h"
+#include "platform/hid/hidraw_controller.h"
 #include "platform/ui/window_message.h"
 #include "update/form_update.h"
 
@@ -43,7 +43,7 @@ std::string instanceName()
 
 Application::Application(const QStringList& arguments) : arguments(arguments)
 {
-    controller = std::make_unique<EmptyHidController>();
+    controller = std::make_unique<HidrawController>();
     host.hidController = controller.get();
     // Stands for the application window handle in messages the program posts to itself.
     host.appToken = static_cast<std::intptr_t>(QRandomGenerator::system()->generate64() | 1u);
