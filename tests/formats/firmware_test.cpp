@@ -181,6 +181,13 @@ TEST(FirmwareHeader, Validation)
     EXPECT_TRUE(ValidateFirmwareHeader(imageWithHeader(kFirmwareImageName, 0x0012, 0xEFFF), 4, kFirmwareImageName, 0x0012));
     EXPECT_FALSE(ValidateFirmwareHeader(imageWithHeader(kFirmwareImageName, 0x0012, 0xF000), 4, kFirmwareImageName, 0x0012));
     EXPECT_FALSE(ValidateFirmwareHeader(imageWithHeader(kFirmwareImageName, 0x0012, 0x2400), 4, kFirmwareImageName, 0x0012));
+    // End addresses inside the checksum field: an empty sum, never a walk past the image.
+    for (std::uint16_t end : {0x2401, 0x2402, 0x2403}) {
+        FirmwareImage tiny = imageWithHeader(kFirmwareImageName, 0x0012, end);
+        EXPECT_TRUE(ValidateFirmwareHeader(tiny, 4, kFirmwareImageName, 0x0012)) << end;
+        tiny.bytes[0x2400] = 1;
+        EXPECT_FALSE(ValidateFirmwareHeader(tiny, 4, kFirmwareImageName, 0x0012)) << end;
+    }
     FirmwareImage changed = good;
     changed.bytes[0xDFFF] ^= 1;
     EXPECT_FALSE(ValidateFirmwareHeader(changed, 4, kFirmwareImageName, 0x0012));

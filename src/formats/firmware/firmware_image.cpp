@@ -188,7 +188,9 @@ bool ValidateFirmwareHeader(const FirmwareImage& image, int kind, std::string_vi
     const std::uint32_t end = FirmwareEndAddress(image, kind);
     if (end <= v->endAbove || end >= v->endBelow)
         return false;
-    const std::uint32_t sum = std::accumulate(image.bytes.begin() + static_cast<std::ptrdiff_t>(base + 4),
-                                              image.bytes.begin() + static_cast<std::ptrdiff_t>(end) + 1, std::uint32_t{0});
+    // An end address inside the checksum field leaves nothing to sum.
+    std::uint32_t sum = 0;
+    for (std::size_t i = base + 4; i <= end; ++i)
+        sum += image.bytes[i];
     return sum == le32(image, base + kChecksumOffset);
 }
