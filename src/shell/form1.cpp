@@ -3,7 +3,8 @@
 #include "device/class_device.h"
 #include "device/device_host.h"
 #include "platform/hid/hid_controller.h"
-#include "platform/ui/window_message.h"
+#include "platform/x11/text_typer.h"
+#include "skin/skin.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +22,13 @@ TForm1::TForm1(DeviceHost& host, StartUpState& state, TForm1Lifecycle* lifecycle
 {
     setObjectName(QStringLiteral("TForm1"));
     host.mainWindow = this;
+    // The models reach their page skins through these.
+    host.pageOps.show = [](TSkin* page) { page->BringToFront(); };
+    host.pageOps.destroy = [](TSkin* page) { delete page; };
+    host.pageOps.relayout = [](TSkin* page) { page->RedrawItems(QString(), true); };
+    host.pageOps.setFont = [](TSkin* page, const std::u16string& fontName, int charset) {
+        page->SetFont(QString::fromStdU16String(fontName), charset, true);
+    };
 
     // 1. Firmware-update host state.
     host.ClearFirmwareUpdateState();
@@ -63,10 +71,7 @@ TForm1::~TForm1()
     // FormDestroy, in this order: hooks off, skins destroyed, user data purged when asked, device
     // table cleared, semaphore closed, icons freed.
     SetKeyboardHook(false);
-    for (int i = 0; i < host.deviceTable.Count(); ++i) {
-        if (TClassDevice* device = host.deviceTable.At(i))
-            device->DestroyPages();
-    }
+    DestroySkins();
     if (state.purgeOnExit && lifecycle)
         lifecycle->PurgeUserData();
     host.deviceTable.ClearDeviceTable();
@@ -125,8 +130,8 @@ void TForm1::ShowTrayIcon(const QString& hint)
     if (!trayIcon) {
         trayIcon = new QSystemTrayIcon(this);
         connect(trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-            if (trayMouseEnabled && r == QSystemTrayIcon::DoubleClick && trayConfig->isEnabled())
-                ConfigClick();
+            if (r == QSystemTrayIcon::DoubleClick)
+                CoolTrayIcon1DblClick();
         });
     }
     trayIcon->setToolTip(hint);
@@ -158,19 +163,23 @@ void TForm1::StartLightSyncTimer()
     lightSyncTimer->start(10000);
 }
 
-void TForm1::HidCtrlDeviceData(HidDevice* device, quint8 reportId, const QByteArray& data)
-{
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.constData());
-    for (int i = 0; i < host.deviceTable.Count(); ++i) {
-        TClassDevice* model = host.deviceTable.At(i);
-        if (model && model->DispatchInputReport(device, reportId, static_cast<std::size_t>(data.size()), bytes))
-            return;
-    }
-}
-
 void TForm1::ConfigClick()
 {
     ShowMainWindow(true, false);
+}
+
+void TForm1::CoolTrayIcon1DblClick()
+{
+    if (trayMouseEnabled && trayConfig->isEnabled())
+        ConfigClick();
+}
+
+void TForm1::SetShellHook(bool on, bool remember)
+{
+    if (remember)
+        shellHookWanted = on;
+    if (actions.shellHook)
+        actions.shellHook(on);
 }
 
 void TForm1::ExitClick()
@@ -211,47 +220,6 @@ void TForm1::closeEvent(QCloseEvent* e)
     // The window system's close goes the same way as the program's own.
     e->ignore();
     Close();
-}
-
-bool TForm1::event(QEvent* e)
-{
-    if (e->type() == WindowMessageEvent::eventType()) {
-        const auto* m = static_cast<WindowMessageEvent*>(e);
-        WndProc(m->message, m->wParam, m->lParam);
-        return true;
-    }
-    return QWidget::event(e);
-}
-
-void TForm1::WndProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
-{
-    const bool magic = lParam == static_cast<std::intptr_t>(INSTANCE_MAGIC);
-    switch (message) {
-    case UM_CLOSE_INSTANCE:
-        if (magic && (wParam == INSTANCE_KEY || wParam == INSTANCE_KEY_PURGE)) {
-            qCInfo(lcShell) << "UM_CLOSE_INSTANCE" << (wParam == INSTANCE_KEY_PURGE ? "with purge" : "");
-            state.purgeOnExit = wParam == INSTANCE_KEY_PURGE;
-            exitRequested = 1;
-            Close();
-        }
-        break;
-    case UM_SHOW_MAIN:
-        if (magic && wParam == INSTANCE_KEY && state.startupDone && state.mainInitialised) {
-            qCInfo(lcShell) << "UM_SHOW_MAIN";
-            ShowMainWindow(true, false);
-        }
-        break;
-    case UM_WINDOW_MOVED:
-        if (magic && wParam == INSTANCE_KEY) {
-            for (int i = 0; i < host.deviceTable.Count(); ++i) {
-                if (TClassDevice* device = host.deviceTable.At(i))
-                    device->OnWindowMoved();
-            }
-        }
-        break;
-    default:
-        break;
-    }
 }
 
 void TForm1::SetOtherWindows(QWidget* setup, QWidget* hint, QWidget* edit, QWidget* update)

@@ -10,7 +10,9 @@
 #include <QLoggingCategory>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class DeviceHost;
@@ -19,7 +21,11 @@ class QAction;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
+class QUrl;
 class TForm1;
+class TSkin;
+class TSkinButton;
+class TextTyper;
 
 Q_DECLARE_LOGGING_CATEGORY(lcShell)
 
@@ -34,6 +40,26 @@ public:
     virtual void PurgeUserData() = 0;
     // Closes the single-instance semaphore (last step of destruction).
     virtual void CloseSemaphore() = 0;
+};
+
+// What the main window hands to the windows and duties of other areas (profiles, languages, light
+// sync, updates, popup menus, editors). An empty entry does nothing.
+struct MainWindowActions {
+    std::function<void(TSkinButton* item)> popupLanguageMenu;
+    std::function<void(QMenu* menu, TSkinButton* item)> popupAtItem;
+    std::function<void()> hideFloatingControls;
+    std::function<void(const QRect& bounds)> openProfileManager;
+    std::function<void(bool fromUpdateButton)> showUpdateWindow;
+    std::function<QString()> describeUpdates;
+    std::function<int()> confirmResetDefault;  // 1 = confirmed
+    std::function<void()> refreshProfileDisplay;
+    std::function<void(bool import)> importExportProfile;
+    std::function<void()> openLightSync;
+    std::function<void()> sendTickCount;
+    std::function<void(int mask)> setLightSyncDeviceMask;
+    std::function<void(bool on)> shellHook;
+    std::function<void(std::uintptr_t wParam, std::intptr_t lParam)> selectProfileMessage;
+    std::function<bool(const QUrl& url)> openUrl;
 };
 
 class TForm1 : public QWidget {
@@ -55,10 +81,44 @@ public:
     void SetToolWindow(bool on);
     bool IsToolWindow() const;
     void ShowTrayIcon(const QString& hint);
-    // Tray state without / with a device: unplugged icon, configuration entry, main window.
-    void SetTrayPresence(int present);
-    // Builds the main window from "skin_main.ini"; true on success.
-    bool BuildMainSkin();
+    // Tray state: mode < 0 decides from the models, 0 = no device, > 0 = device.
+    void SetTrayPresence(int mode);
+    // "plugged", "unplugged", "other" or empty (no tray icon): the tray icon's look.
+    QString TrayIconState() const;
+    bool TrayPresent() const { return trayPresent; }
+
+    // ---- the main window from its skin (main_window_build.cpp) ------------------------------------
+    // Builds the main window from "skin_main.ini" and the models' pages; true on success.
+    bool BuildMainWindow();
+    bool BuildMainSkin() { return BuildMainWindow(); }
+    void OnMainItemClick(TSkin* skin, TSkinButton* item);
+    // Shows page index of the current model; -1 = the page the model wants.
+    void OpenPage(int index);
+    void RefreshPageButtons();
+    void SetUpdateCount(int count);
+    void RefreshUpdateButtons();
+    void DestroySkins();
+    void ResetSkinHover();
+    TSkin* MainSkin() const { return mainSkin; }
+    int UpdateCount() const { return updateCount; }
+    QPoint PageOrigin() const { return pageOrigin; }
+    // The vendor's web address: "config_main.ini" [Setting] WebPage, or the built-in one.
+    QString WebPage() const;
+    // Opens the web page when it is an http or https address.
+    bool OpenWebPage();
+    void PopupAtItem(QMenu* menu, TSkinButton* item);
+    QMenu* DeviceMenu() const { return deviceMenu; }
+    QMenu* ProfileMenu() const { return profileMenu; }
+    // Sends the host tick count to all models and restarts the light-sync timer.
+    void SendTickCountToModels();
+
+    // Duties of other areas, filled in by their code.
+    MainWindowActions actions;
+    // Types a text into the focused window of the desktop; false when it was dropped. The XTest
+    // typer when empty.
+    std::function<bool(const QString& text)> typeText;
+    // Starts a program bound to a mouse key; LaunchProgram when empty.
+    std::function<bool(const QString& path)> launchProgram;
     void LoadLightSyncData();
     void ReadLanguageSetting();
     void ChooseLanguageTable();
@@ -72,8 +132,19 @@ public:
     // ---- device events --------------------------------------------------------------------------
     void HidCtrlDeviceChange();
     void HidCtrlDeviceData(HidDevice* device, quint8 reportId, const QByteArray& data);
-    // Opens the main window when a device is present.
-    void ShowMainWindow(bool activate, bool fromArrival);
+    bool SelectDevice(int index, bool force);
+    bool SelectNextDevice();
+    bool SelectPreviousDevice();
+    // Opens (show) or refreshes the main window when a device is present.
+    void ShowMainWindow(bool show, bool force);
+    void UpdateStatusDisplay();
+    // The "Device Select Popup" click: a menu of the present devices under the item.
+    void DeviceSelectPopupClick(TSkinButton* item);
+    // Some model is present (and synchronised, when requireSynced).
+    bool AnyModelPresent(bool requireSynced) const;
+    int PresentModelCount() const;
+    bool IsForeground() const;
+    void BringToForeground();
 
     // ---- tray and window messages -----------------------------------------------------------------
     void ConfigClick();
@@ -83,9 +154,19 @@ public:
     // Returns whether the close ends the program.
     bool FormClose();
     void WndProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+    // UM_BUTTON_ACTION: launch the program or type the text of a mouse key.
+    void ButtonActionMessage(std::uintptr_t wParam, std::intptr_t lParam);
+    // Locks (true) or unlocks (false) the whole window; locks nest.
+    void SetBusy(bool busy);
+    int BusyDepth() const { return busyDepth; }
+    // Switches the shell hook; remember: note whether it is wanted.
+    void SetShellHook(bool on, bool remember);
     // Closes the main window (mainToo) or the four other windows.
     void CloseAllWindows(bool mainToo);
     void SetKeyboardHook(bool on);
+
+    // The double click on the tray icon.
+    void CoolTrayIcon1DblClick();
 
     // The four other windows, registered by the entry point once created (closed by FormClose).
     void SetOtherWindows(QWidget* setup, QWidget* hint, QWidget* edit, QWidget* update);
@@ -105,8 +186,11 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    static constexpr int kBusySavedFlags = 8192;
+
     void buildTrayMenu();
     void loadTrayIcons();
+    void ProfileMenuClick(int profile);
 
     DeviceHost& host;
     StartUpState& state;
@@ -126,4 +210,17 @@ private:
     QWidget* otherWindows[4] = {};
     bool keyboardHook = false;
     bool closing = false;
+    bool trayPresent = false;
+
+    TSkin* mainSkin = nullptr;  // owned
+    TSkinButton* pageButtons[4] = {};
+    QPoint pageOrigin;
+    int updateCount = 0;
+    QMenu* deviceMenu = nullptr;
+    QMenu* profileMenu = nullptr;
+    bool showBusy = false;
+    int busyDepth = 0;
+    std::array<bool, kBusySavedFlags> busySavedEnabled{};
+    bool shellHookWanted = false;
+    std::unique_ptr<TextTyper> typer;  // made at the first text typed
 };

@@ -1,0 +1,468 @@
+// The main window built from "skin_main.ini": placement and shape, the model pages, item styles,
+// the click dispatcher, page switching, page buttons and the update buttons.
+#include "shell/form1.h"
+
+#include "device/class_device.h"
+#include "device/device_host.h"
+#include "platform/files/ini_file.h"
+#include "shell/status_text.h"
+#include "skin/skin.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QUrl>
+
+#include <array>
+#include <cstdint>
+#include <iterator>
+
+namespace {
+
+constexpr std::uint32_t kSilver = 0xC0C0C0, kWhite = 0xFFFFFF, kGrey = 0x808080, kDark = 0x323232,
+                        kBlue = 0xFBB720, kYellow = 0x00FFFF;
+
+struct ItemStyle {
+    const char* name;
+    int align;  // 0 centred, -1 left, 1 right
+    int size;   // points
+    std::uint32_t normal, over, down, disabled;
+    bool bold;
+};
+
+constexpr ItemStyle kLanguageStyle{"Language", 0, 11, kSilver, kWhite, kBlue, kSilver, true};
+constexpr ItemStyle kPageButtonStyle{nullptr, 0, 14, kSilver, kWhite, kWhite, kDark, true};
+constexpr ItemStyle kProfileSelectStyle{"Profile Select", 0, 14, kSilver, kWhite, kWhite, kDark, true};
+
+// The remaining styled items, in the order they are styled at build time.
+constexpr ItemStyle kItemStyles[] = {
+    {"Profile Management", 0, 14, kGrey, kSilver, kBlue, kDark, true},
+    {"Device Caption1", 0, 10, kGrey, kGrey, kGrey, kGrey, true},
+    {"Device Caption", 1, 10, kGrey, kGrey, kGrey, kGrey, true},
+    {"Page Caption", -1, 10, kGrey, kGrey, kGrey, kGrey, true},
+    {"Device Select Popup", 0, 14, kGrey, kSilver, kWhite, kGrey, true},
+    {"SW/FW Version", -1, 10, kWhite, kWhite, kWhite, kWhite, true},
+    {"SW Version", 0, 10, kWhite, kWhite, kWhite, kWhite, true},
+    {"HW Version", 0, 10, kWhite, kWhite, kWhite, kWhite, true},
+    {"Not Support Caption", 0, 14, kYellow, kYellow, kYellow, kYellow, true},
+    {"Ok", 0, 14, kSilver, kWhite, kWhite, kDark, true},
+    {"Apply", 0, 14, kSilver, kWhite, kWhite, kDark, true},
+    {"Cancel", 0, 14, kSilver, kWhite, kWhite, kDark, true},
+    {"Reset", 0, 14, kSilver, kWhite, kWhite, kDark, true},
+    {"Import", 0, 11, kSilver, kWhite, kWhite, kDark, true},
+    {"Export", 0, 11, kSilver, kWhite, kWhite, kDark, true},
+    {"Update Tool", 0, 7, kWhite, kWhite, kWhite, kWhite, false},
+    {"Update Button", 0, 11, kYellow, kSilver, kWhite, kDark, true},
+    {"Light Sync", 0, 14, kGrey, kSilver, kWhite, kDark, true},
+    {"RESET DEFAULT", 0, 14, kSilver, kWhite, kWhite, kDark, true},
+};
+
+// The click dispatcher's names, by index.
+enum MainItem {
+    kMin, kExit, kOk, kApply, kCancel, kHelp, kWeb, kPagePos, kLanguage, kPrevDevice, kNextDevice,
+    kProfileSelect, kProfileManagement, kUpdateTool, kDeviceSelectPopup, kResetDefault, kReset,
+    kImport, kExport, kLightSync, kUpdateButton, kMainItemCount
+};
+constexpr const char* kMainItemNames[] = {
+    "Min", "Exit", "Ok", "Apply", "Cancel", "Help", "Web", "Page Pos", "Language",
+    "Prev Device Page", "Next Device Page", "Profile Select", "Profile Management", "Update Tool",
+    "Device Select Popup", "RESET DEFAULT", "Reset", "Import", "Export", "Light Sync", "Update Button"};
+static_assert(std::size(kMainItemNames) == kMainItemCount);
+
+// Keeps a menu text from turning into a separator or an accelerator.
+QString menuEntryText(QString text)
+{
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    if (text == QLatin1String("-"))
+        text = QStringLiteral("-&");
+    return text;
+}
+
+// Gives an item its text style, keeping its text and enabled state.
+void styleItem(TSkin* skin, const QString& name, const ItemStyle& s)
+{
+    TSkinButton* item = skin ? skin->FindItem(name) : nullptr;
+    if (!item)
+        return;
+    const std::uint32_t style = s.bold ? std::uint32_t(kFontBold) : 0u;
+    const QString text = item->text;
+    const bool off = !item->enabled;
+    if (s.normal == s.over && s.over == s.down && s.down == s.disabled)
+        skin->SetCaptionStyle(name, text, s.align, s.size, s.normal, style, off);
+    else if (s.disabled == s.normal)
+        skin->SetCaptionColors(name, text, s.align, s.size, s.normal, s.over, s.down, style, off);
+    else
+        skin->SetCaptionColors4(name, text, s.align, s.size, s.normal, s.over, s.down, s.disabled,
+                                style, off);
+}
+
+void styleItem(TSkin* skin, const ItemStyle& s)
+{
+    styleItem(skin, QLatin1String(s.name), s);
+}
+
+}  // namespace
+
+static QString PageButtonName(int index)
+{
+    return QStringLiteral("Page%1").arg(index + 1);
+}
+
+bool TForm1::BuildMainWindow()
+{
+    // 1. The device list menu.
+    if (!deviceMenu)
+        deviceMenu = new QMenu(this);
+    if (!deviceMenu)
+        return false;
+    // 2.
+    DestroySkins();
+    // 3.
+    const QString skins = QString::fromStdU16String(host.skinsFolder);
+    mainSkin = LoadSkin(skins, QStringLiteral("skin_main.ini"), this, nullptr,
+                        [this](TSkin* skin, TSkinButton* item) { OnMainItemClick(skin, item); });
+    if (!mainSkin) {
+        qCWarning(lcShell) << "cannot build the main window from" << skins + QStringLiteral("skin_main.ini");
+        return false;
+    }
+    // 4. Centred on the work area, inside the screen, shaped with white as the key colour.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    mainSkin->PlaceWindow(area.left(), area.top(), area.left() + area.width(),
+                          area.top() + area.height(), true, 0xFFFFFF);
+    // 5. The model pages at the page origin.
+    if (TSkinButton* pagePos = mainSkin->FindItem(QStringLiteral("Page Pos"))) {
+        pageOrigin = QPoint(pagePos->main.left, pagePos->main.top);
+        mainSkin->SetVisible(pagePos->name, false);
+        for (int i = 0; i < host.deviceTable.Count(); ++i) {
+            TClassDevice* model = host.deviceTable.At(i);
+            if (!model)
+                continue;
+            QCoreApplication::processEvents();
+            if (model->BuildPages(host.skinsFolder, this, pageOrigin.x(), pageOrigin.y()) == 0) {
+                qCWarning(lcShell) << "model" << i << "cannot build its pages";
+                DestroySkins();
+                return false;
+            }
+        }
+    }
+    // 6.
+    styleItem(mainSkin, kLanguageStyle);
+    // 7. One radio group of page buttons, hidden until the page buttons are refreshed.
+    QStringList pageNames;
+    for (int i = 0; i < 4; ++i)
+        pageNames << PageButtonName(i);
+    mainSkin->MakeToggle(pageNames, 0);
+    for (int i = 0; i < 4; ++i) {
+        pageButtons[i] = mainSkin->FindItem(pageNames[i]);
+        if (!pageButtons[i])
+            continue;
+        styleItem(mainSkin, pageNames[i], kPageButtonStyle);
+        mainSkin->SetVisible(pageNames[i], false);
+    }
+    // 8. The profile menu.
+    if (!profileMenu)
+        profileMenu = new QMenu(this);
+    profileMenu->clear();
+    if (mainSkin->FindItem(QStringLiteral("Profile Select"))) {
+        for (int i = 0; i < 5; ++i) {
+            QAction* entry = profileMenu->addAction(
+                menuEntryText(QString::fromStdU16String(host.Text(86)) + QString::number(i + 1)));
+            connect(entry, &QAction::triggered, this, [this, i] { ProfileMenuClick(i); });
+        }
+        styleItem(mainSkin, kProfileSelectStyle);
+    }
+    // 9.
+    for (const ItemStyle& s : kItemStyles) {
+        styleItem(mainSkin, s);
+        if (QLatin1String(s.name) == QLatin1String("Update Button"))
+            mainSkin->SetEnabled(QStringLiteral("Update Button"), false);
+    }
+    // 10.
+    host.deviceTable.currentDeviceIndex = 0;
+    return true;
+}
+
+void TForm1::OnMainItemClick(TSkin*, TSkinButton* item)
+{
+    if (!item)
+        return;
+    const QString name = item->name;
+    int index = -1;
+    for (int i = 0; i < kMainItemCount; ++i) {
+        if (name == QLatin1String(kMainItemNames[i])) {
+            index = i;
+            break;
+        }
+    }
+    switch (index) {
+    case kMin:
+        showMinimized();
+        break;
+    case kExit:
+    case kCancel:
+        Close();
+        break;
+    case kOk:
+    case kApply:
+        for (int i = 0; i < host.deviceTable.Count(); ++i) {
+            if (TClassDevice* model = host.deviceTable.At(i))
+                model->ApplyChanges(true);
+        }
+        SendTickCountToModels();
+        if (index == kOk)
+            Close();
+        break;
+    case kHelp:
+    case kWeb:
+        OpenWebPage();
+        break;
+    case kPagePos:
+        break;
+    case kLanguage:
+        if (actions.popupLanguageMenu)
+            actions.popupLanguageMenu(item);
+        ResetSkinHover();
+        break;
+    case kPrevDevice:
+        SelectPreviousDevice();
+        break;
+    case kNextDevice:
+        SelectNextDevice();
+        break;
+    case kProfileSelect:
+        if (profileMenu)
+            PopupAtItem(profileMenu, item);
+        break;
+    case kProfileManagement:
+        if (actions.openProfileManager) {
+            QRect bounds = geometry();
+            bounds.translate(item->main.right, 0);
+            actions.openProfileManager(bounds);
+        }
+        break;
+    case kUpdateTool:
+    case kUpdateButton:
+        if (updateCount > 0 && actions.showUpdateWindow)
+            actions.showUpdateWindow(index == kUpdateButton);
+        break;
+    case kDeviceSelectPopup:
+        DeviceSelectPopupClick(item);
+        break;
+    case kResetDefault:
+        if (actions.confirmResetDefault && actions.confirmResetDefault() == 1) {
+            if (TClassDevice* model = host.deviceTable.Current())
+                model->ResetProfile();
+            if (actions.refreshProfileDisplay)
+                actions.refreshProfileDisplay();
+        }
+        break;
+    case kReset:
+        for (int i = 0; i < host.deviceTable.Count(); ++i) {
+            if (TClassDevice* model = host.deviceTable.At(i))
+                model->RevertChanges(false);
+        }
+        SelectDevice(host.deviceTable.currentDeviceIndex, true);
+        break;
+    case kImport:
+    case kExport:
+        if (actions.importExportProfile)
+            actions.importExportProfile(index == kImport);
+        break;
+    case kLightSync:
+        if (TClassDevice* model = host.deviceTable.Current()) {
+            if (model->SupportsLightSync() && actions.openLightSync)
+                actions.openLightSync();
+        }
+        break;
+    default:
+        for (int i = 0; i < 4; ++i) {
+            if (name == PageButtonName(i)) {
+                OpenPage(i);
+                break;
+            }
+        }
+        break;
+    }
+}
+
+void TForm1::OpenPage(int index)
+{
+    // 1. The page shown places its own floating controls again.
+    if (actions.hideFloatingControls)
+        actions.hideFloatingControls();
+    TClassDevice* model = host.deviceTable.Current();
+    // 2.
+    if (index < 0 && model)
+        index = model->requestedPage >= 0 ? model->requestedPage : model->shownPage;
+    // 3.
+    if (!mainSkin || index < 0 || index > 3)
+        return;
+    // 4.
+    if (model)
+        model->ShowPage(index);
+    // 5.
+    const QString button = PageButtonName(index);
+    if (!mainSkin->IsChecked(button))
+        mainSkin->SetChecked(button, true);
+    // 6.
+    const int caption = model ? model->GetPageCaptionTextId(index) : -1;
+    mainSkin->SetCaption(QStringLiteral("Page Caption"), QString::fromStdU16String(host.Text(caption)));
+}
+
+void TForm1::RefreshPageButtons()
+{
+    if (!mainSkin)
+        return;
+    // 1. Hidden without a redraw of each: the whole skin is redrawn at the end.
+    for (TSkinButton* button : pageButtons) {
+        if (button)
+            button->visible = false;
+    }
+    // 2.
+    TClassDevice* model = host.deviceTable.Current();
+    int count = 0;
+    if (model) {
+        count = model->GetPageTable(nullptr);
+        if (model->SupportsLightSync())
+            ++count;
+    }
+    count = std::min(count, 4);
+    qCDebug(lcShell) << "page buttons:" << count;
+    // 3. A button beyond the count is renamed so that it cannot be found by name any more.
+    for (int i = 0; i < 4; ++i) {
+        TSkinButton* button = pageButtons[i];
+        if (!button)
+            continue;
+        if (i < count) {
+            button->name = PageButtonName(i);
+            button->visible = true;
+        } else {
+            button->name = QString::asprintf("[Qel-Remove-Page-%d]", i);
+            button->visible = false;
+        }
+    }
+    // 4.
+    for (int i = 0; i < 4; ++i) {
+        const int text = model ? model->GetPageTabTextId(i) : -1;
+        mainSkin->SetCaption(PageButtonName(i), QString::fromStdU16String(host.Text(text)));
+    }
+    // 5.
+    mainSkin->RedrawItems();
+}
+
+void TForm1::SetUpdateCount(int count)
+{
+    updateCount = count;
+    if (mainSkin) {
+        const QString skins = QString::fromStdU16String(host.skinsFolder);
+        const QString item = QStringLiteral("Update Tool");
+        if (count <= 0) {
+            mainSkin->SetItemImages(item, skins, QStringLiteral("Main_UpdateToolButton_normal.bmp"),
+                                    QStringLiteral("Main_UpdateToolButton_over.bmp"),
+                                    QStringLiteral("Main_UpdateToolButton_down.bmp"), QString(), true);
+            mainSkin->SetCaption(item, QString());
+        } else {
+            mainSkin->SetItemImages(item, skins, QStringLiteral("Main_UpdateToolButton-1_normal.bmp"),
+                                    QStringLiteral("Main_UpdateToolButton-1_over.bmp"),
+                                    QStringLiteral("Main_UpdateToolButton-1_down.bmp"), QString(), true);
+            mainSkin->SetCaption(item, QString::number(count));
+            mainSkin->SetEnabled(item, true);
+        }
+    }
+    RefreshUpdateButtons();
+}
+
+void TForm1::RefreshUpdateButtons()
+{
+    if (!mainSkin)
+        return;
+    QString hint = QString::fromStdU16String(host.Text(253));
+    const QString updates = actions.describeUpdates ? actions.describeUpdates() : QString();
+    if (updateCount > 0 && !updates.isEmpty())
+        hint += QLatin1Char('\n') + updates;
+    mainSkin->SetHint(QStringLiteral("Update Tool"), hint, true, false);
+    mainSkin->SetCaption(QStringLiteral("Update Button"), QString::fromStdU16String(host.Text(209)));
+    TClassDevice* model = host.deviceTable.Current();
+    const bool open = model && model->IsOpen();
+    mainSkin->SetEnabled(QStringLiteral("Update Tool"), updateCount > 0 || open);
+    mainSkin->SetEnabled(QStringLiteral("Update Button"), model && model->updateOffered && open);
+}
+
+void TForm1::DestroySkins()
+{
+    delete mainSkin;
+    mainSkin = nullptr;
+    for (TSkinButton*& button : pageButtons)
+        button = nullptr;
+    for (int i = 0; i < host.deviceTable.Count(); ++i) {
+        if (TClassDevice* model = host.deviceTable.At(i))
+            model->DestroyPages();
+    }
+}
+
+void TForm1::ResetSkinHover()
+{
+    if (mainSkin)
+        mainSkin->MouseLeave();
+    for (int i = 0; i < host.deviceTable.Count(); ++i) {
+        if (TClassDevice* model = host.deviceTable.At(i)) {
+            for (TSkin* page : model->pages) {
+                if (page)
+                    page->MouseLeave();
+            }
+        }
+    }
+}
+
+QString TForm1::WebPage() const
+{
+    const QString path = QString::fromStdU16String(host.configFolder) + QStringLiteral("config_main.ini");
+    const IniFile ini(path.toStdString());
+    const std::string address = ini.readString("Setting", "WebPage", "");
+    return QString::fromStdString(address.empty() ? std::string(kDefaultWebPage) : address);
+}
+
+bool TForm1::OpenWebPage()
+{
+    const QString address = WebPage();
+    if (!IsOpenableWebAddress(address.toStdString())) {
+        qCWarning(lcShell) << "web page not opened, not an http or https address:" << address;
+        return false;
+    }
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid())
+        return false;
+    if (actions.openUrl)
+        return actions.openUrl(url);
+    return QDesktopServices::openUrl(url);
+}
+
+void TForm1::PopupAtItem(QMenu* menu, TSkinButton* item)
+{
+    if (!menu || !item)
+        return;
+    if (actions.popupAtItem) {
+        actions.popupAtItem(menu, item);
+        return;
+    }
+    menu->exec(mapToGlobal(QPoint(item->main.left, item->main.bottom)));
+}
+
+void TForm1::ProfileMenuClick(int profile)
+{
+    if (TClassDevice* model = host.deviceTable.Current())
+        model->SelectProfile(profile);
+    if (actions.refreshProfileDisplay)
+        actions.refreshProfileDisplay();
+    UpdateStatusDisplay();
+}
+
+void TForm1::SendTickCountToModels()
+{
+    if (actions.sendTickCount)
+        actions.sendTickCount();
+    StartLightSyncTimer();
+}

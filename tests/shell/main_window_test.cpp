@@ -1,0 +1,261 @@
+// The main window: its build from the default skin, device arrival and loss, the status display,
+// page buttons, the click table, busy mode and a mouse key's actions.
+#include "shell_fixture.h"
+
+#include "test_device.h"
+
+#include "platform/files/ini_file.h"
+#include "shell/status_text.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QUrl>
+
+namespace {
+
+// A model of the base page table (three pages) without light sync; it can refuse its pages.
+class ThreePageModel : public TestDevice {
+public:
+    using TestDevice::TestDevice;
+    bool lightSync = false;
+    int pagesResult = 1;
+    bool SupportsLightSync() override { return lightSync; }
+    int BuildPages(const std::u16string& folder, QWidget* form, int left, int top) override
+    {
+        TClassDevice::BuildPages(folder, form, left, top);
+        return pagesResult;
+    }
+};
+
+}  // namespace
+
+using MainWindow = ShellFixture;
+
+TEST_F(MainWindow, WithoutAMouseOnlyTheUnpluggedTrayStateShows)
+{
+    start();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->TrayConfigAction()->isEnabled());
+    EXPECT_FALSE(form->TrayPresent());
+    EXPECT_EQ(form->TrayIconState(), QStringLiteral("unplugged"));
+    // A show request without a device does nothing.
+    form->ConfigClick();
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(MainWindow, FirstArrivalOpensOnceSecondMouseDoesNotReopenLossFallsBackThenCloses)
+{
+    start();
+    const int first = hid.addMouse();
+    settle();
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->TrayConfigAction()->isEnabled());
+    EXPECT_EQ(form->TrayIconState(), QStringLiteral("plugged"));
+    EXPECT_EQ(caption("Device Caption"), QStringLiteral("QTX-K27"));
+    EXPECT_EQ(caption("Device Select Popup"), QStringLiteral("QTX-K27"));
+    EXPECT_EQ(caption("HW Version"), QStringLiteral("FW: 0.12"));
+    EXPECT_EQ(caption("SW/FW Version"), QStringLiteral("SW: 1.0.0, FW: 0.12"));
+    EXPECT_EQ(item("HW Version")->styles[0].color, 0xFFFFFFu);
+    EXPECT_EQ(caption("Not Support Caption"), QString());
+    // Four pages: the K27's page table; each button carries its tab text.
+    for (const char* page : {"Page1", "Page2", "Page3", "Page4"})
+        ASSERT_TRUE(item(page) && item(page)->visible) << page;
+    EXPECT_EQ(caption("Page2"), text(241));
+
+    // Closed by the user, it stays closed when a second mouse arrives.
+    form->hide();
+    qtxsim::SimConfig second;
+    second.version = 0x0013;
+    const int other = hid.addMouse(second);
+    settle();
+    EXPECT_FALSE(form->isVisible());
+
+    // Losing the current mouse: the model takes the other one.
+    hid.unplug(first);
+    settle();
+    EXPECT_TRUE(form->TrayConfigAction()->isEnabled());
+    EXPECT_EQ(caption("HW Version"), QStringLiteral("FW: 0.13"));
+    EXPECT_FALSE(form->isVisible());
+
+    // The last one gone: unplugged state, window closed.
+    form->ConfigClick();
+    EXPECT_TRUE(form->isVisible());
+    hid.unplug(other);
+    settle();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->TrayConfigAction()->isEnabled());
+    EXPECT_EQ(form->TrayIconState(), QStringLiteral("unplugged"));
+}
+
+TEST_F(MainWindow, HideKeepsTheWindowClosedAtFirstArrival)
+{
+    state.showOnFirstArrival = false;
+    start();
+    hid.addMouse();
+    settle();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->TrayConfigAction()->isEnabled());
+    // Later arrivals never open it either.
+    form->ConfigClick();
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(MainWindow, UnsupportedFirmwareShowsRedVersionAndWarning)
+{
+    start();
+    qtxsim::SimConfig config;
+    config.version = 0x0200;
+    hid.addMouse(config);
+    settle();
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_EQ(caption("HW Version"), QStringLiteral("FW: 2.00"));
+    EXPECT_EQ(item("HW Version")->styles[0].color, 255u);
+    EXPECT_EQ(item("Device Select Popup")->styles[0].color, 255u);
+    EXPECT_EQ(caption("Not Support Caption"), text(265));
+}
+
+TEST_F(MainWindow, DemoWithoutAMouseOpensAVirtualDevice)
+{
+    state.demoMode = true;
+    start();
+    settle();
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_EQ(caption("HW Version"), QStringLiteral("FW: (Virtual Device)"));
+    EXPECT_TRUE(caption("SW/FW Version").startsWith(QStringLiteral("DEMO-SW: ")));
+    EXPECT_TRUE(caption("SW/FW Version").endsWith(QStringLiteral(", FW: (Virtual Device)")));
+}
+
+TEST_F(MainWindow, ThreePagesWithoutLightSyncRenameTheFourthButton)
+{
+    state.demoMode = true;
+    ThreePageModel* model = nullptr;
+    start({[&model](DeviceHost& h) -> std::unique_ptr<TClassDevice> {
+        auto m = std::make_unique<ThreePageModel>(&h);
+        model = m.get();
+        return m;
+    }});
+    ASSERT_TRUE(model);
+    EXPECT_EQ(item("Page4"), nullptr);
+    TSkinButton* renamed = form->MainSkin()->FindItem(QStringLiteral("[Qel-Remove-Page-3]"));
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_FALSE(renamed->visible);
+
+    // With light sync the fourth button comes back under its own name.
+    model->lightSync = true;
+    form->RefreshPageButtons();
+    ASSERT_NE(item("Page4"), nullptr);
+    EXPECT_TRUE(item("Page4")->visible);
+
+    // A page button click opens its page and checks only its own button.
+    form->OnMainItemClick(form->MainSkin(), item("Page3"));
+    EXPECT_EQ(model->requestedPage, 2);
+    EXPECT_TRUE(form->MainSkin()->IsChecked(QStringLiteral("Page3")));
+    EXPECT_FALSE(form->MainSkin()->IsChecked(QStringLiteral("Page1")));
+    EXPECT_EQ(caption("Page Caption"), text(89));
+}
+
+TEST_F(MainWindow, AModelThatCannotBuildItsPagesFailsTheBuild)
+{
+    state.demoMode = true;
+    ASSERT_TRUE(host.deviceTable.BuildDeviceTable(
+        host, {[](DeviceHost& h) -> std::unique_ptr<TClassDevice> {
+            auto m = std::make_unique<ThreePageModel>(&h);
+            m->pagesResult = 0;
+            return m;
+        }},
+        true));
+    form = std::make_unique<TForm1>(host, state, &lifecycle);
+    EXPECT_FALSE(state.mainInitialised);
+    EXPECT_EQ(form->MainSkin(), nullptr);
+}
+
+TEST_F(MainWindow, ExitAndCancelItemsHideIntoTheTrayWithoutEndingTheProgram)
+{
+    start();
+    hid.addMouse();
+    settle();
+    for (const char* name : {"Exit", "Cancel"}) {
+        form->ConfigClick();
+        ASSERT_TRUE(form->isVisible());
+        form->OnMainItemClick(form->MainSkin(), item(name));
+        EXPECT_FALSE(form->isVisible()) << name;
+        EXPECT_FALSE(host.IsTerminating()) << name;
+    }
+}
+
+TEST_F(MainWindow, UpdateCountSwitchesTheToolButton)
+{
+    start();
+    form->SetUpdateCount(2);
+    EXPECT_EQ(caption("Update Tool"), QStringLiteral("2"));
+    EXPECT_TRUE(item("Update Tool")->enabled);
+    form->SetUpdateCount(0);
+    EXPECT_EQ(caption("Update Tool"), QString());
+    EXPECT_FALSE(item("Update Tool")->enabled);  // no device connected either
+    EXPECT_EQ(caption("Update Button"), text(209));
+    EXPECT_FALSE(item("Update Button")->enabled);
+}
+
+TEST_F(MainWindow, WebPageComesFromTheSettingAndOpensOnlyWebAddresses)
+{
+    start();
+    QList<QUrl> opened;
+    form->actions.openUrl = [&](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+    EXPECT_EQ(form->WebPage(), QLatin1String(kDefaultWebPage));
+    IniFile ini((config.path() + QStringLiteral("/config_main.ini")).toStdString());
+    ASSERT_TRUE(ini.writeString("Setting", "WebPage", "file:///etc/passwd"));
+    form->OnMainItemClick(form->MainSkin(), item("Web"));
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_TRUE(ini.writeString("Setting", "WebPage", "https://vendor.example/k27"));
+    form->OnMainItemClick(form->MainSkin(), item("Help"));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://vendor.example/k27")));
+}
+
+TEST_F(MainWindow, NestedBusyLocksNeedAsManyUnlocks)
+{
+    start();
+    hid.addMouse();
+    settle();
+    auto* plain = new QWidget(form.get());
+    auto* disabled = new QWidget(form.get());
+    disabled->setEnabled(false);
+
+    form->SetBusy(true);
+    form->SetBusy(true);
+    form->SetBusy(false);
+    EXPECT_FALSE(plain->isEnabled());
+    EXPECT_EQ(form->BusyDepth(), 1);
+    form->SetBusy(false);
+    EXPECT_TRUE(plain->isEnabled());
+    EXPECT_FALSE(disabled->isEnabled());
+    // An unlock too many does nothing.
+    form->SetBusy(false);
+    EXPECT_EQ(form->BusyDepth(), 0);
+    EXPECT_TRUE(plain->isEnabled());
+}
+
+TEST_F(MainWindow, MouseKeysTypeTheTextOrLaunchTheProgramOfTheActiveProfile)
+{
+    start();
+    const int slot = hid.addMouse();
+    settle();
+    TClassDevice* model = host.deviceTable.At(0);
+    ASSERT_TRUE(model && model->IsOpen());
+    auto fill = [](char16_t* buffer, const std::u16string& value) {
+        ASSERT_NE(buffer, nullptr);
+        std::copy(value.begin(), value.end(), buffer);
+        buffer[value.size()] = 0;
+    };
+    fill(model->GetTextRecord(3, nullptr, model->activeProfile), u"Grüße ✓");
+    fill(model->GetLaunchRecord(5, nullptr, model->activeProfile), u"/opt/tools/run me");
+
+    for (std::uint8_t code : {0xC3, 0x85, 0xF1, 0x45})
+        hid.mouse(slot)->pressKey(code);
+    settle(100);
+    EXPECT_EQ(typed, QStringList{QStringLiteral("Grüße ✓")});
+    EXPECT_EQ(launched, QStringList{QStringLiteral("/opt/tools/run me")});
+}
