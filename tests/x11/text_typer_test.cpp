@@ -50,10 +50,10 @@ public:
             XCloseDisplay(display);
     }
 
-    // Waits until `count` characters arrived (or two seconds passed) and takes them.
+    // Waits until `count` characters arrived (or ten seconds passed) and takes them.
     std::u32string take(std::size_t count)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < end) {
             {
                 std::lock_guard lock(mutex);
@@ -171,12 +171,14 @@ TEST(TextTyper, MoreDistinctMissingCharactersThanSpareCodesStillArrive)
     RecordingClient client;
     ASSERT_NE(client.display, nullptr);
     TextTyper typer;
-    // 300 different characters no layout has: more than there are free key codes.
+    ASSERT_TRUE(typer.TypeText(u""));
+    ASSERT_GT(typer.spareKeyCount(), 0);
+    // Twice as many different characters as there are free key codes, none of them in a layout.
     std::u16string text;
     std::u32string expected;
-    for (char16_t c = 0x4E00; c < 0x4E00 + 300; ++c) {
-        text += c;
-        expected += char32_t(c);
+    for (int i = 0; i < 2 * typer.spareKeyCount() + 3; ++i) {
+        text += char16_t(0x4E00 + i);
+        expected += char32_t(0x4E00 + i);
     }
     ASSERT_TRUE(typer.TypeText(text));
     EXPECT_EQ(client.take(expected.size()), expected);

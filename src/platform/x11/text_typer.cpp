@@ -17,7 +17,7 @@ namespace {
 constexpr unsigned long kUnicodeKeySymBase = 0x01000000;
 // When every spare key code is taken within one text, the receiver gets this long to read the
 // keys already typed before a spare code is mapped to another character.
-constexpr int kSpareReuseWaitMs = 50;
+constexpr int kSpareReuseWaitMs = 200;
 
 std::vector<char32_t> codePoints(std::u16string_view text)
 {

@@ -37,6 +37,8 @@ public:
     // Gives every spare key code in use its empty mapping back.
     void RestoreSpareKeys();
     int spareKeysInUse() const { return int(spareInUse.size()); }
+    // Key codes without any symbol found by the last TypeText.
+    int spareKeyCount() const { return int(spareKeys.size()); }
 
     // The key symbol of a character (Latin-1 directly, the others in the Unicode range).
     static unsigned long KeySymFor(char32_t c);
