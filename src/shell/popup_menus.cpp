@@ -27,6 +27,7 @@ constexpr int kTextLeft = 22;
 constexpr int kTextRight = 12;
 constexpr int kPanelWidth = 3;  // a 1-pixel border, the rest in the panel colour
 constexpr int kCheckSize = 16;
+constexpr int kSeparatorHeight = 9;
 
 }  // namespace
 
@@ -158,8 +159,12 @@ QSize PopupMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* op
     const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
     if (type != CT_MenuItem || !item)
         return QProxyStyle::sizeFromContents(type, option, size, widget);
-    if (item->menuItemType == QStyleOptionMenuItem::Separator)
-        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (item->menuItemType == QStyleOptionMenuItem::Separator) {
+        // Separators keep the size of the desktop's menus, at least as tall as a classic one.
+        QSize separator = QProxyStyle::sizeFromContents(type, option, size, widget);
+        separator.setHeight(std::max(separator.height(), kSeparatorHeight));
+        return separator;
+    }
     QFont font = item->font;
     if (item->menuItemType == QStyleOptionMenuItem::DefaultItem)
         font.setBold(true);
