@@ -449,7 +449,7 @@ bool TSkin::PointToPos(TSkinButton* item, int x, int y)
     if (item->useThumb) {
         const int size = item->vertical ? item->thumb.height() : item->thumb.width();
         start += size / 2;
-        end -= size - size / 2;
+        end -= size / 2;  // half the thumb size off both ends, also for odd sizes
     }
     int length = end - start;
     const int p = std::clamp(item->vertical ? y : x, start, std::max(start, end));

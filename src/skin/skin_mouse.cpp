@@ -98,7 +98,7 @@ bool TSkin::updateItem(TSkinButton& item, int x, int y, bool leftDown, bool acti
             if (item.useThumb) {
                 const int size = item.vertical ? item.thumb.height() : item.thumb.width();
                 start += size / 2;
-                end -= size - size / 2;
+                end -= size / 2;
             }
             const int length = std::max(1, end - start);
             const int p = std::clamp(item.vertical ? y : x, start, std::max(start, end));

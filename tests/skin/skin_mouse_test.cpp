@@ -202,6 +202,42 @@ TEST(SkinMouse, TrackBars)
         run(s);
 }
 
+TEST(SkinMouse, TrackBarSpanLosesHalfAnOddThumbAtBothEnds)
+{
+    // 11-pixel thumbs on 111-pixel tracks, 0..100: the span is 5 + 101 + 5 pixels.
+    ScratchSkin scratch;
+    const auto save = [&scratch](int w, int h, const char* file) {
+        QImage picture(w, h, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        ASSERT_TRUE(picture.save(scratch.dir.filePath(file), "BMP"));
+    };
+    save(130, 130, "big.bmp");
+    save(11, 9, "scroll_arrow_up.bmp");
+    save(9, 11, "scroll_arrow_left.bmp");
+    scratch.write("odd.ini", "[SCREEN]\nNormal=big.bmp\n[BUTTONPOS]\nH=H, 0,0,111,9\nV=V, 0,9,9,111\n");
+    struct Case {
+        const char* item;
+        int x, y;
+        int pos;
+    };
+    const Case cases[] = {
+        {"H", 105, 4, 99}, {"H", 106, 4, 100}, {"H", 5, 4, 0}, {"H", 55, 4, 50},
+        {"V", 4, 9 + 106 - 50, 50}, {"V", 4, 9 + 5, 100}, {"V", 4, 9 + 106, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.item << " at " << c.x << "," << c.y);
+        Recorder recorder;
+        SkinPtr skin(LoadSkin(scratch.folder(), "odd.ini", nullptr, nullptr, recorder.callback()));
+        ASSERT_TRUE(skin);
+        skin->SetWindowDrag(false);
+        skin->MakeTrackBar(c.item, 0, 100, c.pos < 50 ? 100 : 0);
+        ASSERT_EQ(skin->FindItem(c.item)->useThumb, true);
+        for (const Step& step : click(c.x, c.y))
+            skin->HandleMouse(step.x, step.y, step.down, step.active);
+        EXPECT_EQ(skin->FindItem(c.item)->trackPos, c.pos);
+    }
+}
+
 TEST(SkinMouse, TrackBarDragFiresOncePerValue)
 {
     Recorder recorder;
