@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPalette>
 #include <QScreen>
 #include <QTimer>
 
@@ -156,6 +157,12 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
         if (parseTransparentColor(ini.readString("SCREEN", "TransparentColor", ""), key)) {
             hasTransparentColor_ = true;
             transparentColor_ = key;
+            // The form's own colour is the key as well, so what the image leaves bare is
+            // see-through too (cut away in updateColorKey).
+            QPalette palette = form_->palette();
+            palette.setColor(QPalette::Window, ToQColor(key));
+            form_->setPalette(palette);
+            form_->setAutoFillBackground(true);
         }
     }
     maskFile_ = pictureFolder + NormalizeSkinPath(QString::fromStdString(ini.readString("SCREEN", "Mask", "")));
@@ -327,6 +334,13 @@ void TSkin::updateColorKey()
     QRegion shape = maskRegion_.isEmpty() ? QRegion(QRect(QPoint(0, 0), form_->size().expandedTo(work_.size())))
                                           : maskRegion_;
     if (hasTransparentColor_ && image_ && !work_.isNull()) {
+        // The bare form has the key colour: only the image and other controls on it stay.
+        const QPoint imageAt = image_->mapTo(form_, QPoint(0, 0));
+        QRegion bare = QRegion(shape.boundingRect()) - QRect(imageAt, image_->size());
+        for (QWidget* child : form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child != image_.data() && !child->isHidden() && !child->isWindow())
+                bare -= child->geometry();
+        shape -= bare;
         const uchar b = ColorBlue(transparentColor_), g = ColorGreen(transparentColor_),
                     r = ColorRed(transparentColor_);
         std::vector<QRect> keyed;

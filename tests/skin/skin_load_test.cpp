@@ -106,6 +106,10 @@ TEST(SkinLoad, TransparentColorNeedsThreeValuesInRange)
         ScratchSkin scratch;
         scratch.write("key.ini", QByteArray("[SCREEN]\nNormal=keyed.bmp\nTransparentColor=") + c.value + "\n");
         QWidget form;
+        form.resize(40, 40);  // larger than the 16 x 16 picture
+        const QColor formColour = form.palette().color(QPalette::Window);
+        QWidget control(&form);
+        control.setGeometry(24, 24, 8, 8);
         SkinPtr skin(LoadSkin(scratch.folder(), "key.ini", &form, nullptr, nullptr));
         ASSERT_TRUE(skin);
         EXPECT_EQ(skin->hasTransparentColor(), c.keyed);
@@ -116,8 +120,14 @@ TEST(SkinLoad, TransparentColorNeedsThreeValuesInRange)
             EXPECT_FALSE(shape.contains(QPoint(3, 3)));
             EXPECT_TRUE(shape.contains(QPoint(4, 0)));
             EXPECT_TRUE(shape.contains(QPoint(10, 10)));
+            // The form takes the key as its colour: its bare part is see-through, a control on
+            // it is not.
+            EXPECT_EQ(form.palette().color(QPalette::Window), QColor(0, 0, 0));
+            EXPECT_FALSE(shape.contains(QPoint(20, 5)));
+            EXPECT_TRUE(shape.contains(QPoint(27, 27)));
         } else {
             EXPECT_TRUE(shape.isEmpty());
+            EXPECT_EQ(form.palette().color(QPalette::Window), formColour);
         }
     }
 }
