@@ -2,6 +2,7 @@
 #include "skin/skin.h"
 
 #include <QFile>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,33 @@ TEST(DefaultSkin, WindowsHoldTheirItems)
             EXPECT_TRUE(skin->FindItem(name)) << name.toStdString();
         EXPECT_FALSE(skin->maskFile().endsWith(QLatin1Char('/')));  // every window has a mask
         EXPECT_TRUE(ReadMaskRegion(skin->maskFile(), 0xFFFFFF));
+    }
+}
+
+TEST(DefaultSkin, HiddenItemsLeaveTheBareBackground)
+{
+    struct Case {
+        const char* file;
+        const char* hidePicture;
+        const char* item;
+    };
+    const Case cases[] = {
+        {"skin_main.ini", "Main_Hide.bmp", "Page2"},
+        {"skin_main.ini", "Main_Hide.bmp", "Update Button"},
+        {"skin_message.ini", "Message_Hide.bmp", "Cancel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        std::unique_ptr<TSkin> skin(LoadSkin(skinsFolder(), c.file, nullptr, nullptr, nullptr));
+        ASSERT_TRUE(skin);
+        const QImage hide = QImage(skinsFolder() + c.hidePicture).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(hide.size(), skin->normal().size());
+        const QRect r = skin->FindItem(c.item)->definedRect.toQRect();
+        const QImage shown = skin->normal().copy(r).convertToFormat(QImage::Format_RGB32);
+        skin->SetVisible(c.item, false);
+        const QImage hidden = skin->work().copy(r).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(hidden, hide.copy(r));
+        EXPECT_NE(hidden, shown);
     }
 }
 

@@ -6,7 +6,7 @@
 //
 //   window <width> <height>          starts a window
 //   ini <path>                       its skin file, relative to the skins folder
-//   pictures <prefix>                picture names: <prefix>_Normal.bmp, _Over, _Down, _Disable
+//   pictures <prefix>                picture names: <prefix>_Normal.bmp, _Over, _Down, _Disable, _Hide
 //   corner <radius>                  a mask (<prefix>_Mask.bmp) that rounds the corners
 //   transparent <r> <g> <b>          TransparentColor of the skin
 //   offset <x> <y>                   OffsetX / OffsetY

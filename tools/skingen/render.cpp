@@ -448,6 +448,21 @@ bool RenderWindow(const LayoutWindow& window, const QString& skinsFolder, QStrin
             return false;
         ini += QLatin1String(kStateNames[state]) + QLatin1Char('=') + name + QLatin1Char('\n');
     }
+    {
+        // Hide: the window without its items, so that a hidden item leaves the bare background.
+        // Areas stay, as other items may lie on them.
+        QImage picture(window.size, QImage::Format_RGB32);
+        QPainter p(&picture);
+        drawBackground(p, window);
+        for (const LayoutItem& item : window.items)
+            if (item.look == QLatin1String("area"))
+                drawItem(p, item, Normal);
+        p.end();
+        const QString name = window.prefix + QStringLiteral("_Hide.bmp");
+        if (!saveBmp(picture, folder + QLatin1Char('/') + name, error))
+            return false;
+        ini += QStringLiteral("Hide=") + name + QLatin1Char('\n');
+    }
     if (window.corner > 0) {
         const QString name = window.prefix + QStringLiteral("_Mask.bmp");
         if (!saveBmp(makeMask(window), folder + QLatin1Char('/') + name, error))
