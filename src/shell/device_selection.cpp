@@ -3,6 +3,7 @@
 
 #include "device/class_device.h"
 #include "device/device_host.h"
+#include "shell/popup_menus.h"
 #include "shell/status_text.h"
 #include "skin/skin.h"
 
@@ -359,12 +360,10 @@ void TForm1::DeviceSelectPopupClick(TSkinButton* item)
             continue;
         std::u16string name;
         model->GetDisplayName(name);
-        QAction* entry = deviceMenu->addAction(QString::fromStdU16String(name));
-        entry->setData(i);
-        connect(entry, &QAction::triggered, this, [this, i] {
-            if (!SelectDevice(i, false))
-                SelectNextDevice();
-        });
+        AddMenuEntry(deviceMenu, QString::fromStdU16String(name), i);
     }
-    PopupAtItem(deviceMenu, item);
+    PopupAtItem(deviceMenu, item, [this](int tag) {
+        if (!SelectDevice(tag, false))
+            SelectNextDevice();
+    });
 }

@@ -4,6 +4,8 @@
 #include "device/device_host.h"
 #include "platform/hid/hid_controller.h"
 #include "platform/x11/text_typer.h"
+#include "shell/language_menu.h"
+#include "shell/popup_menus.h"
 #include "skin/skin.h"
 
 #include <QAction>
@@ -39,7 +41,9 @@ TForm1::TForm1(DeviceHost& host, StartUpState& state, TForm1Lifecycle* lifecycle
     trayCheckUpdate->setEnabled(false);
     // 3./4. No run-time controls exist yet; no message filter to open on this platform.
     // 5. Folders: computed by the application before the window is made (device host).
-    // 6.-7. Language menu, scroll-bar bitmap and popup style come with their windows' code.
+    // 6. Language menu and the popup menus' look; 7. the scroll-bar bitmap comes with the list
+    // boxes' code.
+    setUpLanguage();
     // 8. Tray icons from the program folder.
     loadTrayIcons();
 

@@ -26,6 +26,9 @@ class TForm1;
 class TSkin;
 class TSkinButton;
 class TextTyper;
+class ShellLanguage;
+class PopupMenus;
+class TextTargets;
 
 Q_DECLARE_LOGGING_CATEGORY(lcShell)
 
@@ -45,8 +48,6 @@ public:
 // What the main window hands to the windows and duties of other areas (profiles, languages, light
 // sync, updates, popup menus, editors). An empty entry does nothing.
 struct MainWindowActions {
-    std::function<void(TSkinButton* item)> popupLanguageMenu;
-    std::function<void(QMenu* menu, TSkinButton* item)> popupAtItem;
     std::function<void()> hideFloatingControls;
     std::function<void(const QRect& bounds)> openProfileManager;
     std::function<void(bool fromUpdateButton)> showUpdateWindow;
@@ -106,9 +107,15 @@ public:
     QString WebPage() const;
     // Opens the web page when it is an http or https address.
     bool OpenWebPage();
-    void PopupAtItem(QMenu* menu, TSkinButton* item);
+    // Shows menu under the item; a chosen entry calls onChoice with its tag.
+    void PopupAtItem(QMenu* menu, TSkinButton* item, const std::function<void(int tag)>& onChoice);
     QMenu* DeviceMenu() const { return deviceMenu; }
     QMenu* ProfileMenu() const { return profileMenu; }
+    QMenu* LanguageMenu() const { return languageMenu; }
+    ShellLanguage& Language() { return *language; }
+    PopupMenus& Popups() { return *popups; }
+    // A language menu choice: switches the language and its texts when tag is another one.
+    bool SwitchLanguage(int tag);
     // Sends the host tick count to all models and restarts the light-sync timer.
     void SendTickCountToModels();
 
@@ -191,6 +198,7 @@ private:
     void buildTrayMenu();
     void loadTrayIcons();
     void ProfileMenuClick(int profile);
+    void setUpLanguage();
 
     DeviceHost& host;
     StartUpState& state;
@@ -223,4 +231,8 @@ private:
     std::array<bool, kBusySavedFlags> busySavedEnabled{};
     bool shellHookWanted = false;
     std::unique_ptr<TextTyper> typer;  // made at the first text typed
+    std::unique_ptr<ShellLanguage> language;
+    std::unique_ptr<PopupMenus> popups;
+    std::unique_ptr<TextTargets> textTargets;
+    QMenu* languageMenu = nullptr;
 };

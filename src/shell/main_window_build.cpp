@@ -5,6 +5,7 @@
 #include "device/class_device.h"
 #include "device/device_host.h"
 #include "platform/files/ini_file.h"
+#include "shell/popup_menus.h"
 #include "shell/status_text.h"
 #include "skin/skin.h"
 
@@ -167,11 +168,8 @@ bool TForm1::BuildMainWindow()
         profileMenu = new QMenu(this);
     profileMenu->clear();
     if (mainSkin->FindItem(QStringLiteral("Profile Select"))) {
-        for (int i = 0; i < 5; ++i) {
-            QAction* entry = profileMenu->addAction(
-                menuEntryText(QString::fromStdU16String(host.Text(86)) + QString::number(i + 1)));
-            connect(entry, &QAction::triggered, this, [this, i] { ProfileMenuClick(i); });
-        }
+        for (int i = 0; i < 5; ++i)
+            AddMenuEntry(profileMenu, menuEntryText(QString::fromStdU16String(host.Text(86)) + QString::number(i + 1)), i);
         styleItem(mainSkin, kProfileSelectStyle);
     }
     // 9.
@@ -222,8 +220,7 @@ void TForm1::OnMainItemClick(TSkin*, TSkinButton* item)
     case kPagePos:
         break;
     case kLanguage:
-        if (actions.popupLanguageMenu)
-            actions.popupLanguageMenu(item);
+        PopupAtItem(languageMenu, item, [this](int tag) { SwitchLanguage(tag); });
         ResetSkinHover();
         break;
     case kPrevDevice:
@@ -233,8 +230,7 @@ void TForm1::OnMainItemClick(TSkin*, TSkinButton* item)
         SelectNextDevice();
         break;
     case kProfileSelect:
-        if (profileMenu)
-            PopupAtItem(profileMenu, item);
+        PopupAtItem(profileMenu, item, [this](int tag) { ProfileMenuClick(tag); });
         break;
     case kProfileManagement:
         if (actions.openProfileManager) {
@@ -440,15 +436,10 @@ bool TForm1::OpenWebPage()
     return QDesktopServices::openUrl(url);
 }
 
-void TForm1::PopupAtItem(QMenu* menu, TSkinButton* item)
+void TForm1::PopupAtItem(QMenu* menu, TSkinButton* item, const std::function<void(int tag)>& onChoice)
 {
-    if (!menu || !item)
-        return;
-    if (actions.popupAtItem) {
-        actions.popupAtItem(menu, item);
-        return;
-    }
-    menu->exec(mapToGlobal(QPoint(item->main.left, item->main.bottom)));
+    if (menu && item && mainSkin)
+        popups->PopupAtItem(menu, mainSkin, item->name, false, onChoice);
 }
 
 void TForm1::ProfileMenuClick(int profile)

@@ -5,6 +5,7 @@
 #include "test_device.h"
 
 #include "platform/files/ini_file.h"
+#include "shell/popup_menus.h"
 #include "shell/status_text.h"
 
 #include <QAction>
@@ -258,4 +259,37 @@ TEST_F(MainWindow, MouseKeysTypeTheTextOrLaunchTheProgramOfTheActiveProfile)
     settle(100);
     EXPECT_EQ(typed, QStringList{QStringLiteral("Grüße ✓")});
     EXPECT_EQ(launched, QStringList{QStringLiteral("/opt/tools/run me")});
+}
+
+TEST_F(MainWindow, ChoosingALanguageRewritesTheCaptionsAndSavesTheSetting)
+{
+    start();
+    const auto german = [](int index) {
+        return QString::fromStdU16String(Text(&GetTextTable(TextLanguage::German), index));
+    };
+    ASSERT_NE(german(83), text(83));
+    EXPECT_TRUE(form->SwitchLanguage(1));
+    EXPECT_EQ(caption("Apply"), german(83));
+    EXPECT_EQ(caption("Update Button"), german(209));
+    EXPECT_EQ(form->TrayExitAction()->text(), german(6));
+    EXPECT_EQ(form->ProfileMenu()->actions().value(0)->text(), german(86) + QStringLiteral("1"));
+    const IniFile ini((config.path() + QStringLiteral("/config_main.ini")).toStdString());
+    EXPECT_EQ(ini.readString("Setting", "Language", ""), "1");
+    EXPECT_FALSE(form->SwitchLanguage(1));
+}
+
+TEST_F(MainWindow, DevicePopupListsPresentDevicesAndSelectsTheChoice)
+{
+    start();
+    hid.addMouse();
+    settle();
+    QStringList shown;
+    form->Popups().setMenuRunner([&](QMenu& menu, const QPoint&) -> QAction* {
+        for (QAction* a : menu.actions())
+            shown << a->text();
+        return menu.actions().value(0);
+    });
+    form->OnMainItemClick(form->MainSkin(), item("Device Select Popup"));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("QTX-K27")});
+    EXPECT_EQ(host.deviceTable.currentDeviceIndex, 0);
 }

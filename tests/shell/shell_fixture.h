@@ -6,6 +6,7 @@
 #include "device/device_host.h"
 #include "fake/fake_hid_controller.h"
 #include "formats/lang/text_tables.h"
+#include "platform/files/ini_file.h"
 #include "shell/form1.h"
 #include "skin/skin.h"
 
@@ -29,6 +30,8 @@ protected:
     struct Lifecycle : TForm1Lifecycle {
         bool StartUp(TForm1& form) override
         {
+            form.ReadLanguageSetting();
+            form.ChooseLanguageTable();
             form.ShowTrayIcon(QStringLiteral("test"));
             form.SetTrayPresence(0);
             return form.BuildMainWindow();
@@ -44,8 +47,8 @@ protected:
         host.hidController = &hid;
         host.skinsFolder = (build + QStringLiteral("/bin/skins/")).toStdU16String();
         host.configFolder = (config.path() + QLatin1Char('/')).toStdU16String();
-        host.textLookup = [](int index) { return Text(&GetTextTable(TextLanguage::English), index); };
         state.programFolder = build + QStringLiteral("/bin/");
+        IniFile((config.path() + QStringLiteral("/config_main.ini")).toStdString()).writeString("Setting", "Language", "0");
     }
 
     void TearDown() override
@@ -61,6 +64,7 @@ protected:
         ASSERT_TRUE(host.deviceTable.BuildDeviceTable(host, models, state.demoMode));
         form = std::make_unique<TForm1>(host, state, &lifecycle);
         ASSERT_TRUE(state.mainInitialised);
+        form->ApplyInterfaceTexts();
         form->typeText = [this](const QString& text) {
             typed << text;
             return true;

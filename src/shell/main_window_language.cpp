@@ -1,0 +1,84 @@
+// The main window's interface language: the language menu, the texts of the shell's menus and
+// items, the language font, and switching at run time.
+#include "shell/form1.h"
+
+#include "device/class_device.h"
+#include "device/device_host.h"
+#include "shell/language_fonts.h"
+#include "shell/language_menu.h"
+#include "shell/popup_menus.h"
+#include "skin/skin.h"
+
+#include <QAction>
+#include <QMenu>
+
+void TForm1::setUpLanguage()
+{
+    language = std::make_unique<ShellLanguage>(std::filesystem::path(host.configFolder), SystemLanguageId());
+    host.textLookup = [this](int index) { return language->Text(index); };
+    popups = std::make_unique<PopupMenus>([this] { return font(); });
+    languageMenu = new QMenu(this);
+    language->BuildLanguageMenu(*languageMenu, InstalledFontFamilies());
+    popups->setLanguageMenu(languageMenu, [this](QFont& f, const QAction* entry) {
+        language->ApplyMenuFont(f, entry);
+    });
+    language->setSwitchedHandler([this] {
+        ApplyLanguageFont();
+        ApplyInterfaceTexts();
+        OpenPage(-1);
+    });
+    // The texts every language change rewrites.
+    textTargets = std::make_unique<TextTargets>();
+    textTargets->addAction(trayConfig, 5);
+    textTargets->addAction(trayCheckUpdate, 214);
+    textTargets->addAction(trayExit, 6);
+    textTargets->addMainWindowItems([this] { return mainSkin; });
+}
+
+void TForm1::ReadLanguageSetting()
+{
+    language->ReadLanguageSetting();
+}
+
+void TForm1::ChooseLanguageTable()
+{
+    language->ChooseTextTable();
+}
+
+void TForm1::ApplyLanguageFont()
+{
+    const QString name = language->FontName();
+    const int charset = language->Charset();
+    ApplyFontToWidgets(*this, name);
+    if (mainSkin && !name.isEmpty())
+        mainSkin->SetFont(name, charset, true);
+    for (int i = 0; i < host.deviceTable.Count(); ++i) {
+        if (TClassDevice* model = host.deviceTable.At(i))
+            model->SetPagesFont(name.toStdU16String(), charset);
+    }
+}
+
+void TForm1::ApplyInterfaceTexts()
+{
+    textTargets->apply(host.textLookup);
+    if (profileMenu) {
+        const QString profile = QString::fromStdU16String(host.Text(86));
+        for (int i = 0; i < 5; ++i) {
+            QString entry = profile + QString::number(i + 1);
+            SetMenuEntry(profileMenu, i, entry.replace(QLatin1Char('&'), QStringLiteral("&&")), false);
+        }
+    }
+    for (int i = 0; i < host.deviceTable.Count(); ++i) {
+        if (TClassDevice* model = host.deviceTable.At(i))
+            model->UpdatePageTexts();
+    }
+    RefreshPageButtons();
+    UpdateStatusDisplay();
+}
+
+bool TForm1::SwitchLanguage(int tag)
+{
+    const bool changed = language->SwitchLanguage(tag);
+    ResetSkinHover();
+    return changed;
+}
