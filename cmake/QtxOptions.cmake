@@ -28,4 +28,9 @@ if(QTX_SANITIZE)
   target_compile_options(qtx_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(qtx_options INTERFACE -fsanitize=address,undefined)
+  # Fuzzers learn from the coverage of the code they reach, not only of their harnesses; the
+  # sanitizer runtime every program of such a build links supplies the coverage hooks.
+  if(QTX_FUZZ)
+    target_compile_options(qtx_options INTERFACE -fsanitize=fuzzer-no-link)
+  endif()
 endif()
