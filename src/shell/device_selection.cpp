@@ -345,8 +345,9 @@ void TForm1::UpdateStatusDisplay()
         notSupported = 284;
     const QString warning = notSupported < 0 ? QString() : QString::fromStdU16String(host.Text(notSupported));
     mainSkin->SetCaption(QStringLiteral("Not Support Caption"), warning);
-    qCDebug(lcShell).noquote() << "status:" << displayName << "|" << versions << "|" << QStringLiteral("FW: %1").arg(firmware) << (supported ? "" : "(red)")
-                               << "|" << warning;
+    qCDebug(lcShell).noquote() << QStringLiteral("status: %1 | %2 | FW: %3%4 | %5")
+                                      .arg(displayName, versions, firmware,
+                                           supported ? QString() : QStringLiteral(" (red)"), warning);
 }
 
 void TForm1::DeviceSelectPopupClick(TSkinButton* item)
