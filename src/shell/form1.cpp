@@ -16,7 +16,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-Q_LOGGING_CATEGORY(lcShell, "qtx.shell")
+Q_LOGGING_CATEGORY(lcShell, "qtx.shell", QtInfoMsg)
 
 TForm1::TForm1(DeviceHost& host, StartUpState& state, TForm1Lifecycle* lifecycle)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), host(host), state(state),
@@ -101,7 +101,11 @@ void TForm1::buildTrayMenu()
     traySeparator = trayMenu->addSeparator();
     trayExit = trayMenu->addAction(QString::fromStdU16String(host.Text(6)));
     connect(trayConfig, &QAction::triggered, this, [this] { ConfigClick(); });
-    connect(trayCheckUpdate, &QAction::triggered, this, [this] { CheckForUpdates(); });
+    // CheckUpdateClick: nothing while the update window is open.
+    connect(trayCheckUpdate, &QAction::triggered, this, [this] {
+        if (!(otherWindows[3] && otherWindows[3]->isVisible()))
+            CheckForUpdates();
+    });
     connect(trayExit, &QAction::triggered, this, [this] { ExitClick(); });
 }
 
