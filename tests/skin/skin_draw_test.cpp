@@ -192,3 +192,63 @@ TEST(SkinDraw, StatePicturesSmallerThanNormalStayInside)
 }
 
 }  // namespace
+
+namespace {
+
+// The columns and rows of the text rectangle (2,2)-(62,22) that the text changed.
+struct Ink {
+    int left = 1000, right = -1, top = 1000, bottom = -1;
+};
+
+Ink inkOf(const QImage& work)
+{
+    Ink ink;
+    for (int y = 2; y < 22; ++y)
+        for (int x = 2; x < 62; ++x)
+            if (pixel(work, x, y) != kNormal) {
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+            }
+    return ink;
+}
+
+TEST(SkinDraw, TextLayoutsKeepTheirInsets)
+{
+    ScratchSkin scratch;
+    scratch.write("text.ini", "[SCREEN]\nNormal=normal.bmp\n[BUTTONPOS]\nT=T, 2,2,60,20\n");
+    struct Case {
+        const char* what;
+        const char* text;
+        int align;
+        bool wordWrap;
+        std::function<void(const Ink&)> check;
+    };
+    const Case cases[] = {
+        {"left: 4 px in", "iii", -1, false, [](const Ink& ink) { EXPECT_GE(ink.left, 6); EXPECT_LT(ink.left, 10); }},
+        {"right: 4 px in", "iii", 1, false, [](const Ink& ink) { EXPECT_LE(ink.right, 57); EXPECT_GT(ink.right, 53); }},
+        {"centred", "iii", 0, false,
+         [](const Ink& ink) { EXPECT_NEAR(ink.left - 2, 61 - ink.right, 2); }},
+        {"single line, vertically centred", "iii", -1, false,
+         [](const Ink& ink) { EXPECT_NEAR(ink.top - 2, 21 - ink.bottom, 3); }},
+        {"too long: cut with an ellipsis inside the inset", "mmmmmmmmmmmmmmmmmmmmmmmmmmmmmm", -1, false,
+         [](const Ink& ink) { EXPECT_GE(ink.left, 6); EXPECT_LE(ink.right, 61); }},
+        {"wrapped lines centred as a block", "iii iii iii iii iii iii iii iii iii iii iii iii", 0, true,
+         [](const Ink& ink) {
+             EXPECT_GT(ink.bottom - ink.top, 12);  // more than one line
+             EXPECT_NEAR(ink.top - 2, 21 - ink.bottom, 3);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SkinPtr skin(LoadSkin(scratch.folder(), "text.ini", nullptr, nullptr, nullptr));
+        ASSERT_TRUE(skin);
+        skin->SetCaptionStyle("T", c.text, c.align, 8, 0xFFFFFF, 0, false, c.wordWrap);
+        const Ink ink = inkOf(skin->work());
+        ASSERT_GE(ink.right, 0) << "no text drawn";
+        c.check(ink);
+    }
+}
+
+}  // namespace
