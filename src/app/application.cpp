@@ -78,6 +78,21 @@ int Application::Run()
     auto update = std::make_unique<TFormUpdate>();
     mainForm->SetOtherWindows(setup.get(), hint.get(), edit.get(), update.get());
 
+    // The message window: the program's texts, folders and modal count; the main window asks
+    // through it before resetting a profile.
+    TForm1* main = mainForm.get();
+    auto text = [this](int index) { return QString::fromStdU16String(host.Text(index)); };
+    TFormHint::Services hintServices;
+    hintServices.skinsFolder = QString::fromStdU16String(host.skinsFolder);
+    hintServices.text = text;
+    hintServices.setModal = [this](bool open) { host.SetModal(open); };
+    hintServices.mainWindowRect = [main] { return main->geometry(); };
+    hintServices.fontName = [main] { return main->font().family(); };
+    hint->setServices(std::move(hintServices));
+    mainForm->actions.confirmResetDefault = [form = hint.get(), text] {
+        return form->ShowMessageWindow(QStringLiteral("skin_message.ini"), text(138), text(90), text(139));
+    };
+
     StartAfterWindows();
 
     int result = 0;

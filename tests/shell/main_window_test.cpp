@@ -20,6 +20,8 @@ public:
     using TestDevice::TestDevice;
     bool lightSync = false;
     int pagesResult = 1;
+    int resets = 0;
+    void ResetProfile() override { ++resets; }
     bool SupportsLightSync() override { return lightSync; }
     int BuildPages(const std::u16string& folder, QWidget* form, int left, int top) override
     {
@@ -292,4 +294,22 @@ TEST_F(MainWindow, DevicePopupListsPresentDevicesAndSelectsTheChoice)
     form->OnMainItemClick(form->MainSkin(), item("Device Select Popup"));
     EXPECT_EQ(shown, QStringList{QStringLiteral("QTX-K27")});
     EXPECT_EQ(host.deviceTable.currentDeviceIndex, 0);
+}
+
+TEST_F(MainWindow, ResetDefaultOnlyOnTheConfirmingAnswer)
+{
+    state.demoMode = true;
+    ThreePageModel* model = nullptr;
+    start({[&model](DeviceHost& h) -> std::unique_ptr<TClassDevice> {
+        auto m = std::make_unique<ThreePageModel>(&h);
+        model = m.get();
+        return m;
+    }});
+    int answer = 2;
+    form->actions.confirmResetDefault = [&] { return answer; };
+    form->OnMainItemClick(form->MainSkin(), item("RESET DEFAULT"));
+    EXPECT_EQ(model->resets, 0);
+    answer = 1;
+    form->OnMainItemClick(form->MainSkin(), item("RESET DEFAULT"));
+    EXPECT_EQ(model->resets, 1);
 }
