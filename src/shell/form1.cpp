@@ -4,6 +4,7 @@
 #include "device/device_host.h"
 #include "platform/hid/hid_controller.h"
 #include "platform/x11/text_typer.h"
+#include "shell/control_factories.h"
 #include "shell/language_menu.h"
 #include "shell/popup_menus.h"
 #include "skin/skin.h"
@@ -44,6 +45,7 @@ TForm1::TForm1(DeviceHost& host, StartUpState& state, TForm1Lifecycle* lifecycle
     // 6. Language menu and the popup menus' look; 7. the scroll-bar bitmap comes with the list
     // boxes' code.
     setUpLanguage();
+    controls = std::make_unique<ControlFactories>(this);
     // 8. Tray icons from the program folder.
     loadTrayIcons();
 

@@ -29,6 +29,7 @@ class TextTyper;
 class ShellLanguage;
 class PopupMenus;
 class TextTargets;
+class ControlFactories;
 
 Q_DECLARE_LOGGING_CATEGORY(lcShell)
 
@@ -48,7 +49,6 @@ public:
 // What the main window hands to the windows and duties of other areas (profiles, languages, light
 // sync, updates, popup menus, editors). An empty entry does nothing.
 struct MainWindowActions {
-    std::function<void()> hideFloatingControls;
     std::function<void(const QRect& bounds)> openProfileManager;
     std::function<void(bool fromUpdateButton)> showUpdateWindow;
     std::function<QString()> describeUpdates;
@@ -114,6 +114,8 @@ public:
     QMenu* LanguageMenu() const { return languageMenu; }
     ShellLanguage& Language() { return *language; }
     PopupMenus& Popups() { return *popups; }
+    // The run-time control tables every skinned window and model page uses.
+    ControlFactories& Controls() { return *controls; }
     // A language menu choice: switches the language and its texts when tag is another one.
     bool SwitchLanguage(int tag);
     // Sends the host tick count to all models and restarts the light-sync timer.
@@ -233,6 +235,7 @@ private:
     std::unique_ptr<TextTyper> typer;  // made at the first text typed
     std::unique_ptr<ShellLanguage> language;
     std::unique_ptr<PopupMenus> popups;
+    std::unique_ptr<ControlFactories> controls;
     std::unique_ptr<TextTargets> textTargets;
     QMenu* languageMenu = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "device/class_device.h"
 #include "device/device_host.h"
 #include "platform/files/ini_file.h"
+#include "shell/control_factories.h"
 #include "shell/popup_menus.h"
 #include "shell/status_text.h"
 #include "skin/skin.h"
@@ -114,9 +115,7 @@ static QString PageButtonName(int index)
 bool TForm1::BuildMainWindow()
 {
     // 1. The device list menu.
-    if (!deviceMenu)
-        deviceMenu = new QMenu(this);
-    if (!deviceMenu)
+    if (!controls->NewPopupMenu(deviceMenu, this))
         return false;
     // 2.
     DestroySkins();
@@ -287,8 +286,7 @@ void TForm1::OnMainItemClick(TSkin*, TSkinButton* item)
 void TForm1::OpenPage(int index)
 {
     // 1. The page shown places its own floating controls again.
-    if (actions.hideFloatingControls)
-        actions.hideFloatingControls();
+    ControlFactories::HideFloatingControls(this);
     TClassDevice* model = host.deviceTable.Current();
     // 2.
     if (index < 0 && model)
