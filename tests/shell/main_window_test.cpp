@@ -98,7 +98,7 @@ TEST_F(MainWindow, HideKeepsTheWindowClosedAtFirstArrival)
     settle();
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(form->TrayConfigAction()->isEnabled());
-    // Later arrivals never open it either.
+    // The tray entry still opens it.
     form->ConfigClick();
     EXPECT_TRUE(form->isVisible());
 }
