@@ -20,6 +20,11 @@ AppSandbox::AppSandbox()
     QDir(dir.path()).mkdir("run");
     chmod(runtime().toLocal8Bit().constData(), 0700);
     QFile::copy(BuildPath("bin/qtx-k27"), bin() + "qtx-k27");
+    // What the program reads from its folder is shared read-only; what it writes is its own.
+    for (const char* name : {"skins", "Icon.ico", "IconUnplug.ico"}) {
+        if (QFileInfo::exists(BuildPath(QStringLiteral("bin/") + name)))
+            QFile::link(BuildPath(QStringLiteral("bin/") + name), bin() + name);
+    }
 }
 
 AppSandbox::~AppSandbox()

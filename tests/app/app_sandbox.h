@@ -1,5 +1,5 @@
 // A private copy of the program folder for process tests: the executable in bin/ (its config/
-// appears beside it), a 0700 runtime folder of its own for the instance socket, and its own XDG
+// appears beside it, skins and icons are links to the build's), a 0700 runtime folder of its own for the instance socket, and its own XDG
 // configuration home, so tests never share state with each other or with a real session.
 #pragma once
 

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -90,7 +91,6 @@ std::optional<std::string> RuntimeFolder()
         if (isPrivateFolder(folder))
             return folder;
         qCWarning(lcIpc) << "XDG_RUNTIME_DIR is not a private folder of this user:" << runtime;
-        return std::nullopt;
     }
     const std::string folder = "/tmp/qtx-k27-" + std::to_string(getuid()) + "/";
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -222,18 +222,52 @@ bool OpenProcess(pid_t pid, ProcessHandle& handle)
         return false;
     }
     const long fd = syscall(SYS_pidfd_open, pid, 0);
-    if (fd < 0)
-        return false;
+    if (fd < 0) {
+        // Kernels without process handles: fall back to the pid itself.
+        if (errno != ENOSYS || kill(pid, 0) != 0)
+            return false;
+        handle.pid = pid;
+        return true;
+    }
     handle.pidFd = static_cast<int>(fd);
     handle.pid = pid;
     return true;
 }
 
+namespace {
+
+// Whether `pid` is gone or only a zombie waiting for its parent.
+bool processEnded(pid_t pid)
+{
+    if (kill(pid, 0) != 0)
+        return errno == ESRCH;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    FILE* file = std::fopen(path, "r");
+    if (!file)
+        return true;
+    char state = 0;
+    const int read = std::fscanf(file, "%*d (%*[^)]) %c", &state);
+    std::fclose(file);
+    return read == 1 && (state == 'Z' || state == 'X');
+}
+
+}  // namespace
+
 WaitResult WaitForProcess(ProcessHandle& handle, int timeoutMs)
 {
     if (handle.pidFd < 0) {
-        errno = EBADF;
-        return WaitResult::Failed;
+        if (handle.pid <= 0) {
+            errno = EBADF;
+            return WaitResult::Failed;
+        }
+        for (int waited = 0;; waited += 20) {
+            if (processEnded(handle.pid))
+                return WaitResult::Ended;
+            if (waited >= timeoutMs)
+                return WaitResult::Timeout;
+            usleep(20 * 1000);
+        }
     }
     pollfd p {handle.pidFd, POLLIN, 0};
     for (;;) {
@@ -250,7 +284,7 @@ WaitResult WaitForProcess(ProcessHandle& handle, int timeoutMs)
 bool TerminateProcess(ProcessHandle& handle)
 {
     if (handle.pidFd < 0)
-        return false;
+        return handle.pid > 0 && kill(handle.pid, SIGKILL) == 0;
     return syscall(SYS_pidfd_send_signal, handle.pidFd, SIGKILL, nullptr, 0) == 0;
 }
 

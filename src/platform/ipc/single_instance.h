@@ -3,7 +3,7 @@
 // through which a second instance posts one window message (number, wParam, lParam).
 //
 // Both live in the user's runtime folder ($XDG_RUNTIME_DIR, or a private 0700 folder of the user's
-// own when that is unset). The receiver accepts a message only from a peer of the same user id,
+// own when that is unset or not private). The receiver accepts a message only from a peer of the same user id,
 // only for the instance messages, and only with the instance key and magic; anything else is
 // dropped and logged.
 #pragma once
@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 class QSocketNotifier;
 class QTimer;
@@ -72,7 +73,7 @@ bool PostInstanceMessage(PeerInstance& peer, const InstanceMessage& message);
 // Outcome of waiting for a process to end.
 enum class WaitResult { Ended, Timeout, Failed };
 struct ProcessHandle {
-    int pidFd = -1;
+    int pidFd = -1;  // -1 with a pid: a kernel without process handles, waited for by polling
     pid_t pid = 0;
     ~ProcessHandle();
 };
