@@ -4,6 +4,7 @@
 // added by their own files.
 #pragma once
 
+#include "formats/colour/light_sync.h"
 #include "shell/startup_state.h"
 
 #include <QIcon>
@@ -217,6 +218,8 @@ private:
     QIcon iconPlugged;    // "Icon.ico"
     QIcon iconUnplugged;  // "IconUnplug.ico"
     QTimer* lightSyncTimer = nullptr;
+    LightSyncImage lightSyncFile{};     // as last loaded or saved
+    LightSyncImage lightSyncWorking{};  // handed to the editor and the models
     QWidget* otherWindows[4] = {};
     bool keyboardHook = false;
     bool closing = false;

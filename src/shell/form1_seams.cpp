@@ -1,15 +1,24 @@
-// The main window's duties that belong to light sync, the update check and the keyboard hook. Until their code is joined to the main window these keep the start-up sequence
-// whole.
+// The main window's duties that belong to light sync, the update check and the keyboard hook.
+// The update check and the keyboard hook are joined later; until then they keep the start-up
+// sequence whole.
 #include "shell/form1.h"
 
 #include "device/class_device.h"
 #include "device/device_host.h"
 
+#include <filesystem>
+
 #include <QAction>
 #include <QApplication>
 #include <QSystemTrayIcon>
 
-void TForm1::LoadLightSyncData() {}
+// Reads "lightSyncData.bin"; a missing or damaged file is replaced by the defaults.
+void TForm1::LoadLightSyncData()
+{
+    const std::filesystem::path folder(host.configFolder);
+    lightSyncFile = LoadLightSync(folder / kLightSyncFileName);
+    lightSyncWorking = lightSyncFile;
+}
 
 void TForm1::CheckForUpdates() {}
 

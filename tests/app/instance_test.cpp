@@ -110,6 +110,28 @@ TEST(InstanceTest, DestroyDeleteAloneStartsNormally)
     EXPECT_EQ(box.configEntries(), userFiles());
 }
 
+TEST(InstanceTest, DamagedLightSyncFileIsReplacedByTheDefaultsAtStart)
+{
+    AppSandbox box;
+    box.writeConfigFiles({"lightSyncData.bin"});  // nine bytes: not a record
+    auto& first = box.start({"Demo"});
+    ASSERT_TRUE(box.waitListening(first)) << first.log().toStdString();
+
+    QFile file(box.config() + "lightSyncData.bin");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_EQ(bytes.size(), 50);
+    // The default record (effect 1, brightness 3, speed 3) with its checksum seeded 0x5678.
+    EXPECT_EQ(bytes.at(0), 1);
+    EXPECT_EQ(bytes.at(2), 3);
+    EXPECT_EQ(bytes.at(3), 3);
+    unsigned sum = 0x5678;
+    for (int i = 0; i < 48; ++i)
+        sum += static_cast<unsigned char>(bytes.at(i));
+    EXPECT_EQ(static_cast<unsigned char>(bytes.at(48)) | static_cast<unsigned char>(bytes.at(49)) << 8,
+              sum & 0xFFFF);
+}
+
 TEST(InstanceTest, DestroyWithNothingRunningEndsAtOnceAndDeletesNothing)
 {
     AppSandbox box;

@@ -88,7 +88,7 @@ public:
     {
         const QRegularExpression re(pattern);
         qsizetype found = -1;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             log += QString::fromLocal8Bit(process.readAll());
             const QRegularExpressionMatch m = re.match(log, from);
             if (m.hasMatch())

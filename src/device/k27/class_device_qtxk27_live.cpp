@@ -31,6 +31,8 @@ void TClassDeviceQTXK27::CreateTimers()
 {
     previewTimer = std::make_unique<QTimer>();
     previewTimer->setInterval(kPreviewDelayMs);
+    // A coarse timer may fire up to 5% early; the mouse must see the settings no sooner than 200 ms.
+    previewTimer->setTimerType(Qt::PreciseTimer);
     previewTimer->setSingleShot(false);
     QObject::connect(previewTimer.get(), &QTimer::timeout, [this] {
         // While a firmware update runs the preview waits (the timer keeps running).
