@@ -422,6 +422,33 @@ bool TClassDevice::SendCommand(std::uint8_t command, std::uint16_t param, const 
     return finish(result);
 }
 
+namespace {
+
+// A feature report: its ID followed by `length` zeroed data bytes. Up to 1024 data bytes live in a
+// fixed local buffer; longer reports allocate.
+class FeatureReport {
+public:
+    FeatureReport(std::uint8_t reportId, std::size_t length)
+    {
+        if (length + 1 > local.size()) {
+            heap.assign(length + 1, 0);
+            bytes = heap.data();
+        }
+        bytes[0] = reportId;
+    }
+    FeatureReport(const FeatureReport&) = delete;
+    FeatureReport& operator=(const FeatureReport&) = delete;
+
+    std::uint8_t* data() { return bytes; }
+
+private:
+    std::array<std::uint8_t, 1025> local{};
+    std::vector<std::uint8_t> heap;
+    std::uint8_t* bytes = local.data();
+};
+
+}  // namespace
+
 bool TClassDevice::GetFeatureReport(std::uint8_t reportId, std::uint8_t* buffer,
                                     std::uint16_t length)
 {
@@ -429,15 +456,8 @@ bool TClassDevice::GetFeatureReport(std::uint8_t reportId, std::uint8_t* buffer,
     if (length == 0 || !TransferAllowed())
         return false;
 
-    // Reports up to 1024 data bytes use a local buffer; longer ones allocate.
-    std::array<std::uint8_t, 1025> local{};
-    std::vector<std::uint8_t> heap;
-    std::uint8_t* report = local.data();
-    if (length + 1u > local.size()) {
-        heap.assign(length + 1u, 0);
-        report = heap.data();
-    }
-    report[0] = reportId;
+    FeatureReport storage(reportId, length);
+    std::uint8_t* report = storage.data();
 
     bool ok = false;
     if (WaitTransferGap()) {
@@ -457,14 +477,8 @@ bool TClassDevice::SetFeatureReport(std::uint8_t reportId, const std::uint8_t* d
     if (length == 0 || !data || !TransferAllowed())
         return false;
 
-    std::array<std::uint8_t, 1025> local{};
-    std::vector<std::uint8_t> heap;
-    std::uint8_t* report = local.data();
-    if (length + 1u > local.size()) {
-        heap.assign(length + 1u, 0);
-        report = heap.data();
-    }
-    report[0] = reportId;
+    FeatureReport storage(reportId, length);
+    std::uint8_t* report = storage.data();
     std::memcpy(report + 1, data, length);
 
     bool ok = false;
