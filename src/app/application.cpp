@@ -72,7 +72,7 @@ int Application::Run()
     // Windows in creation order; they are destroyed in the reverse order.
     auto mainForm = std::make_unique<TForm1>(host, state, this);
     form = mainForm.get();
-    auto setup = std::make_unique<TFormSetup>();
+    auto setup = std::make_unique<TFormSetup>(std::filesystem::path(host.configFolder) / "macro.qel");
     auto hint = std::make_unique<TFormHint>();
     auto edit = std::make_unique<TFormEdit>();
     auto update = std::make_unique<TFormUpdate>();
@@ -93,6 +93,11 @@ int Application::Run()
         return form->ShowMessageWindow(QStringLiteral("skin_message.ini"), text(138), text(90), text(139));
     };
 
+    // Macros found in a mouse at attach join the library of the macro window.
+    host.mergeDeviceMacro = [library = &setup->Library()](MacroRecord& record) {
+        library->MergeDeviceMacro(record);
+    };
+
     StartAfterWindows();
 
     int result = 0;
@@ -102,6 +107,7 @@ int Application::Run()
     update.reset();
     edit.reset();
     hint.reset();
+    host.mergeDeviceMacro = nullptr;
     setup.reset();
     mainForm.reset();
     form = nullptr;

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+struct MacroRecord;
+
 class HidController;
 class QObject;
 class TClassDevice;
@@ -51,6 +53,11 @@ public:
     std::function<std::u16string(int index)> textLookup;
     // "[???]" for a negative index; the lookup decides for out-of-range numbers.
     std::u16string Text(int index) const;
+
+    // --- macro library ----------------------------------------------------------------------------
+    // Merges a macro read from a mouse into the user's macro library; the record takes the name it
+    // ends up with. Unset: macros found in a mouse stay unnamed.
+    std::function<void(MacroRecord& record)> mergeDeviceMacro;
 
     // --- start-up messages ("...!!"): a plain message box with the application title -------------
     std::function<void(const std::u16string& text)> showMessage;

@@ -1,6 +1,7 @@
 #include "macro/form_setup.h"
 
-TFormSetup::TFormSetup(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+TFormSetup::TFormSetup(std::filesystem::path libraryFile, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), library(std::move(libraryFile))
 {
     setObjectName(QStringLiteral("TFormSetup"));
 }

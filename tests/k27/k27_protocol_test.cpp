@@ -4,6 +4,7 @@
 
 #include "device/k27/k27_memory.h"
 #include "device/k27/k27_status.h"
+#include "formats/macro/macro_library.h"
 #include "formats/menu/function_catalogue.h"
 
 #include <gtest/gtest.h>
@@ -338,4 +339,29 @@ TEST(K27Live, PreviewGoesOut200msAfterTheLastChangeWithTheMarker)
     EXPECT_EQ(after.back().report[46], 0);
     EXPECT_EQ(after.back().report[47], 0);
     EXPECT_EQ(rig.k27->LightSyncPauseCount(), 0);
+}
+
+TEST(K27Attach, MacroFoundInTheMouseJoinsTheMacroLibrary)
+{
+    K27Rig rig;
+    MacroLibrary library(rig.folder() / "macro.qel");
+    rig.host.mergeDeviceMacro = [&library](MacroRecord& record) { library.MergeDeviceMacro(record); };
+    qtxsim::SimMouse& mouse = rig.plug();
+
+    KeyBlock key2 = namedBlock(kRowLeftClick, kRowLeftClick);
+    key2.layer[0] = DefaultMacroBlock();
+    key2.layer[0].eventCount = 2;
+    key2.layer[0].setEvent(0, 0x0004);  // a down
+    key2.layer[0].setEvent(1, 0x8004);  // a up
+    key2.updateChecksum();
+    std::memcpy(mouse.memory().keyBlock(2).data(), &key2, sizeof key2);
+    rig.hid.replug(rig.slot);
+    ASSERT_TRUE(rig.k27->synchronised);
+
+    const ProfileRecord& active = rig.k27->Profiles().profile(static_cast<std::size_t>(rig.k27->activeProfile));
+    EXPECT_EQ(active.keyRecord(2, 0).displayName(), u"[00000]");
+    MacroLibrary reread(rig.folder() / "macro.qel");
+    reread.LoadMacroLibrary();
+    ASSERT_EQ(reread.count(), 1);
+    EXPECT_EQ(reread.record(0).displayName(), u"[00000]");
 }

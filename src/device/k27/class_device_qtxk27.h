@@ -134,11 +134,9 @@ public:
     int LightSyncPauseCount() const { return lightSyncPauseCount; }
 
     // ---- wiring ---------------------------------------------------------------------------------
-    // The pages (may be null), the desktop pointer settings (may be null), and the macro library's
-    // merge of a macro found in the mouse.
+    // The pages (may be null) and the desktop pointer settings (may be null).
     void SetPageView(K27PageView* view) { pageView = view; }
     void SetPointerSettings(PointerSettings* settings) { pointerSettings = settings; }
-    std::function<void(const MacroRecord&)> mergeDeviceMacro;
     // Whether the assignment page edits the FN layer (the Shift entry is not offered then).
     bool fnLayerEdited = false;
 

@@ -50,8 +50,8 @@ bool TClassDeviceQTXK27::ReconcileDeviceImage()
                 if (!SameBytes(record.action, half))
                     record.action = half;
                 if (record.action.kind() == kKindMacro) {
-                    if (mergeDeviceMacro)
-                        mergeDeviceMacro(record);
+                    if (Host() && Host()->mergeDeviceMacro)
+                        Host()->mergeDeviceMacro(record);
                 } else if (record.action.kind() == kKindKeyCombination) {
                     ModifiersFromCombination(record);
                 }
