@@ -1,6 +1,7 @@
 #include "layout.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTextStream>
 
 namespace {
@@ -111,6 +112,10 @@ bool ReadLayoutFile(const QString& path, Layout& layout, QString& error)
                     t.colour = w[i];
             }
             window->texts.push_back(t);
+        } else if (d == QLatin1String("areaset") && (w.size() == 4 || (w.size() == 5 && w[4] == QLatin1String("fields")))) {
+            if (!QRegularExpression(w[3]).isValid())
+                return fail(QStringLiteral("areaset pattern '%1' is not a regular expression").arg(w[3]));
+            window->areaSets.push_back({w[1], w[2], w[3], w.size() == 5, lineNumber});
         } else if (d == QLatin1String("item") && w.size() >= 7 && toInts(w, 2, 4, n)) {
             LayoutItem item;
             item.name = w[1];

@@ -17,6 +17,12 @@
 //       check, colour, swatch, hidden; glyphs: minimise, close, help, left, right, up, down, globe
 //       A window with swatches also gets <prefix>_ColorMask.bmp: black (key colour 0) inside
 //       each swatch, white elsewhere, so that ColorMask items tint exactly the swatch.
+//   areaset "<area>" <prefix> "<regex>" [fields]
+//       replacement pictures of an area item for one set of items that lie on it:
+//       <prefix>_normal.bmp, _over.bmp, _down.bmp, _disable.bmp, each the size of the area, with
+//       the background, the area and the items whose names match the regex. With `fields` the
+//       set's "... Edit" items are drawn as input fields. Items of any area set are drawn into
+//       the window's own pictures only when they belong to its first set.
 //
 // Fixed pictures (in the skins folder):
 //   arrows <length> <breadth>        the eight track-bar thumb pictures
@@ -58,6 +64,14 @@ struct LayoutText {
     QString colour = QStringLiteral("silver");
 };
 
+struct LayoutAreaSet {
+    QString area;    // the area item
+    QString prefix;  // picture files, relative to the skins folder
+    QString pattern; // regular expression over item names
+    bool fields = false;
+    int line = 0;
+};
+
 struct LayoutWindow {
     QString source;  // layout file, for messages
     QSize size;
@@ -70,6 +84,7 @@ struct LayoutWindow {
     std::vector<LayoutPanel> panels;
     std::vector<LayoutText> texts;
     std::vector<LayoutItem> items;
+    std::vector<LayoutAreaSet> areaSets;
 };
 
 struct FixedPicture {

@@ -8,6 +8,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -145,6 +146,12 @@ void drawItem(QPainter& p, const LayoutItem& item, State state)
         drawGlyph(p, item.glyph, r, colour[state]);
     } else if (look == QLatin1String("area")) {
         drawInset(p, r, QColor(0x2C, 0x2C, 0x2C));
+    } else if (look == QLatin1String("field")) {
+        // An input field: a number box lies on it while it is in use.
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(state == Over ? kAccent : state == Disable ? QColor(0x3E, 0x3E, 0x3E) : kBorder, 1));
+        p.setBrush(state == Disable ? kDarker : kDarkest);
+        p.drawPath(roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 3));
     } else if (look == QLatin1String("picture") || look == QLatin1String("colour")) {
         drawInset(p, r, look == QLatin1String("colour") ? QColor(0xF0, 0xF0, 0xF0) : kDarker);
     } else if (look == QLatin1String("track")) {
@@ -196,6 +203,33 @@ void drawItem(QPainter& p, const LayoutItem& item, State state)
     p.restore();
 }
 
+// A mouse seen from above, filling r: body, the split between the two main keys, the wheel and
+// the two side keys on the left.
+void drawMouseOutline(QPainter& p, const QRectF& r)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF body = r.adjusted(r.width() * 0.12, 2, -r.width() * 0.12, -2);
+    QLinearGradient g(body.topLeft(), body.bottomLeft());
+    g.setColorAt(0, QColor(0x40, 0x40, 0x40));
+    g.setColorAt(1, QColor(0x2A, 0x2A, 0x2A));
+    p.setPen(QPen(QColor(0x5A, 0x5A, 0x5A), 2));
+    p.setBrush(g);
+    p.drawRoundedRect(body, body.width() * 0.48, body.width() * 0.48);
+    const qreal split = body.top() + body.height() * 0.42;
+    p.setPen(QPen(QColor(0x5A, 0x5A, 0x5A), 1.5));
+    p.drawLine(QPointF(body.center().x(), body.top() + 2), QPointF(body.center().x(), split));
+    p.drawLine(QPointF(body.left() + 4, split), QPointF(body.right() - 4, split));
+    p.setPen(QPen(kAccent, 1.5));
+    p.setBrush(kDarkest);
+    p.drawRoundedRect(QRectF(body.center().x() - 7, body.top() + body.height() * 0.12, 14, body.height() * 0.2), 6, 6);
+    p.setPen(QPen(QColor(0x5A, 0x5A, 0x5A), 1.5));
+    p.setBrush(QColor(0x36, 0x36, 0x36));
+    for (int i = 0; i < 2; ++i)
+        p.drawRoundedRect(QRectF(body.left() - 5, body.top() + body.height() * (0.34 + 0.12 * i), 9, body.height() * 0.1), 3, 3);
+    p.restore();
+}
+
 void drawBackground(QPainter& p, const LayoutWindow& window)
 {
     const QRect all(QPoint(0, 0), window.size);
@@ -217,6 +251,8 @@ void drawBackground(QPainter& p, const LayoutWindow& window)
             p.fillRect(r, QColor(0x46, 0x46, 0x46));
         } else if (panel.kind == QLatin1String("accent")) {
             p.fillRect(r, kAccent);
+        } else if (panel.kind == QLatin1String("mouse")) {
+            drawMouseOutline(p, r);
         }
     }
     for (const LayoutText& text : window.texts) {
@@ -260,6 +296,56 @@ QString itemLine(const LayoutItem& item)
         line += QStringLiteral(",%1,%2,%3,%4").arg(item.textRect.x()).arg(item.textRect.y())
                     .arg(item.textRect.width()).arg(item.textRect.height());
     return line;
+}
+
+// Which area sets (bits) an item belongs to.
+unsigned areaSetsOf(const LayoutWindow& window, const LayoutItem& item)
+{
+    unsigned sets = 0;
+    for (std::size_t i = 0; i < window.areaSets.size(); ++i)
+        if (QRegularExpression(window.areaSets[i].pattern).match(item.name).hasMatch())
+            sets |= 1u << i;
+    return sets;
+}
+
+// An item as the window's own pictures show it: items of an area set only in the first set.
+bool drawnInWindow(const LayoutWindow& window, const LayoutItem& item)
+{
+    const unsigned sets = areaSetsOf(window, item);
+    return sets == 0 || (sets & 1u);
+}
+
+// The four pictures of one area set, each cut to the area.
+bool renderAreaSet(const LayoutWindow& window, const LayoutAreaSet& set, const QString& skinsFolder,
+                   QString& error)
+{
+    const auto area = std::find_if(window.items.begin(), window.items.end(),
+                                   [&](const LayoutItem& i) { return i.name == set.area; });
+    if (area == window.items.end()) {
+        error = QStringLiteral("%1:%2: areaset names no item '%3'").arg(window.source).arg(set.line).arg(set.area);
+        return false;
+    }
+    const QRegularExpression pattern(set.pattern);
+    const char* const files[StateCount] = {"normal", "over", "down", "disable"};
+    for (int state = 0; state < StateCount; ++state) {
+        QImage picture(window.size, QImage::Format_RGB32);
+        QPainter p(&picture);
+        drawBackground(p, window);
+        drawItem(p, *area, Normal);
+        for (const LayoutItem& item : window.items) {
+            if (&item == &*area || !pattern.match(item.name).hasMatch())
+                continue;
+            LayoutItem shown = item;
+            if (set.fields && item.name.endsWith(QLatin1String(" Edit")))
+                shown.look = QStringLiteral("field");
+            drawItem(p, shown, State(state));
+        }
+        p.end();
+        const QString name = set.prefix + QLatin1Char('_') + QLatin1String(files[state]) + QStringLiteral(".bmp");
+        if (!saveBmp(picture.copy(area->rect), QDir(skinsFolder).filePath(name), error))
+            return false;
+    }
+    return true;
 }
 
 bool writeText(const QString& path, const QString& text, QString& error)
@@ -432,6 +518,9 @@ bool RenderWindow(const LayoutWindow& window, const QString& skinsFolder, QStrin
             return false;
         }
     }
+    for (const LayoutAreaSet& set : window.areaSets)
+        if (!renderAreaSet(window, set, skinsFolder, error))
+            return false;
     const QString iniPath = QDir(skinsFolder).filePath(window.ini);
     const QString folder = QFileInfo(iniPath).path();
     QString ini = QStringLiteral("; Generated by skingen from %1; edit the layout, not this file.\n[SCREEN]\n")
@@ -441,7 +530,8 @@ bool RenderWindow(const LayoutWindow& window, const QString& skinsFolder, QStrin
         QPainter p(&picture);
         drawBackground(p, window);
         for (const LayoutItem& item : window.items)
-            drawItem(p, item, State(state));
+            if (drawnInWindow(window, item))
+                drawItem(p, item, State(state));
         p.end();
         const QString name = window.prefix + QLatin1Char('_') + QLatin1String(kStateNames[state]) + QStringLiteral(".bmp");
         if (!saveBmp(picture, folder + QLatin1Char('/') + name, error))
