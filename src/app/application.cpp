@@ -4,10 +4,12 @@
 #include "app/command_line.h"
 #include "app/startup_message.h"
 #include "device/class_device.h"
+#include "device/k27/k27_pages.h"
 #include "dialogs/form_edit.h"
 #include "dialogs/form_hint.h"
 #include "macro/form_setup.h"
 #include "platform/hid/hidraw_controller.h"
+#include "platform/x11/pointer_settings.h"
 #include "platform/ui/window_message.h"
 #include "update/form_update.h"
 
@@ -50,6 +52,9 @@ Application::Application(const QStringList& arguments) : arguments(arguments)
     host.showMessage = [this](const std::u16string& text) {
         ShowMessage(QString::fromStdU16String(text));
     };
+    host.buildPages = BuildModelPages;
+    pointerSettings = CreateX11PointerSettings();
+    host.pointerSettings = pointerSettings.get();
 
     const AppFolders folders = ResolveFolders(QCoreApplication::applicationDirPath(),
                                               QString::fromUtf8(kInstallDataDir),
@@ -64,6 +69,7 @@ Application::~Application()
 {
     CloseSemaphore();
     host.deviceTable.ClearDeviceTable();
+    host.pointerSettings = nullptr;
     host.hidController = nullptr;
 }
 

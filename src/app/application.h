@@ -14,6 +14,7 @@
 #include <memory>
 
 class HidController;
+class PointerSettings;
 
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
 
@@ -47,6 +48,7 @@ private:
     StartUpState state;
     QStringList arguments;
     std::unique_ptr<HidController> controller;
+    std::unique_ptr<PointerSettings> pointerSettings;  // the desktop's, for the models
     ipc::InstanceSemaphore semaphore;
     std::unique_ptr<ipc::InstanceServer> server;
     bool configIsXdg = false;

@@ -12,7 +12,9 @@
 struct MacroRecord;
 
 class HidController;
+class PointerSettings;
 class QObject;
+class QWidget;
 class TClassDevice;
 class TSkin;
 
@@ -65,6 +67,14 @@ public:
 
     // --- page windows ----------------------------------------------------------------------------
     SkinPageOps pageOps;
+    // Builds a model's pages on the main window (BuildPages of the models that have pages of their
+    // own); the application sets it once the page code is linked. Unset: such models build none.
+    std::function<int(TClassDevice& model, const std::u16string& skinFolder, QWidget* mainForm,
+                      int left, int top)>
+        buildPages;
+
+    // --- desktop pointer settings (speed, acceleration, double-click time); may be null ----------
+    PointerSettings* pointerSettings = nullptr;
 
     // --- firmware-update host state ----------------------------------------------------------------
     // The model a firmware download runs on, whether the download itself is running (all normal

@@ -71,6 +71,9 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qtx.shell.debug=true"));
         env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        // A runtime folder of its own: another instance on the machine must not be taken for this
+        // program's first start.
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(buildDir() + QStringLiteral("/bin/k27-sim"), args);
@@ -162,6 +165,7 @@ void startSecondInstance(ProgramRun& run)
     QProcess second;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), run.dir.path());
     second.setProcessEnvironment(env);
     second.start(run.folder + QStringLiteral("qtx-k27"), {});
     ASSERT_TRUE(second.waitForFinished(10000));

@@ -35,7 +35,35 @@ TClassDeviceQTXK27::TClassDeviceQTXK27(DeviceHost* host)
     editedProfile = activeProfile;
 }
 
-TClassDeviceQTXK27::~TClassDeviceQTXK27() = default;
+TClassDeviceQTXK27::~TClassDeviceQTXK27()
+{
+    AdoptPageView(nullptr);
+}
+
+void TClassDeviceQTXK27::AdoptPageView(std::unique_ptr<K27PageView> view)
+{
+    if (ownedPageView && pageView == ownedPageView.get())
+        pageView = nullptr;
+    ownedPageView.reset();
+    ownedPageView = std::move(view);
+    if (ownedPageView)
+        pageView = ownedPageView.get();
+}
+
+int TClassDeviceQTXK27::BuildPages(const std::u16string& skinFolder, QWidget* mainForm, int left, int top)
+{
+    EnsureProfilesLoaded();
+    DeviceHost* host = Host();
+    if (!host || !host->buildPages)
+        return TClassDevice::BuildPages(skinFolder, mainForm, left, top);
+    return host->buildPages(*this, skinFolder, mainForm, left, top);
+}
+
+void TClassDeviceQTXK27::UpdatePageTexts()
+{
+    if (pageView)
+        pageView->UpdatePageTexts();
+}
 
 bool TClassDeviceQTXK27::MatchHidDevice(HidDevice* device)
 {

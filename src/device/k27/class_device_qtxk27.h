@@ -93,6 +93,9 @@ public:
     char16_t* GetTextRecord(int key, std::uint8_t* keyIndex, int profile) override;
     char16_t* GetProfileName(int profile, char16_t** programPath) override;
     bool OffersShiftFunction() override { return !fnLayerEdited; }
+    // The four pages, made by the host's page builder (none without one).
+    int BuildPages(const std::u16string& skinFolder, QWidget* mainForm, int left, int top) override;
+    void UpdatePageTexts() override;
 
     // Device memory: acknowledged feature writes and chunked reads and writes.
     bool WriteAndWaitReady(std::uint8_t reportId, const std::uint8_t* data, std::uint16_t length, int polls)
@@ -136,6 +139,9 @@ public:
     // ---- wiring ---------------------------------------------------------------------------------
     // The pages (may be null) and the desktop pointer settings (may be null).
     void SetPageView(K27PageView* view) { pageView = view; }
+    // The pages the model owns from now on (null: none); the old ones are destroyed first.
+    void AdoptPageView(std::unique_ptr<K27PageView> view);
+    K27PageView* PageView() const { return pageView; }
     void SetPointerSettings(PointerSettings* settings) { pointerSettings = settings; }
     // Whether the assignment page edits the FN layer (the Shift entry is not offered then).
     bool fnLayerEdited = false;
@@ -185,5 +191,6 @@ private:
     std::unique_ptr<QTimer> ledTimer;
     int lightSyncPauseCount = 0;
     K27PageView* pageView = nullptr;
+    std::unique_ptr<K27PageView> ownedPageView;  // destroyed before the base destroys the skins
     PointerSettings* pointerSettings = nullptr;
 };

@@ -188,10 +188,11 @@ void TClassDeviceQTXK27::DeleteStoredSettings()
 
 void TClassDeviceQTXK27::ApplyPointerSettings(int profile)
 {
-    if (!pointerSettings || !IsOpen() || !versionSupported || profile < 0 || profile >= kK27Profiles)
+    PointerSettings* settings = pointerSettings ? pointerSettings : (Host() ? Host()->pointerSettings : nullptr);
+    if (!settings || !IsOpen() || !versionSupported || profile < 0 || profile >= kK27Profiles)
         return;
     const ProfileRecord& record = profiles.profile(static_cast<std::size_t>(profile));
-    ApplyPointerValues(*pointerSettings, record.cursorSpeed.get(), record.pointerAcceleration != 0,
+    ApplyPointerValues(*settings, record.cursorSpeed.get(), record.pointerAcceleration != 0,
                        record.doubleClickTime.get());
 }
 

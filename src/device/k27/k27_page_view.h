@@ -18,6 +18,8 @@ public:
     virtual void RefreshAssignmentPage() {}
     // Report rate, DPI and lighting changed through a status report.
     virtual void RefreshStatusDisplays() {}
+    // Every caption of the pages in the current language.
+    virtual void UpdatePageTexts() {}
 
     // True when the page has LED preview controls ("Led Sim1" to "Led Sim6").
     virtual bool HasLedPreview(int /*page*/) const { return false; }

@@ -1,0 +1,289 @@
+// Building the K27's pages and what the four pages share: texts, the live settings schedule, the
+// LED previews, and the hook that lets the model build its pages through the main window.
+#include "device/k27/k27_pages.h"
+
+#include "device/device_host.h"
+#include "device/k27/class_device_qtxk27.h"
+#include "device/k27/k27_backlight.h"
+#include "device/k27/k27_dpi.h"
+#include "platform/ui/center_edit.h"
+#include "platform/ui/colour_panel.h"
+#include "shell/control_factories.h"
+#include "shell/form1.h"
+#include "shell/popup_menus.h"
+#include "skin/skin.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QMenu>
+
+#include <algorithm>
+#include <iterator>
+
+Q_LOGGING_CATEGORY(lcK27Pages, "qtx.k27.pages")
+
+namespace {
+
+// The page table's skin files, by page index.
+constexpr const char* kPageFiles[kPageCount] = {
+    "QTX-K27/skin_performance.ini",
+    "QTX-K27/skin_dpi.ini",
+    "QTX-K27/skin_backlight.ini",
+    "QTX-K27/skin_assignment.ini",
+};
+
+constexpr int kLedPreviews = 6;
+constexpr int kLedAlpha = 100;
+constexpr int kDpiEditLength = 5;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+QString ledItem(int i) { return QStringLiteral("Led Sim%1").arg(i + 1); }
+
+}  // namespace
+
+K27Pages::K27Pages(TClassDeviceQTXK27& model, TForm1& mainForm) : model(model), mainForm(&mainForm) {}
+
+K27Pages::~K27Pages()
+{
+    // The skins call back into this object: they go first.
+    model.DestroyPages();
+    DestroyControls();
+}
+
+// ---- building -------------------------------------------------------------------------------------
+
+bool K27Pages::CreateControls()
+{
+    ControlFactories& factories = mainForm->Controls();
+    if (!factories.NewPopupMenu(effectMenu, mainForm))
+        return false;
+    effectMenuGuard = effectMenu;
+    effectMenu->clear();
+    for (int effect = 0; effect < kLightEffectCount; ++effect)
+        AddMenuEntry(effectMenu, Text(LightEffectTextId(effect)), effect);
+
+    for (int s = 0; s < kK27DpiEdits; ++s) {
+        auto changed = [this, s](CenterEdit* edit) { DpiEditChanged(s, edit); };
+        if (!factories.NewNumericEdit(dpiEdits[static_cast<std::size_t>(s)], false, mainForm, changed,
+                                      kDpiEditLength))
+            return false;
+        dpiEditGuards[static_cast<std::size_t>(s)] = dpiEdits[static_cast<std::size_t>(s)];
+    }
+
+    auto colourChanged = [this](ColourPanelGroup*, std::uint32_t colour) { ColourPanelChanged(colour); };
+    auto editChanged = [this](ColourPanelGroup*, CenterEdit* edit) { ColourEditChanged(edit); };
+    if (!factories.NewColourPanel(colourGroup, colourChanged, mainForm, editChanged))
+        return false;
+    colourPanelGuard = colourGroup->panel;
+    return true;
+}
+
+void K27Pages::DestroyControls()
+{
+    delete effectMenuGuard.data();
+    for (QPointer<CenterEdit>& edit : dpiEditGuards)
+        delete edit.data();
+    if (colourPanelGuard && colourGroup) {
+        // The group's parts go together; the factories forget the group with its panel.
+        delete colourGroup->trackBar;
+        delete colourGroup->red;
+        delete colourGroup->green;
+        delete colourGroup->blue;
+        delete colourGroup->panel;
+    }
+    effectMenu = nullptr;
+    dpiEdits.fill(nullptr);
+    colourGroup = nullptr;
+}
+
+int K27Pages::Build(const std::u16string& skinFolder, int left, int top)
+{
+    if (!mainForm || !CreateControls()) {
+        qCWarning(lcK27Pages) << "the pages' run-time controls cannot be made";
+        return 0;
+    }
+    model.DestroyPages();
+    const QString folder = QString::fromStdU16String(skinFolder);
+    int built = 0;
+    for (int i = 0; i < kPageCount; ++i) {
+        TSkin* page = LoadSkin(folder, QLatin1String(kPageFiles[i]), mainForm, nullptr,
+                               [this, i](TSkin*, TSkinButton* item) { PageEvent(i, item); }, left, top, 0, 0);
+        if (!page) {
+            qCWarning(lcK27Pages) << "page" << i << "cannot be built from" << folder + QLatin1String(kPageFiles[i]);
+            model.DestroyPages();
+            return 0;
+        }
+        model.pages[i] = page;
+        built |= 1 << i;
+        page->SetCaptionStyle(QStringLiteral("Page Caption"), QString(), -1, 18, kWhite, kFontBold);
+        for (int led = 0; led < kLedPreviews; ++led) {
+            page->MakeColorMask(ledItem(led), 0, kLedAlpha);
+            page->SetVisible(ledItem(led), false);
+        }
+    }
+    SetUpPerformancePage(model.pages[kK27PerformancePage]);
+    SetUpDpiPage(model.pages[kK27DpiPage]);
+    SetUpBacklightPage(model.pages[kK27BacklightPage]);
+    assignment.SetUp(model.pages[kK27AssignmentPage]);
+    UpdatePageTexts();
+    RebuildDpiPage();
+    RefreshPerformancePage();
+    model.shownPage = kK27AssignmentPage;
+    return built;
+}
+
+void K27Pages::PageEvent(int page, TSkinButton* item)
+{
+    switch (page) {
+    case kK27PerformancePage: PerformancePageEvent(item); break;
+    case kK27DpiPage: DpiPageEvent(item); break;
+    case kK27BacklightPage: BacklightPageEvent(item); break;
+    case kK27AssignmentPage: assignment.OnItem(item); break;
+    default: break;
+    }
+}
+
+void K27Pages::UpdatePageTexts()
+{
+    UpdatePerformanceTexts();
+    UpdateDpiTexts();
+    UpdateBacklightTexts();
+    assignment.UpdateTexts();
+    if (effectMenuGuard) {
+        for (int effect = 0; effect < kLightEffectCount; ++effect)
+            SetMenuEntry(effectMenu, effect, Text(LightEffectTextId(effect)), false);
+    }
+}
+
+void K27Pages::RefreshAssignmentPage()
+{
+    assignment.Refresh();
+}
+
+void K27Pages::RefreshStatusDisplays()
+{
+    // A status report changed report rate, stage or lighting: what the pages show follows.
+    RefreshReportRate();
+    RefreshDpiPage(true);
+    SyncColourIndex();
+}
+
+// ---- shared -------------------------------------------------------------------------------------
+
+TSkin* K27Pages::Page(int index) const
+{
+    return index >= 0 && index < kPageCount ? model.pages[index] : nullptr;
+}
+
+DeviceHost* K27Pages::Host() const
+{
+    return model.Host();
+}
+
+QString K27Pages::Text(int index) const
+{
+    const DeviceHost* host = Host();
+    return host ? QString::fromStdU16String(host->Text(index)) : QString();
+}
+
+ProfileRecord& K27Pages::Edited()
+{
+    return model.Profiles().profile(static_cast<std::size_t>(std::clamp(model.editedProfile, 0, kK27Profiles - 1)));
+}
+
+SettingsBlock& K27Pages::Settings()
+{
+    return Edited().settings;
+}
+
+bool K27Pages::PageIsRequested(int page) const
+{
+    const DeviceHost* host = Host();
+    return host && host->deviceTable.Current() == &model && model.requestedPage == page;
+}
+
+void K27Pages::ScheduleLiveSettings()
+{
+    model.SendLiveSettings(false, false, true);
+}
+
+DpiLimits K27Pages::Limits() const
+{
+    DpiLimits limits;
+    limits.stageCount = model.dpiStageCount;
+    limits.maxStep = model.dpiMaxStep;
+    limits.table = model.dpiTableValid ? &model.dpiTable : nullptr;
+    return limits;
+}
+
+CenterEdit* K27Pages::DpiEdit(int stage) const
+{
+    return stage >= 0 && stage < kK27DpiEdits ? dpiEditGuards[static_cast<std::size_t>(stage)].data() : nullptr;
+}
+
+// ---- LED previews ---------------------------------------------------------------------------------
+
+bool K27Pages::HasLedPreview(int page) const
+{
+    const TSkin* skin = Page(page);
+    if (!skin)
+        return false;
+    for (int led = 0; led < kLedPreviews; ++led)
+        if (skin->FindItem(ledItem(led)))
+            return true;
+    return false;
+}
+
+void K27Pages::PaintLedPreview(const std::array<std::uint8_t, 18>& colours, int brightnessPercent)
+{
+    TSkin* page = Page(model.shownPage);
+    if (!page)
+        return;
+    auto scaled = [brightnessPercent](std::uint8_t c) {
+        return static_cast<std::uint8_t>(std::min(255, c * brightnessPercent / 100));
+    };
+    for (int led = 0; led < kLedPreviews; ++led) {
+        const std::size_t i = static_cast<std::size_t>(led) * 3;
+        page->SetItemColor(ledItem(led), ColourOf(scaled(colours[i]), scaled(colours[i + 1]), scaled(colours[i + 2])),
+                           kLedAlpha, false);
+    }
+    page->Refresh(false);
+}
+
+bool K27Pages::LedPollAllowed() const
+{
+    if (!mainForm || !mainForm->isVisible() || mainForm->isMinimized() || !mainForm->IsForeground())
+        return false;
+    if (mainForm->BusyDepth() > 0 || !mainForm->uiEnabled || !Page(model.shownPage))
+        return false;
+    if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+        return false;
+    const DeviceHost* host = Host();
+    return host && host->deviceTable.Current() == &model;
+}
+
+// ---- the hook -------------------------------------------------------------------------------------
+
+int BuildK27Pages(TClassDeviceQTXK27& model, const std::u16string& skinFolder, QWidget* mainForm, int left,
+                  int top)
+{
+    auto* form = qobject_cast<TForm1*>(mainForm);
+    if (!form)
+        return 0;
+    // A rebuild replaces the pages and their controls.
+    model.AdoptPageView(nullptr);
+    auto pages = std::make_unique<K27Pages>(model, *form);
+    K27Pages* built = pages.get();
+    model.AdoptPageView(std::move(pages));
+    const int mask = built->Build(skinFolder, left, top);
+    if (mask == 0)
+        model.AdoptPageView(nullptr);
+    return mask;
+}
+
+int BuildModelPages(TClassDevice& model, const std::u16string& skinFolder, QWidget* mainForm, int left, int top)
+{
+    if (auto* k27 = dynamic_cast<TClassDeviceQTXK27*>(&model))
+        return BuildK27Pages(*k27, skinFolder, mainForm, left, top);
+    return model.TClassDevice::BuildPages(skinFolder, mainForm, left, top);
+}
