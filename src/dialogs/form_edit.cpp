@@ -2,6 +2,7 @@
 
 #include "skin/skin.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QLoggingCategory>
@@ -68,6 +69,10 @@ int TFormEdit::runModal()
     raise();
     activateWindow();
     QTimer::singleShot(0, this, [this] {
+        // Shown again while the window system still counts it as the focus window (it was not told
+        // of the hide), the window would stay inactive and its skin would take no clicks.
+        if (!isActiveWindow() && QGuiApplication::focusWindow() == windowHandle())
+            QApplication::setActiveWindow(this);
         if (loop_)
             emit editorShown();
     });

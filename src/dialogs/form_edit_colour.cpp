@@ -69,6 +69,14 @@ constexpr std::uint32_t kSwatchColours[kSwatchCount] = {
 const char* const kDirectionPictures[] = {"colorEx_choice_UD_normal.bmp", "colorEx_choice_UD_over.bmp",
                                           "colorEx_choice_UD_down.bmp"};
 
+// A colour faded into the window's background, for basic colours that cannot be chosen now.
+std::uint32_t faded(std::uint32_t c)
+{
+    constexpr std::uint32_t kBackground = 0x32;
+    auto mix = [](std::uint32_t v) { return (v * 2 + kBackground * 3) / 5; };
+    return MakeColor(mix(ColorRed(c)), mix(ColorGreen(c)), mix(ColorBlue(c)));
+}
+
 QString swatchName(int index)
 {
     return QStringLiteral("[%1][%2]").arg(index / kSwatchColumns).arg(index % kSwatchColumns);
@@ -185,10 +193,8 @@ void TFormEdit::buildColourControls()
     for (const auto& [item, index] : {std::pair{"standard color", kBasicColourText}, std::pair{"custom color", kCustomiseText}})
         s->SetCaptionColors4(name(item), text(index), kLeft, kLabelSize, kLabelColour, kButtonOver, kButtonOver,
                              kButtonDisabled, 0);
-    for (int i = 0; i < kSwatchCount; ++i) {
+    for (int i = 0; i < kSwatchCount; ++i)
         s->MakeColorBox(swatchName(i), false);
-        s->SetItemColor(swatchName(i), kSwatchColours[i], 0, false);
-    }
     for (int slot = 1; slot <= kUserSlots; ++slot)
         s->MakeColorBox(userSlotName(slot), false);
     s->MakeColorBox(QStringLiteral("current color"), false);
@@ -235,6 +241,7 @@ void TFormEdit::buildColourControls()
                          name(kDirectionPictures[1]), name(kDirectionPictures[2]), QString(), false);
     s->SetEnabled(QStringList{QStringLiteral("Direction Left"), QStringLiteral("Direction Right")},
                   choice_.directionShown);
+    s->RedrawItems();  // the track bars and number boxes as made
 
     // The run-time controls: colour field, its bar and the three edits; the play-time edit; the
     // timer that previews typed values.
@@ -331,6 +338,7 @@ void TFormEdit::refreshColour(bool updatePanel, bool updateMode)
         for (int i = 0; i < kSwatchCount; ++i) {
             s->SetChecked(swatchName(i), i == choice_.swatchIndex);
             s->SetEnabled(swatchName(i), !custom);
+            s->SetItemColor(swatchName(i), custom ? faded(kSwatchColours[i]) : kSwatchColours[i], 0, false);
         }
     }
     s->SetEnabled(QStringLiteral("Light Speed TrackBar"), choice_.speedEnabled || none);

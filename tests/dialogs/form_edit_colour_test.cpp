@@ -288,13 +288,15 @@ TEST(ColourChooser, ModelPagesChooseThroughTheFactories)
         bool changed;
         std::uint32_t colour;
     } cases[] = {{"UserDef4", true, 0x00FF00}, {"UserDef1", false, 0x0000FF}, {"[0][4]", true, 0x00FF00}};
+    // One window for all: it takes clicks again each time it opens.
+    ColourChooserRig rig;
+    rig.controls.setColourChooser(
+        [&](const QString& skinFile, ColorChoiceRecord& record, const QString& colourFile) {
+            return rig.form.OpenColorChooser(&rig.model, skinFile, record, colourFile);
+        },
+        rig.dir.path() + QLatin1Char('/'));
     for (const Case& c : cases) {
-        ColourChooserRig rig;
-        rig.controls.setColourChooser(
-            [&](const QString& skinFile, ColorChoiceRecord& record, const QString& colourFile) {
-                return rig.form.OpenColorChooser(&rig.model, skinFile, record, colourFile);
-            },
-            rig.dir.path() + QLatin1Char('/'));
+        rig.model.previews.clear();
         QObject::connect(&rig.form, &TFormEdit::editorShown, &rig.form, [&] {
             click(rig, "standard color");
             click(rig, c.clicked);
