@@ -241,6 +241,8 @@ void TFormEdit::buildColourControls()
                          name(kDirectionPictures[1]), name(kDirectionPictures[2]), QString(), false);
     s->SetEnabled(QStringList{QStringLiteral("Direction Left"), QStringLiteral("Direction Right")},
                   choice_.directionShown);
+    // The area is the buttons' frame: it must not catch the clicks meant for them.
+    s->SetEnabled(QStringLiteral("Direction Area"), false);
     s->RedrawItems();  // the track bars and number boxes as made
 
     // The run-time controls: colour field, its bar and the three edits; the play-time edit; the

@@ -309,3 +309,72 @@ TEST(ColourChooser, ModelPagesChooseThroughTheFactories)
         EXPECT_EQ(rig.model.previews.front().callerTag.get(), 3);
     }
 }
+
+TEST(ColourChooser, EffectSettingsAreEditedAndPreviewed)
+{
+    ColorChoiceRecord offered = CustomColourRecord(0x0000FF);
+    offered.speedEnabled = 1;
+    offered.speedMin.set(1);
+    offered.speedMax.set(10);
+    offered.speed.set(4);
+    offered.brightnessEnabled = 1;
+    offered.brightnessMax.set(3);
+    offered.directionShown = 1;
+    offered.playTimeEnabled = 1;
+    offered.playTimeMin.set(5);
+    offered.playTimeMax.set(60);
+    offered.playTime.set(10);
+    const struct Case {
+        const char* what;
+        bool vertical;
+        std::function<void(ColourChooserRig&)> act;
+        std::function<bool(const ColorChoiceRecord&)> holds;
+    } cases[] = {
+        {"Right, horizontal", false, [](ColourChooserRig& r) { click(r, "Direction Right"); click(r, "Direction Left"); click(r, "Direction Right"); },
+         [](const ColorChoiceRecord& c) { return c.direction == 0; }},
+        {"Left, horizontal", false, [](ColourChooserRig& r) { click(r, "Direction Left"); },
+         [](const ColorChoiceRecord& c) { return c.direction == 1; }},
+        {"Right, vertical", true, [](ColourChooserRig& r) { click(r, "Direction Right"); },
+         [](const ColorChoiceRecord& c) { return c.direction == 1; }},
+        {"speed", false, [](ColourChooserRig& r) { r.skin()->SetTrackPos(QStringLiteral("Light Speed TrackBar"), 9); r.skin()->FireItem(QStringLiteral("Light Speed TrackBar")); },
+         [](const ColorChoiceRecord& c) { return c.speed.get() == 9; }},
+        {"brightness", false, [](ColourChooserRig& r) { r.skin()->SetTrackPos(QStringLiteral("Light Bright TrackBar"), 3); r.skin()->FireItem(QStringLiteral("Light Bright TrackBar")); },
+         [](const ColorChoiceRecord& c) { return c.brightness.get() == 3; }},
+        {"play time typed above its range", false, [](ColourChooserRig& r) { typeInto(r.form.playTimeEdit(), QStringLiteral("99")); },
+         [](const ColorChoiceRecord& c) { return c.playTime.get() == 60; }},
+        {"play time emptied", false, [](ColourChooserRig& r) { typeInto(r.form.playTimeEdit(), QString()); },
+         [](const ColorChoiceRecord& c) { return c.playTime.get() == 5; }},
+    };
+    for (const Case& c : cases) {
+        ColourChooserRig rig;
+        ColorChoiceRecord record = offered;
+        record.directionVertical = c.vertical ? 1 : 0;
+        std::size_t previews = 0;
+        ASSERT_EQ(rig.run(record, [&] {
+            const std::size_t before = rig.model.previews.size();
+            c.act(rig);
+            previews = rig.model.previews.size() - before;
+            EXPECT_TRUE(c.holds(rig.model.previews.back())) << c.what << ": the change is previewed";
+            rig.skin()->FireItem(QStringLiteral("Ok"));
+        }), TFormEdit::kResultOk);
+        EXPECT_GE(previews, 1u) << c.what;
+        EXPECT_TRUE(c.holds(record)) << c.what;
+    }
+}
+
+TEST(ColourChooser, WithoutItsSkinTheChooserAnswersCancelAtOnce)
+{
+    ColourChooserRig rig;
+    ColorChoiceRecord record = CustomColourRecord(0x0000FF);
+    const ColorChoiceRecord original = record;
+    bool shown = false;
+    QObject::connect(&rig.form, &TFormEdit::editorShown, &rig.form, [&] { shown = true; });
+    EXPECT_EQ(rig.form.OpenColorChooser(&rig.model, QStringLiteral("missing.ini"), record, rig.colourFile),
+              TFormEdit::kResultCancel);
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(rig.form.isVisible());
+    EXPECT_TRUE(rig.model.previews.empty());
+    EXPECT_EQ(rig.modalDepth, 0);
+    EXPECT_TRUE(SameRecord(record, original));
+    EXPECT_FALSE(QFile::exists(rig.colourFile));
+}

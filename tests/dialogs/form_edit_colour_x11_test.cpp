@@ -99,6 +99,7 @@ TEST(ColourChooserOnX11, GermanCaptionsAndCancel)
     record.brightnessMax.set(3);
     record.brightness.set(2);
     record.directionShown = 1;
+    record.directionVertical = 1;  // the up/down form of the direction buttons
     record.playTimeEnabled = 1;
     record.playTimeMin.set(1);
     record.playTimeMax.set(60);
