@@ -11,6 +11,7 @@
 #include "platform/hid/hidraw_controller.h"
 #include "platform/x11/pointer_settings.h"
 #include "platform/ui/window_message.h"
+#include "shell/control_factories.h"
 #include "update/form_update.h"
 
 #include "build_config.h"
@@ -98,6 +99,22 @@ int Application::Run()
     mainForm->actions.confirmResetDefault = [form = hint.get(), text] {
         return form->ShowMessageWindow(QStringLiteral("skin_message.ini"), text(138), text(90), text(139));
     };
+
+    // The editor window: the same services plus the main window's run-time controls. The model
+    // pages choose colours through it, previewing on the current model.
+    TFormEdit::Services editServices;
+    editServices.skinsFolder = hintServices.skinsFolder;
+    editServices.text = text;
+    editServices.setModal = [this](bool open) { host.SetModal(open); };
+    editServices.mainWindowRect = [main] { return main->geometry(); };
+    editServices.fontName = [main] { return main->font().family(); };
+    editServices.controls = &mainForm->Controls();
+    edit->setServices(std::move(editServices));
+    mainForm->Controls().setColourChooser(
+        [this, form = edit.get()](const QString& skinFile, ColorChoiceRecord& record, const QString& colourFile) {
+            return form->OpenColorChooser(host.deviceTable.Current(), skinFile, record, colourFile);
+        },
+        QString::fromStdU16String(host.configFolder));
 
     // Macros found in a mouse at attach join the library of the macro window.
     host.mergeDeviceMacro = [library = &setup->Library()](MacroRecord& record) {

@@ -50,16 +50,16 @@ TEST(CustomColours, ReadingFallsBackPerSlotAndKeepsExtraLines)
     const auto path = folder.path() / "customDefineColor.txt";
 
     const CustomColours none = ReadCustomColours(path);
-    EXPECT_EQ(none.slots[0], 0x0000FF);
-    EXPECT_EQ(none.slots[1], 0x007FFF);
-    EXPECT_EQ(none.slots[7], 0xFFFFFF);
-    EXPECT_EQ(none.slots[15], 0);
+    EXPECT_EQ(none.slotColours[0], 0x0000FF);
+    EXPECT_EQ(none.slotColours[1], 0x007FFF);
+    EXPECT_EQ(none.slotColours[7], 0xFFFFFF);
+    EXPECT_EQ(none.slotColours[15], 0);
     EXPECT_FALSE(std::filesystem::exists(path));  // reading never writes
 
     WriteText(path, "ColorB=00FF00\r\n");
     const CustomColours onlyB = ReadCustomColours(path);
-    EXPECT_EQ(onlyB.slots[0], 0x0000FF);  // line 1's key is not ColorA
-    EXPECT_EQ(onlyB.slots[1], 0x007FFF);  // its own line is missing
+    EXPECT_EQ(onlyB.slotColours[0], 0x0000FF);  // line 1's key is not ColorA
+    EXPECT_EQ(onlyB.slotColours[1], 0x007FFF);  // its own line is missing
 
     WriteText(path,
               "ColorA=123456\r\n"
@@ -74,15 +74,15 @@ TEST(CustomColours, ReadingFallsBackPerSlotAndKeepsExtraLines)
     const std::int32_t expected[16] = {0x123456, 0x007FFF, 0x00FFFF, 0x00FF00, 0xFF0000, 0xAB, 0xFF00FF, 1,
                                        2,        3,        4,        5,        6,        7,    8,        9};
     for (std::size_t j = 0; j < 16; ++j)
-        EXPECT_EQ(read.slots[j], expected[j]) << j;
+        EXPECT_EQ(read.slotColours[j], expected[j]) << j;
 
-    read.slots[2] = kEmptyColourSlot;
+    read.slotColours[2] = kEmptyColourSlot;
     ASSERT_TRUE(WriteCustomColours(path, read));
     const auto text = ReadAll(path);
     const std::string written(text.begin(), text.end());
     EXPECT_TRUE(written.starts_with("ColorA=123456\r\nColorB=007FFF\r\nColorC=FFFFFFFF\r\nColorD=00FF00\r\n"));
     EXPECT_TRUE(written.ends_with("ColorP=000009\r\nExtra line=stays\r\n"));
-    EXPECT_EQ(ReadCustomColours(path).slots[2], 0x00FFFF);  // an empty slot reads back as its default
+    EXPECT_EQ(ReadCustomColours(path).slotColours[2], 0x00FFFF);  // an empty slot reads back as its default
 }
 
 }  // namespace

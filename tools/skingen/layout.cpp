@@ -78,7 +78,8 @@ bool ReadLayoutFile(const QString& path, Layout& layout, QString& error)
             continue;
         }
         if (d == QLatin1String("arrows") || d == QLatin1String("scrollbar") ||
-            d == QLatin1String("toolbutton") || d == QLatin1String("icon") || d == QLatin1String("mouse")) {
+            d == QLatin1String("toolbutton") || d == QLatin1String("icon") || d == QLatin1String("mouse") ||
+            d == QLatin1String("direction")) {
             layout.fixed.push_back({d, w.mid(1)});
             continue;
         }

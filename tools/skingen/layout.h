@@ -14,7 +14,8 @@
 //   text <x> <y> <w> <h> "<text>" <size> [bold] [left|center|right] [accent|silver|grey|white]
 //   item "<name>" <x> <y> <w> <h> <look> [glyph] [textrect <x> <y> <w> <h>] [slant <a> <b>] [once]
 //       looks: button, tab, label, link, icon <glyph>, area, picture, track, progress, udbox,
-//       check, colour, swatch, hidden; glyphs: minimise, close, help, left, right, up, down, globe
+//       check, colour, swatch, hidden; glyphs: minimise, close, help, left, right, up, down, globe,
+//       plus
 //       A window with swatches also gets <prefix>_ColorMask.bmp: black (key colour 0) inside
 //       each swatch, white elsewhere, so that ColorMask items tint exactly the swatch.
 //   areaset "<area>" <prefix> "<regex>" [fields]
@@ -30,6 +31,8 @@
 //   toolbutton <prefix> <w> <h> plain|badge   <prefix>_normal.bmp, _over.bmp, _down.bmp
 //   icon <file> plugged|unplugged    a tray icon (also copied beside the program)
 //   mouse <file> <w> <h>             a device picture: the mouse from above on a dark ground
+//   direction <prefix> <w> <h> <bw>  <prefix>_normal.bmp, _over.bmp, _down.bmp: a w x h area with an
+//                                    up button (bw wide) at its left and a down button at its right
 #pragma once
 
 #include <QRect>

@@ -79,6 +79,9 @@ void drawGlyph(QPainter& p, const QString& glyph, const QRectF& r, const QColor&
         f.setBold(true);
         p.setFont(f);
         p.drawText(r, Qt::AlignCenter, QStringLiteral("?"));
+    } else if (glyph == QLatin1String("plus")) {
+        p.drawLine(c + QPointF(-s, 0), c + QPointF(s, 0));
+        p.drawLine(c + QPointF(0, -s), c + QPointF(0, s));
     } else if (glyph == QLatin1String("globe")) {
         p.drawEllipse(c, s, s);
         p.drawEllipse(c, s * 0.45, s);
@@ -184,6 +187,12 @@ void drawItem(QPainter& p, const LayoutItem& item, State state)
         p.setPen(QPen(state == Over ? kAccent : kBorder, 1));
         p.setBrush(QColor(0x90, 0x90, 0x90));
         p.drawRect(r.adjusted(0, 0, -1, -1));
+        if (state == Down) {
+            // Chosen: a frame in the accent colour around the tinted area.
+            p.setPen(QPen(kAccent, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r.adjusted(1, 1, -1, -1));
+        }
     } else if (look == QLatin1String("check")) {
         const qreal side = std::min<qreal>(14, r.height() - 2);
         const QRectF box(r.left() + 2, r.center().y() - side / 2, side, side);
@@ -627,6 +636,31 @@ bool RenderFixed(const FixedPicture& picture, const QString& skinsFolder, const 
         p.drawImage(QRect((w - side) / 2, (h - side) / 2, side, side), iconPicture(side, true));
         p.end();
         return saveBmp(image, skins.filePath(a[0]), error);
+    }
+    if (picture.kind == QLatin1String("direction") && a.size() == 4) {
+        // The up/down form of a direction area: the two icon buttons of its left/right form.
+        const int w = a[1].toInt(), h = a[2].toInt(), button = a[3].toInt();
+        if (w <= 0 || h <= 0 || button <= 0 || 2 * button > w) {
+            error = QStringLiteral("direction picture '%1' needs a size").arg(a[0]);
+            return false;
+        }
+        const char* states[] = {"normal", "over", "down"};
+        for (int state = 0; state < 3; ++state) {
+            QImage image(w, h, QImage::Format_RGB32);
+            image.fill(kBackground);
+            QPainter p(&image);
+            for (const auto& [x, glyph] : {std::pair{0, "up"}, std::pair{w - button, "down"}}) {
+                LayoutItem item;
+                item.rect = QRect(x, 0, button, h);
+                item.look = QStringLiteral("icon");
+                item.glyph = QLatin1String(glyph);
+                drawItem(p, item, State(state));
+            }
+            p.end();
+            if (!saveBmp(image, skins.filePath(a[0] + QLatin1Char('_') + QLatin1String(states[state]) + QStringLiteral(".bmp")), error))
+                return false;
+        }
+        return true;
     }
     if (picture.kind == QLatin1String("icon") && a.size() == 2) {
         const QByteArray ico = icoFile(a[1] == QLatin1String("plugged"));

@@ -57,7 +57,7 @@ void rewriteSlotLines(CustomColours& colours)
     if (colours.lines.size() < kCustomColourSlots)
         colours.lines.resize(kCustomColourSlots);
     for (std::size_t j = 0; j < kCustomColourSlots; ++j)
-        colours.lines[j] = slotLine(j, colours.slots[j]);
+        colours.lines[j] = slotLine(j, colours.slotColours[j]);
 }
 
 }  // namespace
@@ -82,13 +82,13 @@ CustomColours CustomColoursFromText(std::string_view text)
     CustomColours colours;
     colours.lines = splitLines(text);
     for (std::size_t j = 0; j < kCustomColourSlots; ++j) {
-        colours.slots[j] = DefaultCustomColour(j);
+        colours.slotColours[j] = DefaultCustomColour(j);
         if (j >= colours.lines.size())
             continue;
         const auto scanned = scanLine(colours.lines[j]);
         const std::string key = std::string("Color") + static_cast<char>('A' + j);
         if (scanned && scanned->first == key && scanned->second != 0xFFFFFFFFu)
-            colours.slots[j] = static_cast<std::int32_t>(scanned->second);
+            colours.slotColours[j] = static_cast<std::int32_t>(scanned->second);
     }
     rewriteSlotLines(colours);
     return colours;

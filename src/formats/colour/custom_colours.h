@@ -15,7 +15,7 @@ inline constexpr std::size_t kCustomColourSlots = 16;
 inline constexpr std::int32_t kEmptyColourSlot = -1;
 
 struct CustomColours {
-    std::array<std::int32_t, kCustomColourSlots> slots{};  // 0x00BBGGRR, or -1 for an empty slot
+    std::array<std::int32_t, kCustomColourSlots> slotColours{};  // 0x00BBGGRR, or -1 for an empty slot
     std::vector<std::string> lines;  // the file's lines; the first 16 hold the slots
 };
 

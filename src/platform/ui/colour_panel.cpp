@@ -58,8 +58,10 @@ void ColourPanel::setColour(std::uint32_t c)
     value = v;
     if (valueChanged)
         rebuild();
-    if (bar)
+    if (bar) {
         bar->setValue(value);
+        bar->update();  // its gradient follows hue and saturation
+    }
     update();
 }
 
@@ -115,6 +117,11 @@ void ColourPanel::paintEvent(QPaintEvent*)
     if (picture.size() != size())
         rebuild();
     painter.drawImage(0, 0, picture);
+    if (!isEnabled()) {
+        // Nothing to pick: the field dims and shows no cross.
+        painter.fillRect(rect(), QColor(0, 0, 0, 170));
+        return;
+    }
     const int x = axisPosition(hue, width(), 359);
     const int y = axisPosition(saturation, height(), 255);
     painter.setPen(cross);
@@ -134,6 +141,13 @@ void ColourPanel::pick(const QPoint& pos)
         bar->update();
     if (qcolor() != before)
         emit colourChanged(colour());
+}
+
+void ColourPanel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        update();
 }
 
 void ColourPanel::setValueFromBar(int v)
@@ -211,6 +225,10 @@ void ColourAxisBar::paintEvent(QPaintEvent*)
     const int inset = arrowWidth;
     const QRect band = horizontal ? rect().adjusted(0, 0, 0, -inset) : rect().adjusted(0, 0, -inset, 0);
     painter.fillRect(band, gradient);
+    if (!isEnabled()) {
+        painter.fillRect(rect(), QColor(0, 0, 0, 170));
+        return;
+    }
     painter.setPen(arrow);
     painter.setBrush(arrow);
     const int length = horizontal ? width() : height();
@@ -222,6 +240,13 @@ void ColourAxisBar::paintEvent(QPaintEvent*)
         const int x = width() - 1;
         painter.drawPolygon(QPolygon({QPoint(x - inset + 1, at), QPoint(x, at - inset / 2), QPoint(x, at + inset / 2)}));
     }
+}
+
+void ColourAxisBar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        update();
 }
 
 void ColourAxisBar::pick(const QPoint& pos)
