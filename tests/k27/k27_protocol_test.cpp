@@ -351,8 +351,8 @@ TEST(K27Attach, MacroFoundInTheMouseJoinsTheMacroLibrary)
     KeyBlock key2 = namedBlock(kRowLeftClick, kRowLeftClick);
     key2.layer[0] = DefaultMacroBlock();
     key2.layer[0].eventCount = 2;
-    key2.layer[0].setEvent(0, 0x0004);  // a down
-    key2.layer[0].setEvent(1, 0x8004);  // a up
+    key2.layer[0].setEvent(0, kEventPress | 0x04);  // a down
+    key2.layer[0].setEvent(1, kEventRelease | 0x04);  // a up
     key2.updateChecksum();
     std::memcpy(mouse.memory().keyBlock(2).data(), &key2, sizeof key2);
     rig.hid.replug(rig.slot);
