@@ -186,6 +186,28 @@ TEST(K27Apply, UnacknowledgedBeginWritesNothing)
     EXPECT_EQ(rig.memoryWrites().size(), 1u);
 }
 
+TEST(K27Apply, AfterAFailedAttachReadTheNextApplyWritesEveryBlock)
+{
+    K27Rig rig;
+    qtxsim::SimConfig config;
+    config.faults.dropAcks = 1;  // the read command at attach goes unanswered
+    qtxsim::SimMouse& mouse = rig.plug(config);
+    ASSERT_TRUE(rig.k27->IsOpen());
+    // What the mouse holds is unknown: a block that matches the stored profile may differ in the
+    // mouse, so nothing may be skipped.
+    std::memset(mouse.memory().keyBlock(3).data(), 0, 512);
+    rig.k27->GetKeyRecord(8 + 6, -1)->action = CatalogueBlock(kRowMiddleClick);
+    rig.hid.clearTransfers();
+    rig.k27->ApplyChanges(true);
+    EXPECT_EQ(rig.memoryWrites().size(), 1u + 8u);  // the settings block and the 8 key blocks
+    EXPECT_TRUE(mouse.memory().checksumsValid());
+
+    // Now the copies are what the mouse holds again.
+    rig.hid.clearTransfers();
+    rig.k27->ApplyChanges(true);
+    EXPECT_TRUE(rig.memoryWrites().empty());
+}
+
 TEST(K27Memory, WritesAndReadsAreChunkedInto512And128ByteBlocks)
 {
     K27Rig rig;
