@@ -126,6 +126,9 @@ int Application::Run()
     int result = 0;
     if (!host.IsTerminating())
         result = QApplication::exec();
+    // Autostart and scripts must see a start that failed.
+    if (startFailed)
+        result = 1;
 
     update.reset();
     edit.reset();
@@ -222,8 +225,7 @@ bool Application::StartUp(TForm1& mainForm)
 
     // 11. Main window from its skin; from now on a second instance finds this one.
     if (!mainForm.BuildMainSkin()) {
-        ShowMessage(QStringLiteral("Application Init Fail!!"));
-        Terminate();
+        failStart(QStringLiteral("Application Init Fail!!"));
         return false;
     }
     mainForm.setWindowTitle(QString::fromLatin1(kInstanceName));
@@ -259,8 +261,7 @@ bool Application::PrepareEnvironment()
     form->ChooseLanguageTable();
     // 5. Device table.
     if (!host.deviceTable.BuildDeviceTable(host, DeviceTable::RegisteredModels(), state.demoMode)) {
-        ShowMessage(QStringLiteral("CreateClassDevice...Fail!!"));
-        Terminate();
+        failStart(QStringLiteral("CreateClassDevice...Fail!!"));
         return false;
     }
     return true;
@@ -309,6 +310,13 @@ void Application::Terminate()
 {
     host.SetTerminating(true);
     QCoreApplication::quit();
+}
+
+void Application::failStart(const QString& text)
+{
+    ShowMessage(text);
+    startFailed = true;
+    Terminate();
 }
 
 void Application::ShowMessage(const QString& text)

@@ -43,6 +43,8 @@ public:
 
 private:
     void listenForInstances();
+    // Shows a start-up failure and ends the program with a failure status.
+    void failStart(const QString& text);
 
     DeviceHost host;
     StartUpState state;
@@ -52,5 +54,6 @@ private:
     ipc::InstanceSemaphore semaphore;
     std::unique_ptr<ipc::InstanceServer> server;
     bool configIsXdg = false;
+    bool startFailed = false;
     TForm1* form = nullptr;
 };

@@ -62,7 +62,14 @@ void ControlFactories::forget(QObject* object)
     std::erase(menus, object);
     std::erase_if(edits, [object](const EditEntry& e) { return e.edit == object; });
     std::erase_if(timers, [object](const TimerEntry& e) { return e.timer == object; });
-    std::erase_if(panels, [object](const PanelEntry& e) { return e.group->panel == object; });
+    std::erase_if(panels, [object](const PanelEntry& e) {
+        if (e.group->panel != object)
+            return false;
+        // The caller's slot would point at the freed group.
+        if (*e.slot == e.group.get())
+            *e.slot = nullptr;
+        return true;
+    });
 }
 
 // ---- factories --------------------------------------------------------------------------------
@@ -162,7 +169,7 @@ bool ControlFactories::NewColourPanel(ColourPanelGroup*& slot, ColourHandler col
     group->panel->setAxisBar(group->trackBar);
 
     ColourPanelGroup* made = group.get();
-    panels.push_back({std::move(group), std::move(colourHandler), std::move(editHandler)});
+    panels.push_back({std::move(group), &slot, std::move(colourHandler), std::move(editHandler)});
     connect(made->panel, &ColourPanel::colourChanged, this, [this, panel = made->panel](std::uint32_t colour) {
         if (PanelEntry* entry = panelOf(panel); entry && entry->colourHandler)
             entry->colourHandler(entry->group.get(), colour);

@@ -65,7 +65,8 @@ public:
                         ChangeHandler changeHandler, int maxLength);
     bool NewTimer(QTimer*& slot, int intervalMs, QObject* owner, TimerHandler handler, bool enabled);
     // The edits correct their text (below 0 or not a number: "0"; 256 or more: "255") before
-    // editHandler runs. The number boxes belong to the group, not to the edit table.
+    // editHandler runs. The number boxes belong to the group, not to the edit table. When the
+    // panel is destroyed the group is freed and the slot cleared: the slot must outlive the panel.
     bool NewColourPanel(ColourPanelGroup*& slot, ColourHandler colourHandler, QWidget* owner,
                         ColourEditHandler editHandler);
 
@@ -108,6 +109,7 @@ private:
     };
     struct PanelEntry {
         std::unique_ptr<ColourPanelGroup> group;
+        ColourPanelGroup** slot;
         ColourHandler colourHandler;
         ColourEditHandler editHandler;
     };

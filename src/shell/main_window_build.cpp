@@ -311,9 +311,12 @@ void TForm1::RefreshPageButtons()
     if (!mainSkin)
         return;
     // 1. Hidden without a redraw of each: the whole skin is redrawn at the end.
-    for (TSkinButton* button : pageButtons) {
-        if (button)
+    std::array<bool, 4> wasVisible{};
+    for (int i = 0; i < 4; ++i) {
+        if (TSkinButton* button = pageButtons[i]) {
+            wasVisible[i] = button->visible;
             button->visible = false;
+        }
     }
     // 2.
     TClassDevice* model = host.deviceTable.Current();
@@ -343,7 +346,16 @@ void TForm1::RefreshPageButtons()
         const int text = model ? model->GetPageTabTextId(i) : -1;
         mainSkin->SetCaption(PageButtonName(i), QString::fromStdU16String(host.Text(text)));
     }
-    // 5.
+    // 5. The redraw skips hidden items: a button that goes away is drawn once in its Hide look.
+    for (int i = count; i < 4; ++i) {
+        TSkinButton* button = pageButtons[i];
+        if (button && wasVisible[i]) {
+            const bool saved = button->drawWhenHidden;
+            button->drawWhenHidden = true;
+            mainSkin->DrawItem(button);
+            button->drawWhenHidden = saved;
+        }
+    }
     mainSkin->RedrawItems();
 }
 

@@ -9,6 +9,8 @@
 #include "shell/popup_menus.h"
 #include "skin/skin.h"
 
+#include "build_config.h"
+
 #include <QAction>
 #include <QMenu>
 
@@ -61,6 +63,10 @@ void TForm1::ApplyLanguageFont()
 void TForm1::ApplyInterfaceTexts()
 {
     textTargets->apply(host.textLookup);
+    if (mainSkin)
+        mainSkin->SetCaption(QStringLiteral("SW Version"),
+                             QStringLiteral("%1\n%2").arg(state.demoMode ? QStringLiteral("DEMO") : QString(),
+                                                          QString::fromLatin1(kProgramVersion)));
     if (profileMenu) {
         const QString profile = QString::fromStdU16String(host.Text(86));
         for (int i = 0; i < 5; ++i) {

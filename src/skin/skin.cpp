@@ -20,6 +20,9 @@ Q_LOGGING_CATEGORY(lcSkin, "qtx.skin")
 
 namespace {
 
+// The window property naming the skin that shapes the window.
+constexpr char kFormShaperProperty[] = "qtxShapingSkin";
+
 constexpr std::array<const char*, kArrowCount> kArrowFiles = {
     "scroll_arrow_up.bmp",    "scroll_arrow_up_dis.bmp",    "scroll_arrow_down.bmp",
     "scroll_arrow_down_dis.bmp", "scroll_arrow_left.bmp",   "scroll_arrow_left_dis.bmp",
@@ -153,14 +156,22 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
     }
     work_ = QImage(normal_.size(), QImage::Format_BGR888);
     if (form_) {
+        // The first skin built on a window (its main skin) shapes it; skins placed on it later
+        // (the pages) must not recolour it or replace its mask.
+        const QVariant shaper = form_->property(kFormShaperProperty);
+        shapesForm_ = !shaper.isValid() || shaper.value<quintptr>() == 0;
+        if (shapesForm_)
+            form_->setProperty(kFormShaperProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
         std::uint32_t key = 0;
         if (parseTransparentColor(ini.readString("SCREEN", "TransparentColor", ""), key)) {
             hasTransparentColor_ = true;
             transparentColor_ = key;
+        }
+        if (hasTransparentColor_ && shapesForm_) {
             // The form's own colour is the key as well, so what the image leaves bare is
             // see-through too (cut away in updateColorKey).
             QPalette palette = form_->palette();
-            palette.setColor(QPalette::Window, ToQColor(key));
+            palette.setColor(QPalette::Window, ToQColor(transparentColor_));
             form_->setPalette(palette);
             form_->setAutoFillBackground(true);
         }
@@ -274,9 +285,13 @@ void TSkin::createItems(const std::vector<std::pair<std::string, std::string>>& 
 TSkin::~TSkin()
 {
     *alive_ = false;
+    if (form_ && shapesForm_)
+        form_->setProperty(kFormShaperProperty, QVariant());
     delete hoverTimer_;
-    if (balloon_ && balloon_->isShowing() && form_ && balloon_->isVisible())
-        balloon_->CancelHint();
+    // A balloon this skin shows must not outlive it (the window may close under the pointer).
+    BalloonHint* balloon = balloon_ ? balloon_.data() : BalloonHint::sharedIfCreated();
+    if (balloon && balloon->isShowing() && balloon->owner() == this)
+        balloon->CancelHint();
     if (image_) {
         image_->setMouseHandler({});
         if (!imageSupplied_) {
@@ -322,7 +337,7 @@ int TSkin::PlaceWindow(int left, int top, int right, int bottom, bool centre, st
 // The form's shape: the mask region (or the whole form) without the pixels of the colour key.
 void TSkin::updateColorKey()
 {
-    if (!form_)
+    if (!form_ || !shapesForm_)
         return;
     if (maskRegion_.isEmpty() && !hasTransparentColor_) {
         if (!appliedMask_.isEmpty()) {

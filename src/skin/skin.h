@@ -238,6 +238,7 @@ private:
     QString maskFile_;
     QImage work_;
 
+    bool shapesForm_ = false;  // the window's shape and colour are this skin's
     bool hasTransparentColor_ = false;
     std::uint32_t transparentColor_ = 0;
     QRegion maskRegion_;  // from PlaceWindow; empty = rectangular

@@ -204,10 +204,10 @@ void TSkin::decideBalloon(const TSkinButton& item)
     const int formTop = form_->mapToGlobal(QPoint(0, 0)).y();
     if (formTop + m.top + imagePos.y() < (screenHeight + 7) / 8)
         balloon->ActivateHint(form_, QPoint(x, imagePos.y() + m.bottom), text,
-                              BalloonHint::Direction::BelowRight);
+                              BalloonHint::Direction::BelowRight, this);
     else
         balloon->ActivateHint(form_, QPoint(x, imagePos.y() + m.top), text,
-                              BalloonHint::Direction::AboveRight);
+                              BalloonHint::Direction::AboveRight, this);
 }
 
 void TSkin::dragStep(bool leftDown, bool active)

@@ -2,6 +2,7 @@
 // test has its own copy of the program folder and its own runtime folder.
 #include "app_sandbox.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -254,3 +255,14 @@ TEST(InstanceTest, MessageFromAnotherUserIsDropped)
 }
 
 }  // namespace
+
+TEST(InstanceTest, AStartThatFailsEndsWithAFailureStatus)
+{
+    AppSandbox box;
+    // An empty skins folder: the main window cannot be built.
+    QFile::remove(box.bin() + "skins");
+    ASSERT_TRUE(QDir().mkpath(box.bin() + "skins"));
+    QString log;
+    EXPECT_EQ(box.run({"Demo"}, 15000, &log), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains("Application Init Fail!!")) << log.toStdString();
+}

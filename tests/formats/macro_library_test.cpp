@@ -200,6 +200,21 @@ TEST_F(MacroLibraryTest, ImportFillsTheFirstUnnamedEntryAndRefusesBadFiles)
     EXPECT_EQ(library.count(), 2);
 }
 
+TEST_F(MacroLibraryTest, AnUnnamedFileMacroIsNamedNotGivenTheEditorsName)
+{
+    library.AddMacro(u"Sprint");
+    library.editBuffer() = library.record(0);  // the editor shows "Sprint"
+    const auto path = folder.path() / "unnamed.macro";
+    ASSERT_TRUE(WriteMacroFile(path, macroWith(u"", {0x0004, 0x4004})));
+    const int target = library.ImportMacro(path);
+    ASSERT_EQ(target, 1);
+    EXPECT_EQ(library.record(target).displayName(), u"New-00001");
+    EXPECT_EQ(library.record(target).action.eventCount, 2);
+    EXPECT_EQ(library.record(0).displayName(), u"Sprint");
+    EXPECT_EQ(library.FindMacroByName(u"Sprint"), 0);
+    EXPECT_EQ(library.FindMacroByName(u"New-00001"), 1);
+}
+
 TEST_F(MacroLibraryTest, FindByEventsIgnoresRepeatKindAndName)
 {
     add(macroWith(u"one", {0x0004, 0x4004}, 1));
@@ -280,6 +295,35 @@ TEST_F(MacroLibraryTest, ProfileMacrosKeepTheirNameOrGetANumber)
     MacroLibrary reread(file);
     reread.LoadMacroLibrary();
     EXPECT_EQ(reread.count(), 3);
+}
+
+TEST_F(MacroLibraryTest, AProfileMacroThatAFullLibraryCannotTakeStaysUnnamed)
+{
+    add(macroWith(u"Reload", {0x0015, 0x4015}));
+    for (int i = 1; i < 100; ++i) {
+        std::u16string name = u"M";
+        for (const char c : std::to_string(i))
+            name += char16_t(c);
+        add(macroWith(name, {MacroEvent(0x0004 + i)}));
+    }
+    ASSERT_TRUE(library.SaveMacroLibrary());
+    ASSERT_EQ(library.count(), 100);
+
+    // "Reload" names a library macro with other events: keeping the name would show and apply it.
+    MacroRecord other = macroWith(u"Reload", {0x0016});
+    library.MergeProfileMacro(other);
+    EXPECT_EQ(library.count(), 100);
+    EXPECT_EQ(other.displayName(), u"");
+    EXPECT_EQ(other.action.eventCount, 1);
+
+    MacroRecord unknown = macroWith(u"Dash", {0x0017});
+    library.MergeProfileMacro(unknown);
+    EXPECT_EQ(unknown.displayName(), u"");
+
+    // The same macro under its library name keeps it.
+    MacroRecord same = macroWith(u"Reload", {0x0015, 0x4015});
+    library.MergeProfileMacro(same);
+    EXPECT_EQ(same.displayName(), u"Reload");
 }
 
 TEST(MacroRecord, ModifiersFromCombination)

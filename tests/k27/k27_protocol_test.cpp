@@ -186,6 +186,28 @@ TEST(K27Apply, UnacknowledgedBeginWritesNothing)
     EXPECT_EQ(rig.memoryWrites().size(), 1u);
 }
 
+TEST(K27Apply, AfterAFailedAttachReadTheNextApplyWritesEveryBlock)
+{
+    K27Rig rig;
+    qtxsim::SimConfig config;
+    config.faults.dropAcks = 1;  // the read command at attach goes unanswered
+    qtxsim::SimMouse& mouse = rig.plug(config);
+    ASSERT_TRUE(rig.k27->IsOpen());
+    // What the mouse holds is unknown: a block that matches the stored profile may differ in the
+    // mouse, so nothing may be skipped.
+    std::memset(mouse.memory().keyBlock(3).data(), 0, 512);
+    rig.k27->GetKeyRecord(8 + 6, -1)->action = CatalogueBlock(kRowMiddleClick);
+    rig.hid.clearTransfers();
+    rig.k27->ApplyChanges(true);
+    EXPECT_EQ(rig.memoryWrites().size(), 1u + 8u);  // the settings block and the 8 key blocks
+    EXPECT_TRUE(mouse.memory().checksumsValid());
+
+    // Now the copies are what the mouse holds again.
+    rig.hid.clearTransfers();
+    rig.k27->ApplyChanges(true);
+    EXPECT_TRUE(rig.memoryWrites().empty());
+}
+
 TEST(K27Memory, WritesAndReadsAreChunkedInto512And128ByteBlocks)
 {
     K27Rig rig;
@@ -351,8 +373,8 @@ TEST(K27Attach, MacroFoundInTheMouseJoinsTheMacroLibrary)
     KeyBlock key2 = namedBlock(kRowLeftClick, kRowLeftClick);
     key2.layer[0] = DefaultMacroBlock();
     key2.layer[0].eventCount = 2;
-    key2.layer[0].setEvent(0, 0x0004);  // a down
-    key2.layer[0].setEvent(1, 0x8004);  // a up
+    key2.layer[0].setEvent(0, kEventPress | 0x04);  // a down
+    key2.layer[0].setEvent(1, kEventRelease | 0x04);  // a up
     key2.updateChecksum();
     std::memcpy(mouse.memory().keyBlock(2).data(), &key2, sizeof key2);
     rig.hid.replug(rig.slot);

@@ -126,6 +126,15 @@ TEST_F(MainWindow, DemoWithoutAMouseOpensAVirtualDevice)
     EXPECT_EQ(caption("HW Version"), QStringLiteral("FW: (Virtual Device)"));
     EXPECT_TRUE(caption("SW/FW Version").startsWith(QStringLiteral("DEMO-SW: ")));
     EXPECT_TRUE(caption("SW/FW Version").endsWith(QStringLiteral(", FW: (Virtual Device)")));
+    EXPECT_EQ(caption("SW Version"), QStringLiteral("DEMO\n1.0.0"));
+}
+
+TEST_F(MainWindow, SwVersionShowsTheProgramVersionUnderAnEmptyLineWithAMouse)
+{
+    start();
+    hid.addMouse();
+    settle();
+    EXPECT_EQ(caption("SW Version"), QStringLiteral("\n1.0.0"));
 }
 
 TEST_F(MainWindow, ThreePagesWithoutLightSyncRenameTheFourthButton)
@@ -148,6 +157,20 @@ TEST_F(MainWindow, ThreePagesWithoutLightSyncRenameTheFourthButton)
     form->RefreshPageButtons();
     ASSERT_NE(item("Page4"), nullptr);
     EXPECT_TRUE(item("Page4")->visible);
+
+    // Hidden again, its area shows the window's Hide look, not the old button.
+    const TSkinButton* page4 = item("Page4");
+    const QRect area = page4->main.rect().toQRect();
+    model->lightSync = false;
+    form->RefreshPageButtons();
+    ASSERT_EQ(item("Page4"), nullptr);
+    const QImage shown = form->MainSkin()->image()->picture();
+    const QImage hide(QString::fromStdU16String(host.skinsFolder) + QStringLiteral("Main_Hide.bmp"));
+    ASSERT_FALSE(hide.isNull());
+    EXPECT_EQ(shown.copy(area).convertToFormat(QImage::Format_RGB32),
+              hide.copy(area).convertToFormat(QImage::Format_RGB32));
+    model->lightSync = true;
+    form->RefreshPageButtons();
 
     // A page button click opens its page and checks only its own button.
     form->OnMainItemClick(form->MainSkin(), item("Page3"));
@@ -282,18 +305,32 @@ TEST_F(MainWindow, ChoosingALanguageRewritesTheCaptionsAndSavesTheSetting)
 
 TEST_F(MainWindow, DevicePopupListsPresentDevicesAndSelectsTheChoice)
 {
-    start();
+    // Two models of the K27, each with a mouse of its own.
+    const auto k27 = DeviceTable::RegisteredModels().front();
+    start({k27, k27});
     hid.addMouse();
+    qtxsim::SimConfig second;
+    second.version = 0x0013;
+    hid.addMouse(second);
     settle();
+    ASSERT_EQ(host.deviceTable.currentDeviceIndex, 0);
+    ASSERT_EQ(caption("HW Version"), QStringLiteral("FW: 0.12"));
     QStringList shown;
+    int pick = 1;
     form->Popups().setMenuRunner([&](QMenu& menu, const QPoint&) -> QAction* {
+        shown.clear();
         for (QAction* a : menu.actions())
             shown << a->text();
-        return menu.actions().value(0);
+        return menu.actions().value(pick);
     });
     form->OnMainItemClick(form->MainSkin(), item("Device Select Popup"));
-    EXPECT_EQ(shown, QStringList{QStringLiteral("QTX-K27")});
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("QTX-K27"), QStringLiteral("QTX-K27")}));
+    EXPECT_EQ(host.deviceTable.currentDeviceIndex, 1);
+    EXPECT_EQ(caption("HW Version"), QStringLiteral("FW: 0.13"));
+    pick = 0;
+    form->OnMainItemClick(form->MainSkin(), item("Device Select Popup"));
     EXPECT_EQ(host.deviceTable.currentDeviceIndex, 0);
+    EXPECT_EQ(caption("HW Version"), QStringLiteral("FW: 0.12"));
 }
 
 TEST_F(MainWindow, ResetDefaultOnlyOnTheConfirmingAnswer)

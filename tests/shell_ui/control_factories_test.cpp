@@ -7,6 +7,9 @@
 #include "platform/ui/center_edit.h"
 #include "platform/ui/colour_panel.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -106,11 +109,53 @@ TEST_F(Factories, TheTwoHundredFiftySeventhControlOfAKindIsNotCreated)
     EXPECT_EQ(panels.back(), nullptr);
     EXPECT_EQ(window.findChildren<QObject*>().size(), children) << "nothing half-made is left";
 
-    // A destroyed control frees its entry (its page was rebuilt).
+    // A destroyed control frees its entry (its page was rebuilt); the group's slot is cleared, so
+    // the next call makes a new group instead of handing back the freed one.
     delete edits[0];
     delete panels[0]->panel;
+    EXPECT_EQ(panels[0], nullptr);
     EXPECT_TRUE(factories.NewEdit(edits.back(), false, nullptr, {}, {}, 10));
     EXPECT_TRUE(factories.NewColourPanel(panels.back(), {}, nullptr, {}));
+    EXPECT_FALSE(factories.NewColourPanel(panels[0], {}, nullptr, {}));  // the table is full again
+    delete panels[1]->panel;
+    ASSERT_TRUE(factories.NewColourPanel(panels[0], {}, nullptr, {}));
+    EXPECT_EQ(panels[1], nullptr);
+    panels[0]->red->setText(QStringLiteral("7"));
+    EXPECT_EQ(panels[0]->red->text(), QStringLiteral("7"));
+}
+
+TEST_F(Factories, NumberBoxesTakeOnlyDigitsFromPasteDropAndInputMethods)
+{
+    CenterEdit* edit = nullptr;
+    ASSERT_TRUE(factories.NewNumericEdit(edit, false, nullptr, {}, 10));
+    edit->show();
+    edit->setFocus();
+
+    QApplication::clipboard()->setText(QStringLiteral("12ab"));
+    edit->paste();
+    EXPECT_EQ(edit->text(), QString());
+    QApplication::clipboard()->setText(QStringLiteral("120"));
+    edit->paste();
+    EXPECT_EQ(edit->text(), QStringLiteral("120"));
+
+    // A drop inserts the dragged text like this.
+    edit->insert(QStringLiteral("x5"));
+    EXPECT_EQ(edit->text(), QStringLiteral("120"));
+
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("\u4E00"));
+    QApplication::sendEvent(edit, &composed);
+    EXPECT_EQ(edit->text(), QStringLiteral("120"));
+    QInputMethodEvent digits;
+    digits.setCommitString(QStringLiteral("4"));
+    QApplication::sendEvent(edit, &digits);
+    EXPECT_EQ(edit->text(), QStringLiteral("1204"));
+
+    // A plain edit box takes any text.
+    CenterEdit* plain = nullptr;
+    ASSERT_TRUE(factories.NewEdit(plain, false, nullptr, {}, {}, 10));
+    plain->insert(QStringLiteral("x5"));
+    EXPECT_EQ(plain->text(), QStringLiteral("x5"));
 }
 
 TEST_F(Factories, AFilledSlotIsKeptAndReportedFilled)

@@ -162,6 +162,38 @@ TEST(SkinLoad, PlaceWindowShapesTheFormFromTheMask)
     EXPECT_EQ(formless->PlaceWindow(0, 0, 800, 600, true, 0xFFFFFF), 0);
 }
 
+TEST(SkinLoad, OnlyTheFirstSkinOfAFormShapesIt)
+{
+    ScratchSkin scratch;
+    QFile::copy(qEnvironmentVariable("QTX_SOURCE_DIR") + "/tests/fixtures/skins/masks/mask24.bmp",
+                scratch.dir.filePath("mask.bmp"));
+    scratch.write("masked.ini", "[SCREEN]\nNormal=keyed.bmp\nMask=mask.bmp\n");
+    scratch.write("page.ini", "[SCREEN]\nNormal=keyed.bmp\nTransparentColor=0,0,0\n");
+    QWidget form;
+    const QColor formColour = form.palette().color(QPalette::Window);
+    SkinPtr main(LoadSkin(scratch.folder(), "masked.ini", &form, nullptr, nullptr));
+    ASSERT_TRUE(main);
+    main->PlaceWindow(0, 0, 800, 600, true, 0xFFFFFF);
+    const QRegion shape = form.mask();
+    ASSERT_FALSE(shape.isEmpty());
+
+    // A page placed on the window keeps its colour key to itself: the window keeps its colour
+    // and its shape, also when the page is redrawn.
+    SkinPtr page(LoadSkin(scratch.folder(), "page.ini", &form, nullptr, nullptr, 2, 2));
+    ASSERT_TRUE(page);
+    page->RedrawItems();
+    page->Refresh(true);
+    EXPECT_EQ(form.palette().color(QPalette::Window), formColour);
+    EXPECT_EQ(form.mask(), shape);
+
+    // Once the main skin is gone, the next skin built on the window shapes it again.
+    page.reset();
+    main.reset();
+    SkinPtr again(LoadSkin(scratch.folder(), "page.ini", &form, nullptr, nullptr));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(form.palette().color(QPalette::Window), QColor(0, 0, 0));
+}
+
 TEST(SkinLoad, ImageIsCreatedAndFreedOrOnlyDetached)
 {
     QWidget form;

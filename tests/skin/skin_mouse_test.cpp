@@ -347,6 +347,37 @@ TEST(SkinMouse, TruncatedDisabledItemShowsItsCaptionAsBalloon)
     EXPECT_EQ(balloon.title(), "Help text");
 }
 
+TEST(SkinMouse, DestroyingASkinHidesItsOwnBalloonOnly)
+{
+    QWidget form;
+    form.resize(64, 48);
+    auto showHint = [&](TSkin& skin) {
+        skin.SetWindowDrag(false);
+        skin.SetHint("Mask", "Help text", true, false);
+        skin.MouseLeave();
+        skin.HandleMouse(50, 40, false, true);
+    };
+    // The balloon every skin shares unless it is given one.
+    SkinPtr first(LoadSkin(fixtureFolder(), "controls.ini", &form, nullptr, nullptr));
+    ASSERT_TRUE(first);
+    showHint(*first);
+    BalloonHint* balloon = BalloonHint::shared();
+    ASSERT_TRUE(balloon->isShowing());
+    first.reset();  // e.g. its window closed by an unplug while the balloon shows
+    EXPECT_FALSE(balloon->isShowing());
+
+    // Another skin going away leaves a balloon alone that is not its own.
+    SkinPtr owner(LoadSkin(fixtureFolder(), "controls.ini", &form, nullptr, nullptr));
+    SkinPtr other(LoadSkin(fixtureFolder(), "controls.ini", &form, nullptr, nullptr));
+    ASSERT_TRUE(owner && other);
+    showHint(*owner);
+    ASSERT_TRUE(balloon->isShowing());
+    other.reset();
+    EXPECT_TRUE(balloon->isShowing());
+    owner.reset();
+    EXPECT_FALSE(balloon->isShowing());
+}
+
 TEST(SkinMouse, AutoFitHitRectangleFollowsTheText)
 {
     SkinPtr skin(LoadSkin(fixtureFolder(), "controls.ini", nullptr, nullptr, nullptr));

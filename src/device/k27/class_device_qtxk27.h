@@ -154,6 +154,9 @@ public:
     // What the tool believes the mouse memory holds; unchanged blocks are skipped on Apply.
     SettingsBlock deviceSettingsCopy{};
     KeyBlocks deviceKeyCopy{};
+    // False until the copies were read from or written to the mouse in full; while false an
+    // Apply writes every block.
+    bool deviceCopiesKnown = false;
     // Reported by the mouse in its status reports.
     std::array<std::uint16_t, kK27DpiTableSize> dpiTable{};
     bool dpiTableValid = false;

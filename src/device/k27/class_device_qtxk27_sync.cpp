@@ -18,6 +18,8 @@ bool TClassDeviceQTXK27::ReadDeviceImage()
     profiles.LoadProfiles(activeProfile);
     SyncTextMirrors(activeProfile);
     SetDeviceCopiesFrom(activeProfile);
+    // A read that fails, also part-way, leaves copies that need not match the mouse.
+    deviceCopiesKnown = false;
 
     if (!SendCommand(kK27CommandPrepareRead, 0, nullptr, 0)) {
         qCDebug(lcK27) << "attach: read command not acknowledged";
@@ -28,6 +30,7 @@ bool TClassDeviceQTXK27::ReadDeviceImage()
         qCDebug(lcK27) << "attach: memory read failed";
         return false;
     }
+    deviceCopiesKnown = true;
     return true;
 }
 
@@ -88,6 +91,8 @@ void TClassDeviceQTXK27::WriteProfileToDevice(bool makeActive, bool force)
     const ProfileRecord& target = profiles.profile(static_cast<std::size_t>(activeProfile));
     if (SendCommand(kK27CommandBeginWrite, 0, nullptr, 0)) {
         bool ok = true;
+        // Copies that may not match the mouse cannot tell which blocks to skip.
+        force = force || !deviceCopiesKnown;
         if (force || !SameBytes(target.settings, deviceSettingsCopy)) {
             ok = WriteDeviceMemory(kSettingsAddress, sizeof(SettingsBlock), BytesOf(target.settings).data());
             // The copies follow what the mouse acknowledged, so a failed block is sent again by
@@ -102,7 +107,9 @@ void TClassDeviceQTXK27::WriteProfileToDevice(bool makeActive, bool force)
             if (ok)
                 deviceKeyCopy[k] = target.keyBlocks[k];
         }
-        if (!ok)
+        if (ok)
+            deviceCopiesKnown = true;
+        else
             qCDebug(lcK27) << "write: device memory write failed";
         SendCommand(kK27CommandEndWrite, 0, nullptr, 0);
         RefreshLedPreview();

@@ -226,8 +226,11 @@ int MacroLibrary::ImportMacro(const std::filesystem::path& path)
 
     editBuffer_ = *fromFile;
     editBuffer_.copyHeaderFrom(before);
-    if (!RenameEditRecord(target, candidate))
-        StoreEditRecord(target);  // an unnamed file macro in an unnamed slot is named below
+    // The header copy brought the editor's name along: the file's macro must not carry it.
+    editBuffer_.setName(candidate);
+    if (!StoreEditRecord(target))
+        return -1;
+    // An unnamed file macro is named here.
     NameUnnamedMacros(true);
     return target;
 }
@@ -278,10 +281,13 @@ void MacroLibrary::MergeProfileMacro(MacroRecord& r)
     LoadMacroLibrary();
 
     const std::u16string name = r.displayName();
+    // A record the library cannot take stays unnamed: its name may name another macro there.
     auto add = [&](std::u16string_view under) {
         const int added = AppendRecord(under, r);
-        if (added < 0)
+        if (added < 0) {
+            r.setName(u"");
             return;
+        }
         copyName(r, record(added));
         record(added).copyHeaderFrom(r);
         SaveMacroLibrary();
@@ -307,4 +313,6 @@ void MacroLibrary::MergeProfileMacro(MacroRecord& r)
     }
     if (b >= 0)
         copyName(r, record(b));
+    else
+        r.setName(u"");
 }

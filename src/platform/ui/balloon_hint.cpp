@@ -19,9 +19,17 @@ BalloonHint::BalloonHint(QWidget* parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
-BalloonHint* BalloonHint::shared()
+namespace {
+QPointer<BalloonHint>& sharedBalloon()
 {
     static QPointer<BalloonHint> balloon;
+    return balloon;
+}
+}  // namespace
+
+BalloonHint* BalloonHint::shared()
+{
+    QPointer<BalloonHint>& balloon = sharedBalloon();
     if (!balloon) {
         balloon = new BalloonHint;
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, balloon.data(), &QObject::deleteLater);
@@ -29,9 +37,12 @@ BalloonHint* BalloonHint::shared()
     return balloon;
 }
 
+BalloonHint* BalloonHint::sharedIfCreated() { return sharedBalloon(); }
+
 void BalloonHint::ActivateHint(QWidget* anchor, QPoint anchorPoint, const QString& title,
-                               Direction direction)
+                               Direction direction, const void* owner)
 {
+    owner_ = owner;
     title_ = title;
     direction_ = direction;
     tip_ = anchor ? anchor->mapToGlobal(anchorPoint) : anchorPoint;
@@ -52,6 +63,7 @@ void BalloonHint::ActivateHint(QWidget* anchor, QPoint anchorPoint, const QStrin
 void BalloonHint::CancelHint()
 {
     showing_ = false;
+    owner_ = nullptr;
     hide();
 }
 

@@ -15,11 +15,16 @@ public:
 
     // The process-wide balloon (created on first use, lives until the application ends).
     static BalloonHint* shared();
+    // The process-wide balloon if it was made, else null.
+    static BalloonHint* sharedIfCreated();
 
     // Shows title as the balloon's text, its tip at anchorPoint of anchor (widget coordinates).
-    void ActivateHint(QWidget* anchor, QPoint anchorPoint, const QString& title, Direction direction);
+    // owner names who shows it (compared only, never used), so that it can take it away again.
+    void ActivateHint(QWidget* anchor, QPoint anchorPoint, const QString& title, Direction direction,
+                      const void* owner = nullptr);
     void CancelHint();
     bool isShowing() const { return showing_; }
+    const void* owner() const { return owner_; }
     const QString& title() const { return title_; }
     Direction direction() const { return direction_; }
     QPoint tipPosition() const { return tip_; }  // screen coordinates of the tip
@@ -32,4 +37,5 @@ private:
     Direction direction_ = Direction::BelowRight;
     QPoint tip_;
     bool showing_ = false;
+    const void* owner_ = nullptr;
 };

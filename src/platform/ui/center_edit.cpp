@@ -1,6 +1,22 @@
 #include "platform/ui/center_edit.h"
 
 #include <QKeyEvent>
+#include <QValidator>
+
+namespace {
+
+// Keeps every text that enters a number box by paste, drop or an input method to digits; the
+// program's own setText is not checked.
+class DigitsValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        return IsDigitOrControlText(input) ? Acceptable : Invalid;
+    }
+};
+
+}  // namespace
 
 CenterEdit::CenterEdit(QWidget* parent) : QLineEdit(parent)
 {
@@ -22,6 +38,20 @@ void CenterEdit::setColours(std::uint32_t textColour, std::uint32_t backColour)
     setPalette(p);
 }
 
+void CenterEdit::setDigitsOnly(bool on)
+{
+    if (on == digitsOnly)
+        return;
+    digitsOnly = on;
+    if (on) {
+        setValidator(new DigitsValidator(this));
+    } else {
+        const QValidator* old = validator();
+        setValidator(nullptr);
+        delete old;
+    }
+}
+
 bool IsDigitOrControlText(const QString& text)
 {
     for (const QChar c : text)
@@ -34,8 +64,7 @@ void CenterEdit::keyPressEvent(QKeyEvent* event)
 {
     if (keyFilter && keyFilter(this, event))
         return;
-    // A pasted text could carry anything but digits, so a number box takes no paste.
-    if (digitsOnly && (event->matches(QKeySequence::Paste) || !IsDigitOrControlText(event->text())))
+    if (digitsOnly && !IsDigitOrControlText(event->text()))
         return;
     QLineEdit::keyPressEvent(event);
 }

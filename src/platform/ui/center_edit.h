@@ -16,8 +16,8 @@ public:
     explicit CenterEdit(QWidget* parent = nullptr);
 
     void setKeyFilter(KeyFilter filter) { keyFilter = std::move(filter); }
-    // Digits and control keys only.
-    void setDigitsOnly(bool on) { digitsOnly = on; }
+    // Digits and control keys only: typed, pasted, dropped and composed text alike.
+    void setDigitsOnly(bool on);
     bool isDigitsOnly() const { return digitsOnly; }
 
     // Background and text colour (0x00BBGGRR).
