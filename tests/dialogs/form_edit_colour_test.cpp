@@ -22,6 +22,12 @@ void click(ColourChooserRig& rig, const char* name, Qt::KeyboardModifiers modifi
     QTest::mouseClick(window, Qt::LeftButton, modifiers, at);
 }
 
+// A line of the colour file as it is written: "ColorA=0000FF" and CRLF.
+QByteArray fileLine(char letter, std::int32_t colour)
+{
+    return QByteArray("Color") + letter + '=' + QByteArray::number(colour, 16).toUpper().rightJustified(6, '0') + "\r\n";
+}
+
 void typeInto(CenterEdit* edit, const QString& text)
 {
     // A user clicks into the edit first: the window is active and the edit has the focus.
@@ -71,11 +77,7 @@ TEST(ColourChooser, ReadsTheUserColoursAndWritesThemOnlyOnOk)
             if (answer == TFormEdit::kResultCancel) {
                 EXPECT_EQ(after, QByteArray(c.file)) << "a cancel leaves the file alone";
             } else {
-                EXPECT_TRUE(after.startsWith(QStringLiteral("ColorA=%1\r\nColorB=%2\r\n")
-                                                 .arg(c.slot1, 6, 16, QLatin1Char('0'))
-                                                 .arg(c.slot2, 6, 16, QLatin1Char('0'))
-                                                 .toUpper().replace("COLOR", "Color").toLatin1()))
-                    << after.toStdString();
+                EXPECT_TRUE(after.startsWith(fileLine('A', c.slot1) + fileLine('B', c.slot2))) << after.toStdString();
                 EXPECT_EQ(after.count("\r\n"), 16);
             }
         }
@@ -116,7 +118,7 @@ TEST(ColourChooser, CtrlClickStoresTheColourAPlainClickLoadsIt)
         EXPECT_EQ(record.color.get(), c.colourAfter);
         EXPECT_EQ(pressed, c.previewed ? 3 : 0);
         EXPECT_EQ(rig.model.previews.size() - previewsBefore, c.previewed ? 1u : 0u);
-        EXPECT_TRUE(rig.colourFileText().contains(QStringLiteral("ColorC=%1\r\n").arg(c.slot3After, 6, 16, QLatin1Char('0')).toUpper().replace("COLORC", "ColorC").toLatin1()));
+        EXPECT_TRUE(rig.colourFileText().contains(fileLine('C', c.slot3After)));
     }
 }
 
@@ -276,8 +278,7 @@ TEST(ColourChooser, AppendToUserStoresIntoThePressedSlot)
         });
         EXPECT_EQ(enabled, c.enabled);
         EXPECT_EQ(previews, 0u);
-        EXPECT_TRUE(rig.colourFileText().startsWith(
-            QStringLiteral("ColorA=%1\r\n").arg(c.slot1After, 6, 16, QLatin1Char('0')).toUpper().replace("COLORA", "ColorA").toLatin1()));
+        EXPECT_TRUE(rig.colourFileText().startsWith(fileLine('A', c.slot1After)));
     }
 }
 
