@@ -31,6 +31,7 @@ class ShellLanguage;
 class PopupMenus;
 class TextTargets;
 class ControlFactories;
+class ButtonFunctionMenu;
 
 Q_DECLARE_LOGGING_CATEGORY(lcShell)
 
@@ -117,6 +118,8 @@ public:
     PopupMenus& Popups() { return *popups; }
     // The run-time control tables every skinned window and model page uses.
     ControlFactories& Controls() { return *controls; }
+    // The button-function menu the models' assignment pages open.
+    ButtonFunctionMenu& ButtonMenu() { return *buttonMenu; }
     // A language menu choice: switches the language and its texts when tag is another one.
     bool SwitchLanguage(int tag);
     // Sends the host tick count to all models and restarts the light-sync timer.
@@ -202,6 +205,7 @@ private:
     void loadTrayIcons();
     void ProfileMenuClick(int profile);
     void setUpLanguage();
+    void setUpButtonMenu();
 
     DeviceHost& host;
     StartUpState& state;
@@ -239,6 +243,7 @@ private:
     std::unique_ptr<ShellLanguage> language;
     std::unique_ptr<PopupMenus> popups;
     std::unique_ptr<ControlFactories> controls;
+    std::unique_ptr<ButtonFunctionMenu> buttonMenu;
     std::unique_ptr<TextTargets> textTargets;
     QMenu* languageMenu = nullptr;
 };
