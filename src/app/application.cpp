@@ -45,17 +45,16 @@ std::string instanceName()
 
 // The button-function menu's editor and the notices of the menu and the assignment pages (none:
 // all dropped).
-void WireButtonMenu(DeviceHost& host, ButtonFunctionMenu& menu, TFormEdit* edit, TFormHint* hint)
+void WireButtonMenu(TForm1& form, TFormEdit* edit, TFormHint* hint)
 {
-    ButtonFunctionMenu::Services& services = menu.services();
+    ButtonFunctionMenu::Services& services = form.ButtonMenu().services();
     services.editProgramOrText = nullptr;
     services.showMessage = nullptr;
-    host.buttonMenu.showHint = nullptr;
+    form.actions.showHint = nullptr;
     if (!edit || !hint)
         return;
-    host.buttonMenu.showHint = [hint](const std::u16string& skinFile, const std::u16string& message) {
-        hint->ShowMessageWindow(QString::fromStdU16String(skinFile), QString::fromStdU16String(message),
-                                QString(), QString());
+    form.actions.showHint = [hint](const QString& skinFile, const QString& message) {
+        hint->ShowMessageWindow(skinFile, message, QString(), QString());
     };
     services.editProgramOrText = [edit](const QString& skinFile, QString& value, const QString& title,
                                         const QString& hint1, const QString& hint2,
@@ -146,7 +145,7 @@ int Application::Run()
             return form->OpenColorChooser(host.deviceTable.Current(), skinFile, record, colourFile);
         },
         QString::fromStdU16String(host.configFolder));
-    WireButtonMenu(host, main->ButtonMenu(), edit.get(), hint.get());
+    WireButtonMenu(*main, edit.get(), hint.get());
 
     // Macros found in a mouse at attach join the library of the macro window.
     host.mergeDeviceMacro = [library = &setup->Library()](MacroRecord& record) {
@@ -163,7 +162,7 @@ int Application::Run()
         result = 1;
 
     update.reset();
-    WireButtonMenu(host, main->ButtonMenu(), nullptr, nullptr);
+    WireButtonMenu(*main, nullptr, nullptr);
     edit.reset();
     hint.reset();
     host.mergeDeviceMacro = nullptr;

@@ -76,20 +76,6 @@ public:
     // --- desktop pointer settings (speed, acceleration, double-click time); may be null ----------
     PointerSettings* pointerSettings = nullptr;
 
-    // --- button-function menu, for the models' assignment pages ---------------------------------
-    struct ButtonMenuOps {
-        // Opens the menu under the page's item for key index of the current model; done(changed)
-        // runs after an entry was chosen. False when the menu could not be shown.
-        std::function<bool(TSkin* page, const std::u16string& itemName, int keyIndex,
-                           std::function<void(bool changed)> done)>
-            open;
-        // The name of key index's function in the edited profile of model.
-        std::function<std::u16string(TClassDevice* model, int keyIndex)> displayName;
-        // A notice in the message window built from skinFile (e.g. "skin_message_hint.ini").
-        std::function<void(const std::u16string& skinFile, const std::u16string& message)> showHint;
-    };
-    ButtonMenuOps buttonMenu;
-
     // --- firmware-update host state ----------------------------------------------------------------
     // The model a firmware download runs on, whether the download itself is running (all normal
     // transfers to that model are refused meanwhile), and whether the update procedure as a whole

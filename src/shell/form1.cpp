@@ -91,7 +91,6 @@ TForm1::~TForm1()
     iconUnplugged = QIcon();
     if (host.mainWindow == this)
         host.mainWindow = nullptr;
-    host.buttonMenu = {};
 }
 
 void TForm1::buildTrayMenu()

@@ -63,6 +63,8 @@ struct MainWindowActions {
     std::function<void(bool on)> shellHook;
     std::function<void(std::uintptr_t wParam, std::intptr_t lParam)> selectProfileMessage;
     std::function<bool(const QUrl& url)> openUrl;
+    // A notice in the message window built from skinFile (e.g. "skin_message_hint.ini").
+    std::function<void(const QString& skinFile, const QString& message)> showHint;
 };
 
 class TForm1 : public QWidget {
