@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcEdit, "qtx.edit")
@@ -80,6 +81,8 @@ bool TFormEdit::buildSkin(const QString& skinFile, std::function<void(TSkinButto
 int TFormEdit::runModal()
 {
     skin_->Refresh(true);
+    // The window that had the focus gets it back afterwards, also where no window manager does so.
+    QPointer<QWidget> previous = QApplication::activeWindow();
     QEventLoop loop;
     loop_ = &loop;
     show();
@@ -96,6 +99,8 @@ int TFormEdit::runModal()
     const int result = loop.exec();
     loop_ = nullptr;
     hide();
+    if (previous && previous->isVisible())
+        previous->activateWindow();
     return result;
 }
 

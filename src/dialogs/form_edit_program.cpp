@@ -18,7 +18,7 @@ constexpr int kBrowseText = 211;
 constexpr int kSelectProgramText = 169;
 constexpr int kTitleSize = 18;
 constexpr int kHintSize = 14;
-constexpr int kButtonSize = 14;
+constexpr int kButtonSize = 12;
 constexpr int kLeft = -1, kCentred = 0;
 constexpr std::uint32_t kCaptionColour = 0xFFFFFF;
 constexpr std::uint32_t kHintColour = 0xC0C0C0;
