@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -468,4 +470,30 @@ TEST_F(ButtonMenu, WorksWithTheKeyboard)
     ASSERT_TRUE(menu->OpenButtonMenu(skin.get(), QStringLiteral("Btn3"), 2, [&](int, bool) { ++calls; }));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST_F(ButtonMenu, FunctionsReadFromTheMouseAreNamed)
+{
+    qtxsim::SimMouse& mouse = rig.plug();
+    const struct {
+        const char* what;
+        std::size_t key;
+        ActionBlock block;
+        const char* shown;
+    } cases[] = {
+        {"unnamed catalogue function", 1, [] { auto b = CatalogueBlock(kRowRightClick); b.functionCode = 0; return b; }(), "Right Click"},
+        {"unknown mouse code", 5, [] { auto b = CatalogueBlock(kRowLeftClick); b.functionCode = 0; b.setEvent(0, 0x2155); return b; }(), "Button off"},
+        {"unknown device function", 6, [] { auto b = CatalogueBlock(kRowDpiUp); b.functionCode = 0; b.setEvent(0, 0x3077); return b; }(), "Button off"},
+    };
+    for (const auto& c : cases) {
+        KeyBlock block;
+        std::memcpy(&block, mouse.memory().keyBlock(c.key).data(), sizeof block);
+        block.layer[0] = c.block;
+        block.updateChecksum();
+        std::memcpy(mouse.memory().keyBlock(c.key).data(), &block, sizeof block);
+    }
+    rig.hid.replug(rig.slot);
+    ASSERT_TRUE(k27->synchronised);
+    for (const auto& c : cases)
+        EXPECT_EQ(displayName(static_cast<int>(c.key)), QString::fromLatin1(c.shown)) << c.what;
 }
