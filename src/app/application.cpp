@@ -11,6 +11,7 @@
 #include "platform/hid/hidraw_controller.h"
 #include "platform/x11/pointer_settings.h"
 #include "platform/ui/window_message.h"
+#include "shell/button_menu.h"
 #include "shell/control_factories.h"
 #include "update/form_update.h"
 
@@ -40,6 +41,34 @@ const char* const kUserFiles[] = {"config_main.ini", "lightSyncData.bin", "custo
 std::string instanceName()
 {
     return kInstanceName;
+}
+
+// The button-function menu's editor and the notices of the menu and the assignment pages (none:
+// all dropped).
+void WireButtonMenu(TForm1& form, TFormEdit* edit, TFormHint* hint)
+{
+    ButtonFunctionMenu::Services& services = form.ButtonMenu().services();
+    services.editProgramOrText = nullptr;
+    services.showMessage = nullptr;
+    form.actions.showHint = nullptr;
+    if (!edit || !hint)
+        return;
+    form.actions.showHint = [hint](const QString& skinFile, const QString& message) {
+        hint->ShowMessageWindow(skinFile, message, QString(), QString());
+    };
+    services.editProgramOrText = [edit](const QString& skinFile, QString& value, const QString& title,
+                                        const QString& hint1, const QString& hint2,
+                                        ButtonFunctionMenu::TextCheck check) {
+        const int result = edit->EditProgramOrText(skinFile, QString(), value, title, hint1, hint2,
+                                                   std::move(check));
+        if (result == TFormEdit::kResultOk)
+            value = edit->PathText();
+        return result;
+    };
+    services.showMessage = [hint](const QString& skinFile, const QString& title, const QString& message,
+                                  const QString& message2) {
+        hint->ShowMessageWindow(skinFile, message, title, message2);
+    };
 }
 
 }  // namespace
@@ -101,7 +130,8 @@ int Application::Run()
     };
 
     // The editor window: the same services plus the main window's run-time controls. The model
-    // pages choose colours through it, previewing on the current model.
+    // pages choose colours through it, previewing on the current model; the button-function menu
+    // runs its program/text editor and shows its notices in the message window.
     TFormEdit::Services editServices;
     editServices.skinsFolder = hintServices.skinsFolder;
     editServices.text = text;
@@ -115,6 +145,7 @@ int Application::Run()
             return form->OpenColorChooser(host.deviceTable.Current(), skinFile, record, colourFile);
         },
         QString::fromStdU16String(host.configFolder));
+    WireButtonMenu(*main, edit.get(), hint.get());
 
     // Macros found in a mouse at attach join the library of the macro window.
     host.mergeDeviceMacro = [library = &setup->Library()](MacroRecord& record) {
@@ -131,6 +162,7 @@ int Application::Run()
         result = 1;
 
     update.reset();
+    WireButtonMenu(*main, nullptr, nullptr);
     edit.reset();
     hint.reset();
     host.mergeDeviceMacro = nullptr;

@@ -1,11 +1,14 @@
 #include "dialogs/form_edit.h"
 
+#include "platform/ui/center_edit.h"
+#include "shell/control_factories.h"
 #include "skin/skin.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcEdit, "qtx.edit")
@@ -14,6 +17,10 @@ namespace {
 
 // The window's transparent colour (the mask's key).
 constexpr std::uint32_t kTransparent = 0xFFFFFF;
+// The name and path boxes: white text on the dark ground of the skin's insets, 11 points.
+constexpr std::uint32_t kBoxText = 0xFFFFFF;
+constexpr std::uint32_t kBoxBack = 0x282828;
+constexpr int kBoxSize = 11;
 
 }  // namespace
 
@@ -21,6 +28,17 @@ TFormEdit::TFormEdit(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
 {
     setObjectName(QStringLiteral("TFormEdit"));
     setWindowModality(Qt::ApplicationModal);
+    TntEditName = new CenterEdit(this);
+    TntEditName->setObjectName(QStringLiteral("TntEditName"));
+    TntEditName->setMaxLength(kNameMaxLength);
+    TntEditExeName = new CenterEdit(this);
+    TntEditExeName->setObjectName(QStringLiteral("TntEditExeName"));
+    TntEditExeName->setMaxLength(kPathMaxLength);
+    for (CenterEdit* box : {TntEditName, TntEditExeName}) {
+        box->hide();
+        box->setFrame(false);
+        box->setContextMenuPolicy(Qt::NoContextMenu);
+    }
 }
 
 TFormEdit::~TFormEdit()
@@ -63,6 +81,8 @@ bool TFormEdit::buildSkin(const QString& skinFile, std::function<void(TSkinButto
 int TFormEdit::runModal()
 {
     skin_->Refresh(true);
+    // The window that had the focus gets it back afterwards, also where no window manager does so.
+    QPointer<QWidget> previous = QApplication::activeWindow();
     QEventLoop loop;
     loop_ = &loop;
     show();
@@ -79,6 +99,8 @@ int TFormEdit::runModal()
     const int result = loop.exec();
     loop_ = nullptr;
     hide();
+    if (previous && previous->isVisible())
+        previous->activateWindow();
     return result;
 }
 
@@ -88,8 +110,39 @@ void TFormEdit::finish(int result)
         loop_->exit(result);
 }
 
+QString TFormEdit::PathText() const
+{
+    return TntEditExeName->text();
+}
+
+void TFormEdit::placeBox(CenterEdit* box, const QString& itemName, bool focus)
+{
+    TSkinButton* item = skin_ ? skin_->FindItem(itemName) : nullptr;
+    if (!item) {
+        box->hide();
+        return;
+    }
+    skin_->SetCaptionStyle(itemName, QString(), -1, kBoxSize, kBoxText, 0);
+    skin_->SetBackColor(itemName, kBoxBack, false);
+    box->setColours(kBoxText, kBoxBack);
+    if (services_.controls) {
+        services_.controls->PlaceControlOnItem(skin_, itemName, box, focus, kColorNone, kColorNone);
+        return;
+    }
+    // Without the main window's controls: the item's rectangle on the window.
+    skin_->SetVisible(itemName, false);
+    const QPoint origin = skin_->image() ? skin_->image()->pos() : QPoint();
+    box->setGeometry(item->main.rect().toQRect().translated(origin));
+    box->show();
+    box->raise();
+    if (focus)
+        box->setFocus(Qt::OtherFocusReason);
+}
+
 void TFormEdit::destroySkin()
 {
+    TntEditName->hide();
+    TntEditExeName->hide();
     delete skin_;
     skin_ = nullptr;
 }

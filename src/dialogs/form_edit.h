@@ -53,6 +53,31 @@ public:
     int OpenColorChooser(TClassDevice* previewTarget, const QString& skinFile,
                          ColorChoiceRecord& record, const QString& colourFile);
 
+    // ---- program/text editor (form_edit_program.cpp) ---------------------------------------------
+    // Limits of the name and path boxes, in UTF-16 units.
+    static constexpr int kNameMaxLength = 20;
+    static constexpr int kPathMaxLength = 520;
+    // Decides whether the text may be taken on Ok; it may rewrite the text (the path box then shows
+    // the rewritten text). False keeps the window open.
+    using TextCheck = std::function<bool(QString& text)>;
+    // Opens the editor from skinFile ("skin_lanuch_program.ini" or "skin_send_string.ini") with
+    // the title, the two hints, the name text (the name box is shown only when it is not empty)
+    // and text in the path box. 1 for Ok, 2 for Cancel, Exit or a skin that cannot be built. On 1
+    // the path box holds the text to store (PathText).
+    int EditProgramOrText(const QString& skinFile, const QString& nameText, const QString& text,
+                          const QString& title, const QString& hint, const QString& hint2,
+                          TextCheck check = {});
+    // Replaces the program file dialog ("browser"); returns the chosen file or an empty text.
+    void setProgramChooser(std::function<QString(const QString& current)> chooser)
+    {
+        programChooser_ = std::move(chooser);
+    }
+    // The program file dialog: executable files only, existing files only.
+    QString ChooseProgramFile(const QString& current);
+    QString PathText() const;
+    CenterEdit* NameBox() const { return TntEditName; }
+    CenterEdit* PathBox() const { return TntEditExeName; }
+
     // While an editor is shown (null otherwise).
     TSkin* skin() const { return skin_; }
     bool isRunning() const { return loop_ != nullptr; }
@@ -82,6 +107,11 @@ private:
     void finish(int result);
     void destroySkin();
     QString text(int index) const;
+    // Lays a box over its item; hidden when the skin lacks the item.
+    void placeBox(CenterEdit* box, const QString& itemName, bool focus);
+
+    // ---- program/text editor ----
+    void programItemClicked(TSkinButton* item);
 
     // ---- colour controls (the chooser; the light-sync editor shares them) ----
     void colourItemClicked(TSkinButton* item);
@@ -106,6 +136,12 @@ private:
     Services services_;
     TSkin* skin_ = nullptr;
     QEventLoop* loop_ = nullptr;
+    CenterEdit* TntEditName = nullptr;     // name box, at most 20 characters
+    CenterEdit* TntEditExeName = nullptr;  // path box, at most 520 characters
+
+    // program/text editor state
+    TextCheck check_;
+    std::function<QString(const QString& current)> programChooser_;
 
     // colour chooser state
     TClassDevice* previewTarget_ = nullptr;

@@ -2,9 +2,11 @@
 
 #include "skin/skin.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcHint, "qtx.hint")
@@ -94,6 +96,8 @@ int TFormHint::ShowMessageWindow(const QString& skinFile, const QString& message
                              kButtonNormal, kButtonOver, kButtonDown, kButtonDisabled, 0);
     skin_->Refresh(true);
 
+    // The window that had the focus gets it back afterwards, also where no window manager does so.
+    QPointer<QWidget> previous = QApplication::activeWindow();
     QEventLoop loop;
     loop_ = &loop;
     show();
@@ -106,6 +110,8 @@ int TFormHint::ShowMessageWindow(const QString& skinFile, const QString& message
     const int result = loop.exec();
     loop_ = nullptr;
     hide();
+    if (previous && previous->isVisible())
+        previous->activateWindow();
 
     destroySkin();
     if (services_.setModal)

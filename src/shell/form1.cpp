@@ -4,6 +4,7 @@
 #include "device/device_host.h"
 #include "platform/hid/hid_controller.h"
 #include "platform/x11/text_typer.h"
+#include "shell/button_menu.h"
 #include "shell/control_factories.h"
 #include "shell/language_menu.h"
 #include "shell/popup_menus.h"
@@ -46,6 +47,7 @@ TForm1::TForm1(DeviceHost& host, StartUpState& state, TForm1Lifecycle* lifecycle
     // boxes' code.
     setUpLanguage();
     controls = std::make_unique<ControlFactories>(this);
+    setUpButtonMenu();
     // 8. Tray icons from the program folder.
     loadTrayIcons();
 

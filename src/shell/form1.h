@@ -31,6 +31,7 @@ class ShellLanguage;
 class PopupMenus;
 class TextTargets;
 class ControlFactories;
+class ButtonFunctionMenu;
 
 Q_DECLARE_LOGGING_CATEGORY(lcShell)
 
@@ -62,6 +63,8 @@ struct MainWindowActions {
     std::function<void(bool on)> shellHook;
     std::function<void(std::uintptr_t wParam, std::intptr_t lParam)> selectProfileMessage;
     std::function<bool(const QUrl& url)> openUrl;
+    // A notice in the message window built from skinFile (e.g. "skin_message_hint.ini").
+    std::function<void(const QString& skinFile, const QString& message)> showHint;
 };
 
 class TForm1 : public QWidget {
@@ -117,6 +120,8 @@ public:
     PopupMenus& Popups() { return *popups; }
     // The run-time control tables every skinned window and model page uses.
     ControlFactories& Controls() { return *controls; }
+    // The button-function menu the models' assignment pages open.
+    ButtonFunctionMenu& ButtonMenu() { return *buttonMenu; }
     // A language menu choice: switches the language and its texts when tag is another one.
     bool SwitchLanguage(int tag);
     // Sends the host tick count to all models and restarts the light-sync timer.
@@ -202,6 +207,7 @@ private:
     void loadTrayIcons();
     void ProfileMenuClick(int profile);
     void setUpLanguage();
+    void setUpButtonMenu();
 
     DeviceHost& host;
     StartUpState& state;
@@ -239,6 +245,7 @@ private:
     std::unique_ptr<ShellLanguage> language;
     std::unique_ptr<PopupMenus> popups;
     std::unique_ptr<ControlFactories> controls;
+    std::unique_ptr<ButtonFunctionMenu> buttonMenu;
     std::unique_ptr<TextTargets> textTargets;
     QMenu* languageMenu = nullptr;
 };

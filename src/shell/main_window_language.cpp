@@ -4,6 +4,7 @@
 
 #include "device/class_device.h"
 #include "device/device_host.h"
+#include "shell/button_menu.h"
 #include "shell/language_fonts.h"
 #include "shell/language_menu.h"
 #include "shell/popup_menus.h"
@@ -67,6 +68,8 @@ void TForm1::ApplyInterfaceTexts()
         mainSkin->SetCaption(QStringLiteral("SW Version"),
                              QStringLiteral("%1\n%2").arg(state.demoMode ? QStringLiteral("DEMO") : QString(),
                                                           QString::fromLatin1(kProgramVersion)));
+    if (buttonMenu)
+        buttonMenu->UpdateCaptions();
     if (profileMenu) {
         const QString profile = QString::fromStdU16String(host.Text(86));
         for (int i = 0; i < 5; ++i) {

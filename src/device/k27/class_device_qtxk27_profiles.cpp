@@ -7,6 +7,7 @@
 #include "device/k27/builtin_firmware.h"
 #include "device/k27/k27_page_view.h"
 #include "device/k27/k27_pointer.h"
+#include "formats/menu/function_catalogue.h"
 
 #include <QLoggingCategory>
 
@@ -172,6 +173,11 @@ bool TClassDeviceQTXK27::ImportExportProfile(bool import, int profile, const std
     if (import) {
         if (!profiles.ImportProfile(profile, std::filesystem::path(path)))
             return false;
+        // A file from elsewhere may carry functions without their names, or ones this program
+        // does not know ("Button off" then), as a mouse may.
+        ProfileRecord& record = profiles.profile(static_cast<std::size_t>(profile));
+        for (std::size_t k = 0; k < kKeyRecordCount; ++k)
+            NameFunctionRecord(record.keyRecordByIndex(k).action);
         SyncTextMirrors(profile);
         RefreshPages();
         return true;
