@@ -133,7 +133,7 @@ int Application::Run()
     // pages choose colours through it, previewing on the current model; the button-function menu
     // runs its program/text editor and shows its notices in the message window.
     TFormEdit::Services editServices;
-    editServices.skinsFolder = hintServices.skinsFolder;
+    editServices.skinsFolder = QString::fromStdU16String(host.skinsFolder);
     editServices.text = text;
     editServices.setModal = [this](bool open) { host.SetModal(open); };
     editServices.mainWindowRect = [main] { return main->geometry(); };
