@@ -64,6 +64,7 @@ TEST(ButtonsEndToEnd, KeysGetTheirFunctionsAndTheMouseStartsTheProgram)
 {
     ProgramRun run(QStringLiteral("buttons"));
     run.logRules = QStringLiteral("qtx.shell.debug=true;qtx.buttons.debug=true");
+    // The mouse's memory file, kept by k27-sim (and, being no program, refused as one).
     const QString memory = run.dir.path() + QStringLiteral("/mouse.bin");
     const QString marker = run.dir.path() + QStringLiteral("/started");
     const QString program = run.dir.path() + QStringLiteral("/start-me");
@@ -94,15 +95,23 @@ TEST(ButtonsEndToEnd, KeysGetTheirFunctionsAndTheMouseStartsTheProgram)
     keys({QStringLiteral("Up"), QStringLiteral("Return")});
     ASSERT_TRUE(run.waitForLog(QStringLiteral("key 2 entry KeyDisabled assigned"), mark)) << run.log.toStdString();
 
-    // Key 4: "Launch Program", the second entry, with the program typed into the editor's box.
+    // Key 4: "Launch Program", the second entry. A file that is not a program is refused with a
+    // message and the editor stays open; then the program is typed into the editor's box.
     click(run, keyButton(3));
     keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     QTest::qWait(500);
+    xtool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), memory});
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("refused as a program"), mark)) << run.log.toStdString();
+    run.screenshot(QStringLiteral("4-not-a-program"));
+    click(run, kHintOk);
+    QTest::qWait(300);
+    keys({QStringLiteral("ctrl+a")});
     xtool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), program});
-    run.screenshot(QStringLiteral("4-program-editor"));
+    run.screenshot(QStringLiteral("5-program-editor"));
     keys({QStringLiteral("Return")});
     ASSERT_TRUE(run.waitForLog(QStringLiteral("key 3 entry AssignLaunch assigned"), mark)) << run.log.toStdString();
-    run.screenshot(QStringLiteral("5-assigned"));
+    run.screenshot(QStringLiteral("6-assigned"));
 
     click(run, kApply);
     KeyBlocks blocks{};
