@@ -185,7 +185,8 @@ bool ButtonFunctionMenu::AssignFromMenu(int entry, int buttonIndex, const Action
         return AssignProgramOrText(node, buttonIndex, catalogueBlock);
     for (const MacroWindowEntry& macro : kMacroWindowEntries) {
         if (node.name == macro.name)
-            return AssignThroughMacroWindow(node, buttonIndex, catalogueBlock);
+            return AssignThroughMacroWindow(node, macro.mode, QLatin1String(macro.skinFile), buttonIndex,
+                                            catalogueBlock);
     }
     TClassDevice* model = host.deviceTable.Current();
     MacroRecord* record = model && buttonIndex >= 0 ? model->GetKeyRecord(buttonIndex, -1) : nullptr;
@@ -250,20 +251,16 @@ bool ButtonFunctionMenu::AcceptProgramPath(QString& path) const
     return false;
 }
 
-bool ButtonFunctionMenu::AssignThroughMacroWindow(const MenuNode& node, int buttonIndex, const ActionBlock& block)
+bool ButtonFunctionMenu::AssignThroughMacroWindow(const MenuNode& node, int mode, const QString& skinFile,
+                                                  int buttonIndex, const ActionBlock& block)
 {
-    const MacroWindowEntry* macro = nullptr;
-    for (const MacroWindowEntry& m : kMacroWindowEntries) {
-        if (m.name == node.name)
-            macro = &m;
-    }
     TClassDevice* model = host.deviceTable.Current();
     MacroRecord* record = model && buttonIndex >= 0 ? model->GetKeyRecord(buttonIndex, -1) : nullptr;
 
     MacroRecord work{};
     if (record) {
         // The repeat windows edit only the function; the others keep the editor header too.
-        if (macro->mode == kModeMouseRepeat || macro->mode == kModeKeyRepeat)
+        if (mode == kModeMouseRepeat || mode == kModeKeyRepeat)
             work.action = record->action;
         else
             work = *record;
@@ -276,7 +273,7 @@ bool ButtonFunctionMenu::AssignThroughMacroWindow(const MenuNode& node, int butt
                           << "keeps its function (" << node.name.data() << ")";
         return false;
     }
-    if (services_.openMacroWindow(macro->mode, QLatin1String(macro->skinFile), work) != 1)
+    if (services_.openMacroWindow(mode, skinFile, work) != 1)
         return false;
     if (record)
         *record = work;

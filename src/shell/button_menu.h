@@ -93,7 +93,8 @@ public:
 
 private:
     bool AssignProgramOrText(const MenuNode& node, int buttonIndex, const ActionBlock& block);
-    bool AssignThroughMacroWindow(const MenuNode& node, int buttonIndex, const ActionBlock& block);
+    bool AssignThroughMacroWindow(const MenuNode& node, int mode, const QString& skinFile, int buttonIndex,
+                                  const ActionBlock& block);
     // The check of a program path: an existing executable file, stored with its absolute path.
     bool AcceptProgramPath(QString& path) const;
     QString caption(int entry) const;
