@@ -7,6 +7,8 @@
 #include "formats/macro/macro_library.h"
 #include "formats/menu/function_catalogue.h"
 
+#include <QLoggingCategory>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -123,6 +125,26 @@ TEST(K27Attach, BadChecksumOverwritesTheMouseWithTheStoredProfile)
         const std::vector<int> expected{kK27CommandPrepareRead, kK27CommandBeginWrite, kK27CommandEndWrite};
         EXPECT_EQ(rig.commands(), expected);
     }
+}
+
+TEST(K27Attach, AVirtualDeviceDoesNotTalkToAMouse)
+{
+    K27Rig rig;
+    rig.k27->SetVirtual(true);
+    static QStringList lines;
+    lines.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("qtx.*.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { lines << text; });
+    EXPECT_EQ(rig.k27->PollConnection(), 1);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_TRUE(rig.k27->IsAvailable(true));
+    EXPECT_TRUE(rig.hid.transfers().empty());
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.contains(QStringLiteral("attach:"))) << line.toStdString();
+    // The stored profiles were read (and, missing, written) as for a mouse.
+    EXPECT_TRUE(storedProfilesValid(rig.folder()));
 }
 
 TEST(K27Apply, NoChangeSendsOnlyTheTwoCommands)

@@ -20,6 +20,9 @@ bool TClassDeviceQTXK27::ReadDeviceImage()
     SetDeviceCopiesFrom(activeProfile);
     // A read that fails, also part-way, leaves copies that need not match the mouse.
     deviceCopiesKnown = false;
+    // A virtual device (Demo) has no mouse to read.
+    if (!IsOpen())
+        return false;
 
     if (!SendCommand(kK27CommandPrepareRead, 0, nullptr, 0)) {
         qCDebug(lcK27) << "attach: read command not acknowledged";
