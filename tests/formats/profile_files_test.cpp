@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include "file_fixtures.h"
 #include "temp_folder.h"
@@ -142,3 +145,35 @@ TEST_F(ProfileFiles, ActiveProfileIndexInTheModelIni)
 }
 
 }  // namespace
+
+TEST_F(ProfileFiles, SavingRewritesOnlyTheFilesWhoseBytesChanged)
+{
+    store->LoadProfiles(-1);  // missing: written with the defaults
+    auto inode = [&](int i) {
+        struct stat info {};
+        return ::stat(ProfileFilePath(config, i).c_str(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    std::array<ino_t, 5> before{};
+    for (int i = 0; i < 5; ++i)
+        before[i] = inode(i);
+
+    // Each file is replaced by a new one when it is written: the same inode means untouched.
+    store->profile(2).profileName.setText(u"Sniper");
+    ASSERT_TRUE(store->SaveProfiles(-1));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(inode(i) == before[i], i != 2) << "profile " << i;
+    ProfileRecord reread;
+    ASSERT_TRUE(ReadProfileFile(ProfileFilePath(config, 2), reread));
+    EXPECT_EQ(reread.profileName.text(), u"Sniper");
+
+    // A file changed or removed behind the store's back is written again.
+    const ino_t third = inode(2);
+    std::filesystem::remove(ProfileFilePath(config, 0));
+    WriteAll(ProfileFilePath(config, 4), std::vector<std::uint8_t>{1, 2, 3});
+    const ino_t fifth = inode(4);
+    ASSERT_TRUE(store->SaveProfiles(-1));
+    EXPECT_TRUE(ReadProfileFile(ProfileFilePath(config, 0), reread));
+    EXPECT_TRUE(ReadProfileFile(ProfileFilePath(config, 4), reread));
+    EXPECT_NE(inode(4), fifth);
+    EXPECT_EQ(inode(2), third);
+}

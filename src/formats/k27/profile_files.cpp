@@ -59,22 +59,59 @@ void ProfileStore::LoadProfiles(int index)
     for (int i = 0; i < static_cast<int>(kProfileCount); ++i) {
         if (index >= 0 && index != i)
             continue;
-        if (!ReadProfileFile(ProfileFilePath(configFolder_, i), profiles_[static_cast<std::size_t>(i)])) {
+        if (ReadProfileFile(ProfileFilePath(configFolder_, i), profiles_[static_cast<std::size_t>(i)])) {
+            remember(i);
+        } else {
+            forget(i);
             ResetProfileRecord(i);
             SaveProfiles(i);
         }
     }
 }
 
+bool ProfileStore::fileHolds(int index, const ProfileRecord& record) const
+{
+    const auto& known = onDisk_[static_cast<std::size_t>(index)];
+    return known && SameBytes(known->record, record) && StampOf(ProfileFilePath(configFolder_, index)) == known->stamp;
+}
+
+void ProfileStore::remember(int index)
+{
+    const auto stamp = StampOf(ProfileFilePath(configFolder_, index));
+    auto& known = onDisk_[static_cast<std::size_t>(index)];
+    if (!stamp) {
+        known.reset();
+        return;
+    }
+    if (!known)
+        known = std::make_unique<OnDisk>();
+    known->stamp = *stamp;
+    known->record = profiles_[static_cast<std::size_t>(index)];
+}
+
 bool ProfileStore::SaveProfiles(int index)
 {
     std::error_code ignored;
     std::filesystem::create_directories(configFolder_, ignored);
-    bool all = true;
+    bool all = true, written = false;
     for (int i = 0; i < static_cast<int>(kProfileCount); ++i) {
-        if (index < 0 || index == i)
-            all = WriteProfileFile(ProfileFilePath(configFolder_, i), profiles_[static_cast<std::size_t>(i)]) && all;
+        if (index >= 0 && index != i)
+            continue;
+        ProfileRecord& record = profiles_[static_cast<std::size_t>(i)];
+        record.updateChecksum();
+        if (fileHolds(i, record))
+            continue;
+        // Each file is still replaced atomically; only the folder entry is flushed once for all.
+        if (WriteFileAtomically(ProfileFilePath(configFolder_, i), BytesOf(record), FolderSync::Later)) {
+            written = true;
+            remember(i);
+        } else {
+            forget(i);
+            all = false;
+        }
     }
+    if (written)
+        SyncFolder(configFolder_);
     return all;
 }
 
@@ -105,6 +142,8 @@ bool ProfileStore::IsForeignProfileFile(const std::filesystem::path& path) const
 
 void ProfileStore::DeleteStoredSettings()
 {
+    for (int i = 0; i < static_cast<int>(kProfileCount); ++i)
+        forget(i);
     std::error_code ignored;
     std::filesystem::remove(configFolder_ / kModelIniFileName, ignored);
     for (int i = 0; i < static_cast<int>(kProfileCount); ++i)

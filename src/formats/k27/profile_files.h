@@ -4,9 +4,11 @@
 #pragma once
 
 #include "formats/k27/profile_record.h"
+#include "platform/files/atomic_file.h"
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 inline constexpr std::string_view kProfileFileExtension = ".QTX-K27";
@@ -41,6 +43,8 @@ public:
     // replaced by the defaults, which are saved at once.
     void LoadProfiles(int index);
     // Writes profile index (all five when < 0) to its file, creating the folder when needed.
+    // A file that still holds exactly the record's bytes (as this store last read or wrote it,
+    // untouched since) is not written again; the folder is synced once after the files written.
     // Files that cannot be written are skipped; the result tells whether all were written.
     bool SaveProfiles(int index);
     // Device form and checksums of all five profiles (the pointer settings are the caller's).
@@ -62,7 +66,17 @@ public:
 
 private:
     bool validIndex(int index) const { return index >= 0 && index < static_cast<int>(kProfileCount); }
+    // What the file of a profile holds, as far as this store knows.
+    bool fileHolds(int index, const ProfileRecord& record) const;
+    void remember(int index);
+    void forget(int index) { onDisk_[static_cast<std::size_t>(index)].reset(); }
+
+    struct OnDisk {
+        FileStamp stamp;
+        ProfileRecord record;
+    };
 
     std::filesystem::path configFolder_;
     std::array<ProfileRecord, kProfileCount> profiles_{};
+    std::array<std::unique_ptr<OnDisk>, kProfileCount> onDisk_;
 };

@@ -69,16 +69,27 @@ int createTemporary(const std::filesystem::path& target, std::filesystem::path& 
     return -1;
 }
 
-void syncFolder(const std::filesystem::path& folder)
+}  // namespace
+
+void SyncFolder(const std::filesystem::path& folder)
 {
     const FileDescriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.valid())
         ::fsync(dir.get());
 }
 
-}  // namespace
+std::optional<FileStamp> StampOf(const std::filesystem::path& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    auto ns = [](const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return FileStamp{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::uint64_t(info.st_size),
+                     ns(info.st_mtim), ns(info.st_ctim)};
+}
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes)
+bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                         FolderSync folderSync)
 {
     if (path.empty() || !path.has_filename())
         return false;
@@ -99,7 +110,8 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std:
         ::unlink(tempPath.c_str());
         return false;
     }
-    syncFolder(path.parent_path());
+    if (folderSync == FolderSync::Now)
+        SyncFolder(path.parent_path());
     return true;
 }
 
