@@ -127,6 +127,8 @@ bool TForm1::BuildMainWindow()
         qCWarning(lcShell) << "cannot build the main window from" << skins + QStringLiteral("skin_main.ini");
         return false;
     }
+    // The device's picture is drawn into "Device Image" by the status display.
+    mainSkin->MakePicture(QStringLiteral("Device Image"), QString());
     // 4. Centred on the work area, inside the screen, shaped with white as the key colour.
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);

@@ -127,6 +127,19 @@ TEST_F(MainWindow, DemoWithoutAMouseOpensAVirtualDevice)
     EXPECT_TRUE(caption("SW/FW Version").startsWith(QStringLiteral("DEMO-SW: ")));
     EXPECT_TRUE(caption("SW/FW Version").endsWith(QStringLiteral(", FW: (Virtual Device)")));
     EXPECT_EQ(caption("SW Version"), QStringLiteral("DEMO\n1.0.0"));
+
+    // The virtual device shows the model's picture too.
+    TSkinButton* image = item("Device Image");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->kind, TSkinItemKind::Picture);
+    const QString file = QString::fromStdU16String(host.skinsFolder) + QStringLiteral("QTX-K27/Device_Image.bmp");
+    EXPECT_EQ(image->pictureFile, file);
+    const QImage picture(file);
+    ASSERT_FALSE(picture.isNull());
+    const QRect area = image->main.rect().toQRect();
+    EXPECT_EQ(picture.size(), area.size());
+    EXPECT_EQ(form->MainSkin()->image()->picture().copy(area).convertToFormat(QImage::Format_RGB32),
+              picture.convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(MainWindow, SwVersionShowsTheProgramVersionUnderAnEmptyLineWithAMouse)

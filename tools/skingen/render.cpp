@@ -239,6 +239,55 @@ void drawMouseOutline(QPainter& p, const QRectF& r)
     p.restore();
 }
 
+// The device picture of the main window: the mouse of the pages, lit like a gaming mouse (light
+// strips along both sides, the DPI key behind the wheel, the name on the palm), on the inset
+// ground of a picture item.
+QImage devicePicture(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(0x2A, 0x2A, 0x2A));  // the side column around the inset's round corners
+    QPainter p(&image);
+    drawInset(p, QRectF(0, 0, w, h));
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal mouseH = h * 0.86, mouseW = mouseH * 0.7;
+    const QRectF r((w - mouseW) / 2, (h - mouseH) / 2, mouseW, mouseH);
+    const QRectF body = r.adjusted(r.width() * 0.12, 2, -r.width() * 0.12, -2);
+    // A soft glow of the lighting under the body.
+    QRadialGradient glow(body.center() + QPointF(0, body.height() * 0.1), body.height() * 0.62);
+    glow.setColorAt(0, QColor(0x20, 0xB7, 0xFB, 70));
+    glow.setColorAt(1, QColor(0x20, 0xB7, 0xFB, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(glow);
+    p.drawEllipse(body.adjusted(-body.width() * 0.35, -6, body.width() * 0.35, 10));
+    drawMouseOutline(p, r);
+    // Light strips along the palm, inside the outline.
+    const qreal radius = body.width() * 0.48;
+    for (const int side : {-1, 1}) {
+        const qreal x = body.center().x() + side * (body.width() / 2 - 5);
+        QLinearGradient strip(QPointF(x, body.top() + radius), QPointF(x, body.bottom() - radius * 0.6));
+        strip.setColorAt(0, QColor(0x20, 0xB7, 0xFB, 40));
+        strip.setColorAt(0.5, kAccent);
+        strip.setColorAt(1, QColor(0x20, 0xB7, 0xFB, 40));
+        p.setPen(QPen(QBrush(strip), 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(x, body.top() + body.height() * 0.46), QPointF(x, body.bottom() - radius * 0.7));
+    }
+    // The DPI key behind the wheel.
+    const qreal dpiTop = body.top() + body.height() * 0.335;
+    p.setPen(QPen(QColor(0x5A, 0x5A, 0x5A), 1));
+    p.setBrush(kSilver);
+    p.drawRoundedRect(QRectF(body.center().x() - 4, dpiTop, 8, body.height() * 0.05), 2, 2);
+    // The name on the palm.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(std::max(7, int(body.width() * 0.16)));
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(kGrey);
+    p.drawText(QRectF(body.left(), body.top() + body.height() * 0.66, body.width(), body.height() * 0.14),
+               Qt::AlignCenter, QStringLiteral("K27"));
+    p.end();
+    return image;
+}
+
 void drawBackground(QPainter& p, const LayoutWindow& window)
 {
     const QRect all(QPoint(0, 0), window.size);
@@ -623,19 +672,13 @@ bool RenderFixed(const FixedPicture& picture, const QString& skinsFolder, const 
         return true;
     }
     if (picture.kind == QLatin1String("mouse") && a.size() == 3) {
-        // A device picture: the mouse seen from above, centred on the window's dark background.
+        // A device picture: the mouse seen from above, made for a picture item of that size.
         const int w = a[1].toInt(), h = a[2].toInt();
         if (w <= 0 || h <= 0) {
             error = QStringLiteral("mouse picture '%1' needs a size").arg(a[0]);
             return false;
         }
-        QImage image(w, h, QImage::Format_RGB32);
-        image.fill(kDarker);
-        QPainter p(&image);
-        const int side = std::min(w, h);
-        p.drawImage(QRect((w - side) / 2, (h - side) / 2, side, side), iconPicture(side, true));
-        p.end();
-        return saveBmp(image, skins.filePath(a[0]), error);
+        return saveBmp(devicePicture(w, h), skins.filePath(a[0]), error);
     }
     if (picture.kind == QLatin1String("direction") && a.size() == 4) {
         // The up/down form of a direction area: the two icon buttons of its left/right form.
