@@ -142,6 +142,22 @@ TEST_F(MainWindow, DemoWithoutAMouseOpensAVirtualDevice)
               picture.convertToFormat(QImage::Format_RGB32));
 }
 
+TEST_F(MainWindow, EveryCaptionOfTheMainWindowFitsInEnglishAndGerman)
+{
+    state.demoMode = true;
+    start();
+    settle();
+    for (const int language : {0, 1}) {
+        form->SwitchLanguage(language);
+        for (const auto& i : form->MainSkin()->items())
+            EXPECT_FALSE(i->truncated) << "language " << language << ": \"" << i->name.toStdString()
+                                       << "\" cuts \"" << i->text.toStdString() << '"';
+    }
+    // The longest warning too.
+    form->MainSkin()->SetCaption(QStringLiteral("Not Support Caption"), text(284));
+    EXPECT_FALSE(item("Not Support Caption")->truncated);
+}
+
 TEST_F(MainWindow, SwVersionShowsTheProgramVersionUnderAnEmptyLineWithAMouse)
 {
     start();
