@@ -80,7 +80,7 @@ void TForm1::ButtonActionMessage(std::uintptr_t wParam, std::intptr_t lParam)
             typed = typer->TypeText(chars.toStdU16String());
         }
         if (!typed)
-            qCInfo(lcShell) << "text dropped: no window to type into";
+            qCInfo(lcShell) << "text not typed in full: no window to type into, or characters no key can give";
     } else {
         const char16_t* path = model->GetLaunchRecord(action.buffer, &keyIndex, model->activeProfile);
         if (!path || !path[0])

@@ -3,10 +3,12 @@
 #include "platform/x11/text_typer.h"
 
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 // After gtest: Xlib's macros (None, Bool, ...) would clash with its names.
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
@@ -25,7 +27,9 @@ namespace {
 // map again whenever the server says it changed, and turns key presses into characters with it.
 class RecordingClient {
 public:
-    RecordingClient() : display(openWithoutXkb())
+    // withXkb: the client reads key events like an XKB-aware toolkit, in the keyboard group the
+    // event names; otherwise it sees each change of the map in order with its key events.
+    explicit RecordingClient(bool withXkb = false) : display(withXkb ? XOpenDisplay(nullptr) : openWithoutXkb()), xkb(withXkb)
     {
         if (!display)
             return;
@@ -68,6 +72,13 @@ public:
         return text;
     }
 
+    // The modifier state of every character taken so far, in order.
+    std::vector<unsigned> states()
+    {
+        std::lock_guard lock(mutex);
+        return receivedStates;
+    }
+
     static char32_t toChar(KeySym sym)
     {
         if (sym == XK_Return)
@@ -105,6 +116,13 @@ private:
         const KeySym* row = &keymap[std::size_t(code - minCode) * perCode];
         return shift && perCode > 1 && row[1] != NoSymbol ? row[1] : row[0];
     }
+    KeySym xkbLookup(const XKeyEvent& key) const
+    {
+        const int group = XkbGroupForCoreState(key.state), level = (key.state & ShiftMask) ? 1 : 0;
+        const KeySym sym = XkbKeycodeToKeysym(display, KeyCode(key.keycode), group, level);
+        // A key with fewer groups wraps around to its first one.
+        return sym == NoSymbol && group > 0 ? XkbKeycodeToKeysym(display, KeyCode(key.keycode), 0, level) : sym;
+    }
     void readLoop()
     {
         while (!stop) {
@@ -120,8 +138,8 @@ private:
             }
             if (event.type != KeyPress)
                 continue;
-            KeySym sym = lookup(event.xkey.keycode, event.xkey.state & ShiftMask);
-            if (sym == XK_Shift_L || sym == XK_Shift_R || sym == XK_Caps_Lock)
+            KeySym sym = xkb ? xkbLookup(event.xkey) : lookup(event.xkey.keycode, event.xkey.state & ShiftMask);
+            if (IsModifierKey(sym))
                 continue;
             if (event.xkey.state & LockMask) {
                 KeySym lower = 0, upper = 0;
@@ -130,9 +148,11 @@ private:
             }
             std::lock_guard lock(mutex);
             received += toChar(sym);
+            receivedStates.push_back(event.xkey.state);
         }
     }
 
+    bool xkb = false;
     Window window = 0;
     int minCode = 0, maxCode = 0, perCode = 0;
     std::vector<KeySym> keymap;
@@ -140,7 +160,16 @@ private:
     std::atomic<bool> stop{false};
     std::mutex mutex;
     std::u32string received;
+    std::vector<unsigned> receivedStates;
 };
+
+bool keyDown(Display* display, KeySym sym)
+{
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    const KeyCode code = XKeysymToKeycode(display, sym);
+    return code != 0 && (keys[code / 8] & (1 << (code % 8)));
+}
 
 }  // namespace
 
@@ -229,4 +258,107 @@ TEST(TextTyper, KeySymbolsOfCharacters)
     EXPECT_EQ(TextTyper::KeySymFor(U'é'), 0xE9u);
     EXPECT_EQ(TextTyper::KeySymFor(U'\n'), static_cast<unsigned long>(XK_Return));
     EXPECT_EQ(TextTyper::KeySymFor(U'€'), 0x10020ACu);
+}
+
+TEST(TextTyper, TypesInTheKeyboardGroupThatIsActive)
+{
+    RecordingClient client(true);
+    ASSERT_NE(client.display, nullptr);
+    Display* d = client.display;
+    // A second group in which "a" and "q" have swapped keys, as on a French keyboard.
+    const KeyCode a = XKeysymToKeycode(d, XK_a), q = XKeysymToKeycode(d, XK_q);
+    ASSERT_TRUE(a && q);
+    KeySym twoGroups[8] = {XK_a, XK_A, XK_q, XK_Q, XK_q, XK_Q, XK_a, XK_A};
+    XChangeKeyboardMapping(d, a, 4, twoGroups, 1);
+    XChangeKeyboardMapping(d, q, 4, twoGroups + 4, 1);
+    XkbLockGroup(d, XkbUseCoreKbd, 1);
+    XSync(d, False);
+    {
+        TextTyper typer;
+        ASSERT_TRUE(typer.TypeText(u"aqua"));
+        EXPECT_EQ(client.take(4), U"aqua");
+    }
+    XkbLockGroup(d, XkbUseCoreKbd, 0);
+    KeySym oneGroup[4] = {XK_a, XK_A, XK_q, XK_Q};
+    XChangeKeyboardMapping(d, a, 2, oneGroup, 1);
+    XChangeKeyboardMapping(d, q, 2, oneGroup + 2, 1);
+    XSync(d, False);
+}
+
+TEST(TextTyper, HeldModifiersAreLetGoForTheTextAndHeldAgainAfter)
+{
+    RecordingClient client;
+    ASSERT_NE(client.display, nullptr);
+    Display* d = client.display;
+    const KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L);
+    ASSERT_NE(ctrl, 0);
+    XTestFakeKeyEvent(d, ctrl, True, CurrentTime);  // a gamer holding Ctrl
+    XSync(d, False);
+    ASSERT_TRUE(keyDown(d, XK_Control_L));
+    TextTyper typer;
+    ASSERT_TRUE(typer.TypeText(u"wt"));
+    EXPECT_EQ(client.take(2), U"wt");
+    for (const unsigned state : client.states())
+        EXPECT_EQ(state & ControlMask, 0u);
+    EXPECT_TRUE(keyDown(d, XK_Control_L));
+    XTestFakeKeyEvent(d, ctrl, False, CurrentTime);
+    XSync(d, False);
+}
+
+TEST(TextTyper, AnotherTextWhileOneIsTypedComesAfterIt)
+{
+    RecordingClient client;
+    ASSERT_NE(client.display, nullptr);
+    TextTyper typer;
+    ASSERT_TRUE(typer.TypeText(u""));
+    ASSERT_GT(typer.spareKeyCount(), 0);
+    // A text that has to wait for free key codes, and a second mouse key press during the wait.
+    std::u16string text;
+    std::u32string expected;
+    for (int i = 0; i < 2 * typer.spareKeyCount() + 3; ++i) {
+        text += char16_t(0x4E00 + i);
+        expected += char32_t(0x4E00 + i);
+    }
+    bool second = false;
+    QTimer::singleShot(0, [&] { second = typer.TypeText(u"xy\u00E9"); });
+    ASSERT_TRUE(typer.TypeText(text));
+    EXPECT_TRUE(second);
+    expected += U"xy\u00E9";
+    EXPECT_EQ(client.take(expected.size()), expected);
+}
+
+TEST(TextTyper, ATextWithCharactersThatCannotBeTypedIsReportedAsNotTyped)
+{
+    RecordingClient client;
+    ASSERT_NE(client.display, nullptr);
+    Display* d = client.display;
+    // Every key code without symbols gets one: nothing is left for characters the layout lacks.
+    int minCode = 0, maxCode = 0, perCode = 0;
+    XDisplayKeycodes(d, &minCode, &maxCode);
+    KeySym* syms = XGetKeyboardMapping(d, KeyCode(minCode), maxCode - minCode + 1, &perCode);
+    ASSERT_NE(syms, nullptr);
+    std::vector<int> filled;
+    for (int code = minCode; code <= maxCode; ++code) {
+        bool empty = true;
+        for (int level = 0; level < perCode; ++level)
+            empty = empty && syms[(code - minCode) * perCode + level] == NoSymbol;
+        if (empty)
+            filled.push_back(code);
+    }
+    XFree(syms);
+    for (const int code : filled) {
+        KeySym f35[1] = {XK_F35};
+        XChangeKeyboardMapping(d, code, 1, f35, 1);
+    }
+    XSync(d, False);
+    {
+        TextTyper typer;
+        EXPECT_FALSE(typer.TypeText(u"a\u2713b"));
+        EXPECT_EQ(client.take(2), U"ab");  // what can be typed still is
+    }
+    for (const int code : filled) {
+        KeySym none[1] = {NoSymbol};
+        XChangeKeyboardMapping(d, code, 1, none, 1);
+    }
+    XSync(d, False);
 }

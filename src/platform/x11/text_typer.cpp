@@ -5,6 +5,9 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <algorithm>
+
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -102,26 +105,87 @@ bool TextTyper::loadKeyboardMap()
             spareKeys.push_back(code);
     }
     shiftKeycode = XKeysymToKeycode(display, XK_Shift_L);
+    loadGroupSymbols();
     return true;
+}
+
+// The symbols each key gives in the keyboard group in use, on its base level and on the level
+// Shift reaches: with a second layout active the keys give that layout's characters.
+void TextTyper::loadGroupSymbols()
+{
+    layoutKeys.clear();
+    XkbStateRec state{};
+    XkbDescPtr xkb = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+    if (!xkb || XkbGetState(display, XkbUseCoreKbd, &state) != Success) {
+        if (xkb)
+            XkbFreeKeyboard(xkb, 0, True);
+        return;
+    }
+    for (int code = xkb->min_key_code; code <= xkb->max_key_code; ++code) {
+        const int groups = XkbKeyNumGroups(xkb, code);
+        if (groups <= 0)
+            continue;
+        // A group beyond the key's own groups is brought into range as the key says.
+        int group = state.group;
+        if (group >= groups) {
+            const unsigned char info = XkbKeyGroupInfo(xkb, code);
+            switch (XkbOutOfRangeGroupAction(info)) {
+            case XkbClampIntoRange: group = groups - 1; break;
+            case XkbRedirectIntoRange:
+                group = XkbOutOfRangeGroupNumber(info);
+                if (group >= groups)
+                    group = 0;
+                break;
+            default: group %= groups; break;
+            }
+        }
+        const XkbKeyTypePtr type = XkbKeyKeyType(xkb, code, group);
+        const int width = XkbKeyGroupWidth(xkb, code, group);
+        // Level 1 counts only where Shift alone reaches it.
+        bool shiftLevel = false;
+        for (int i = 0; type && i < type->map_count; ++i)
+            shiftLevel = shiftLevel
+                || (type->map[i].active && type->map[i].level == 1 && type->map[i].mods.mask == ShiftMask);
+        for (int level = 0; level < std::min(width, 2); ++level) {
+            if (level == 1 && (!shiftLevel || shiftKeycode == 0))
+                continue;
+            const KeySym sym = XkbKeySymEntry(xkb, code, level, group);
+            if (sym != NoSymbol)
+                layoutKeys.emplace(sym, KeyStroke{code, level == 1});
+        }
+    }
+    XkbFreeKeyboard(xkb, 0, True);
 }
 
 TextTyper::KeyStroke TextTyper::strokeFor(unsigned long keysym)
 {
     if (const auto it = spareInUse.find(keysym); it != spareInUse.end())
         return {it->second, false};
-    // Only the two base levels of the first group: every other level needs modifiers whose
-    // meaning depends on the layout.
-    const int levels = std::min(symsPerCode, 2);
-    for (int code = minKeycode; code <= maxKeycode; ++code) {
-        for (int level = 0; level < levels; ++level) {
-            if (keymap[std::size_t(code - minKeycode) * symsPerCode + level] == keysym) {
-                if (level == 1 && shiftKeycode == 0)
-                    continue;
-                return {code, level == 1};
-            }
+    if (const auto it = layoutKeys.find(keysym); it != layoutKeys.end())
+        return it->second;
+    return {takeSpareKey(keysym), false};
+}
+
+// The modifier keys (Lock aside) that are down now.
+std::vector<int> TextTyper::heldModifierKeys()
+{
+    std::vector<int> held;
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    XModifierKeymap* modifiers = XGetModifierMapping(display);
+    if (!modifiers)
+        return held;
+    for (int mod = 0; mod < 8; ++mod) {
+        if (mod == LockMapIndex)
+            continue;
+        for (int i = 0; i < modifiers->max_keypermod; ++i) {
+            const int code = modifiers->modifiermap[mod * modifiers->max_keypermod + i];
+            if (code != 0 && (keys[code / 8] & (1 << (code % 8))) && std::find(held.begin(), held.end(), code) == held.end())
+                held.push_back(code);
         }
     }
-    return {takeSpareKey(keysym), false};
+    XFreeModifiermap(modifiers);
+    return held;
 }
 
 int TextTyper::takeSpareKey(unsigned long keysym)
@@ -185,6 +249,25 @@ bool TextTyper::TypeText(std::u16string_view text)
 {
     if (!available())
         return false;
+    if (typing) {
+        // This call came from inside a wait of the text being typed: it follows that text.
+        queued.emplace_back(text);
+        return true;
+    }
+    typing = true;
+    bool result = typeOne(text);
+    while (!queued.empty()) {
+        const std::u16string next = std::move(queued.front());
+        queued.pop_front();
+        if (!typeOne(next))
+            qCDebug(lcTyping) << "a queued text was not typed in full";
+    }
+    typing = false;
+    return result;
+}
+
+bool TextTyper::typeOne(std::u16string_view text)
+{
     Window focus = None;
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);
@@ -195,6 +278,11 @@ bool TextTyper::TypeText(std::u16string_view text)
     if (!loadKeyboardMap())
         return false;
     restoreTimer->stop();
+    // Modifiers the user holds (Ctrl on a gaming mouse's key) would turn letters into shortcuts:
+    // they are let go for the text and held again after it.
+    const std::vector<int> held = heldModifierKeys();
+    for (const int code : held)
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
     // Caps Lock would turn the case of letters around: it is off while the text is typed.
     const int capsLockKey = lockActive() ? XKeysymToKeycode(display, XK_Caps_Lock) : 0;
     if (capsLockKey)
@@ -210,12 +298,14 @@ bool TextTyper::TypeText(std::u16string_view text)
     }
     if (capsLockKey)
         tap({capsLockKey, false});
+    for (const int code : held)
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
     XSync(display, False);
     if (dropped)
         qCDebug(lcTyping) << dropped << "characters could not be typed: no spare key code";
     if (!spareInUse.empty())
         restoreTimer->start();
-    return true;
+    return dropped == 0;
 }
 
 void TextTyper::RestoreSpareKeys()

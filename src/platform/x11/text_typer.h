@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,8 +31,12 @@ public:
     // A display with the XTEST extension.
     bool available() const { return display != nullptr && hasXTest; }
 
-    // Types every character of text (UTF-16; lone surrogates are skipped). False, with nothing
-    // typed, without a display or when no window has the keyboard focus.
+    // Types every character of text (UTF-16; lone surrogates are skipped) with the keys of the
+    // keyboard group in use; modifiers the user holds are let go for the text and held again
+    // after it. False, with nothing typed, without a display or when no window has the keyboard
+    // focus; false too when characters had to be left out (no spare key code). A text asked for
+    // while another one is being typed (a wait for free key codes lets events in) is typed after
+    // it; that call returns true.
     bool TypeText(std::u16string_view text);
 
     // Gives every spare key code in use its empty mapping back.
@@ -48,7 +53,10 @@ private:
         int keycode = 0;
         bool shift = false;
     };
+    bool typeOne(std::u16string_view text);
     bool loadKeyboardMap();
+    void loadGroupSymbols();
+    std::vector<int> heldModifierKeys();
     KeyStroke strokeFor(unsigned long keysym);
     int takeSpareKey(unsigned long keysym);
     void tap(const KeyStroke& stroke);
@@ -61,6 +69,9 @@ private:
     std::vector<unsigned long> keymap;        // (maxKeycode - minKeycode + 1) * symsPerCode
     std::vector<int> spareKeys;               // key codes without any symbol
     std::map<unsigned long, int> spareInUse;  // key symbol -> spare key code mapped to it
+    std::map<unsigned long, KeyStroke> layoutKeys;  // key symbol -> key in the active group
     int shiftKeycode = 0;
+    bool typing = false;
+    std::deque<std::u16string> queued;  // texts asked for while one was typed
     std::unique_ptr<QTimer> restoreTimer;
 };
