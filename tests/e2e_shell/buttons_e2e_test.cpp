@@ -15,7 +15,7 @@ namespace {
 // "Page Pos" (220, 126), the apply bar and the language item.
 constexpr int kPageX = 220, kPageY = 126;
 const QPoint kAssignmentTab(848, 74);
-const QPoint kApply(790, 615);
+const QPoint kApply(734, 669);
 const QPoint kLanguage(760, 24);
 const QPoint kFnSelector(kPageX + 576, kPageY + 72);
 // "Btn1"-"Btn4" on the left, "Btn5"-"Btn8" on the right, 64 pixels apart.
@@ -24,7 +24,7 @@ QPoint keyButton(int k)
     return {kPageX + (k < 4 ? 162 : 558), kPageY + 112 + 64 * (k % 4)};
 }
 // The message window and the editor are centred on the main window.
-const QPoint kHintOk(480, 398);
+const QPoint kHintOk(480, 428);
 
 void click(ProgramRun& run, QPoint p) { clickWindow(run, p.x(), p.y()); }
 
