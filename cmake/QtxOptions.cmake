@@ -6,6 +6,17 @@ set(K27_PRODUCT_ID "0x0001" CACHE STRING "USB product ID of the K27 mouse")
 set(K27_BOOT_UNLOCK_PAYLOAD
   "515458204b323720424f4f54204c4f4144455220554e4c4f434b202d204b454550204f5554204f4620464c41534820323032333130323600"
   CACHE STRING "56-byte boot-loader unlock payload (112 hex digits)")
+# The udev rule that grants the logged-in user the mouse (and its boot loader, when that has its
+# own IDs). Installed below the prefix; a packager sets QTX_UDEV_RULES_DIR to /usr/lib/udev/rules.d.
+set(K27_BOOT_VENDOR_ID "" CACHE STRING "USB vendor ID of the K27 boot loader (empty: the mouse's)")
+set(K27_BOOT_PRODUCT_ID "" CACHE STRING "USB product ID of the K27 boot loader (empty: the mouse's)")
+set(QTX_UDEV_RULE_NAME "70-qtx-k27.rules")
+set(QTX_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING "Where the udev rule is installed (relative to the prefix)")
+if(IS_ABSOLUTE "${QTX_UDEV_RULES_DIR}")
+  set(QTX_UDEV_RULES_FULL_DIR "${QTX_UDEV_RULES_DIR}")
+else()
+  set(QTX_UDEV_RULES_FULL_DIR "${CMAKE_INSTALL_PREFIX}/${QTX_UDEV_RULES_DIR}")
+endif()
 option(QTX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(QTX_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 
@@ -15,6 +26,8 @@ if(NOT _unlock_len EQUAL 112)
 endif()
 string(REGEX REPLACE "([0-9a-fA-F][0-9a-fA-F])" "0x\\1," K27_BOOT_UNLOCK_BYTES "${K27_BOOT_UNLOCK_PAYLOAD}")
 
+# The data folder as seen from the executable's folder, so that an installed tree can be moved.
+file(RELATIVE_PATH QTX_DATA_FROM_BIN "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_DATADIR}/qtx-k27")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_config.h.in
   ${CMAKE_BINARY_DIR}/generated/build_config.h @ONLY)
 
@@ -34,3 +47,4 @@ if(QTX_SANITIZE)
     target_compile_options(qtx_options INTERFACE -fsanitize=fuzzer-no-link)
   endif()
 endif()
+

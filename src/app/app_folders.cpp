@@ -1,5 +1,7 @@
 #include "app/app_folders.h"
 
+#include "build_config.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -20,6 +22,14 @@ bool isWritableFolder(const QString& path)
 
 }  // namespace
 
+QString InstallDataFolder(const QString& executableFolder)
+{
+    const QString relative = QDir(executableFolder).filePath(QString::fromUtf8(kInstallDataDirFromBin));
+    if (QFileInfo(relative + QStringLiteral("/skins")).isDir())
+        return QDir::cleanPath(relative);
+    return QString::fromUtf8(kInstallDataDir);
+}
+
 AppFolders ResolveFolders(const QString& executableFolder, const QString& installDataFolder,
                           const QString& xdgConfigHome)
 {
@@ -34,10 +44,14 @@ AppFolders ResolveFolders(const QString& executableFolder, const QString& instal
             folders.skinsFolder = installed;
     }
 
-    // User files: config/ beside the executable when it can be written there.
+    // User files: config/ beside the executable when it can be written there and the program
+    // runs as a folder of its own (its skins beside it, or a config/ folder made for it); an
+    // installed program keeps them in the user's configuration folder.
     const QString portable = folders.programFolder + QStringLiteral("config/");
-    const bool portableUsable = QFileInfo(portable).exists() ? isWritableFolder(portable)
-                                                              : isWritableFolder(folders.programFolder);
+    const bool portableUsable = QFileInfo(portable).exists()
+        ? isWritableFolder(portable)
+        : folders.skinsFolder == folders.programFolder + QStringLiteral("skins/")
+            && isWritableFolder(folders.programFolder);
     if (portableUsable) {
         folders.configFolder = portable;
     } else {

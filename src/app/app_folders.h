@@ -1,6 +1,7 @@
 // Where the program finds its skins and keeps its user files. From the build tree (and any copy of
 // the program folder) everything sits beside the executable; an installed program keeps its skins
-// in the install data folder and its user files in the XDG configuration folder.
+// in the install data folder and its user files in the XDG configuration folder (unless a config/
+// folder beside the executable asks for the portable layout).
 #pragma once
 
 #include <QString>
@@ -16,3 +17,7 @@ struct AppFolders {
 // keeps its data. `xdgConfigHome`: $XDG_CONFIG_HOME, or empty to use ~/.config.
 AppFolders ResolveFolders(const QString& executableFolder, const QString& installDataFolder,
                           const QString& xdgConfigHome);
+
+// The data folder of an installed program: beside the executable's folder as installed
+// (<prefix>/share/qtx-k27 for <prefix>/bin), else the one the build was configured for.
+QString InstallDataFolder(const QString& executableFolder);

@@ -87,7 +87,7 @@ Application::Application(const QStringList& arguments) : arguments(arguments)
     host.pointerSettings = pointerSettings.get();
 
     const AppFolders folders = ResolveFolders(QCoreApplication::applicationDirPath(),
-                                              QString::fromUtf8(kInstallDataDir),
+                                              InstallDataFolder(QCoreApplication::applicationDirPath()),
                                               qEnvironmentVariable("XDG_CONFIG_HOME"));
     state.programFolder = folders.programFolder;
     host.skinsFolder = folders.skinsFolder.toStdU16String();
@@ -200,6 +200,8 @@ bool Application::StartUp(TForm1& mainForm)
     const ipc::InstanceSemaphore::Result created = semaphore.Create(instanceName());
     if (created == ipc::InstanceSemaphore::Result::Failed)
         qCWarning(lcApp) << "single-instance semaphore unavailable; starting without it";
+    if (created == ipc::InstanceSemaphore::Result::Created)
+        semaphore.SetHolder("qtx-k27");
     if (created == ipc::InstanceSemaphore::Result::AlreadyExists) {
         std::optional<ipc::PeerInstance> peer = ipc::FindInstance(instanceName());
         if (peer && closeRunning) {
@@ -229,6 +231,13 @@ bool Application::StartUp(TForm1& mainForm)
         } else if (peer) {
             ipc::PostInstanceMessage(*peer, {UM_SHOW_MAIN, INSTANCE_KEY, INSTANCE_MAGIC});
             std::this_thread::sleep_for(std::chrono::milliseconds(kShowPauseMs));
+        } else if (!closeRunning) {
+            // qtx-k27ctl holds the semaphore while it talks to the mouse: say why nothing starts.
+            const std::string holder = ipc::InstanceSemaphore::ReadHolder(instanceName());
+            if (holder.rfind("qtx-k27ctl", 0) == 0) {
+                failStart(QStringLiteral("qtx-k27ctl (pid %1) is using the mouse; start the program again when it has finished.")
+                              .arg(QString::fromStdString(holder.substr(holder.find(' ') + 1))));
+            }
         }
         closeRunning = true;
     }

@@ -115,10 +115,15 @@ void TForm1::buildTrayMenu()
 
 void TForm1::loadTrayIcons()
 {
-    const QString unplugged = state.programFolder + QStringLiteral("IconUnplug.ico");
+    // The program folder; an installed program keeps its icons beside its skins folder.
+    QString folder = state.programFolder;
+    if (!QFileInfo::exists(folder + QStringLiteral("Icon.ico")))
+        folder = QFileInfo(QString::fromStdU16String(host.skinsFolder) + QStringLiteral("..")).absoluteFilePath()
+            + QLatin1Char('/');
+    const QString unplugged = folder + QStringLiteral("IconUnplug.ico");
     if (QFileInfo::exists(unplugged))
         iconUnplugged = QIcon(unplugged);
-    const QString plugged = state.programFolder + QStringLiteral("Icon.ico");
+    const QString plugged = folder + QStringLiteral("Icon.ico");
     if (QFileInfo::exists(plugged)) {
         iconPlugged = QIcon(plugged);
         if (!iconPlugged.isNull() && !iconPlugged.availableSizes().isEmpty())

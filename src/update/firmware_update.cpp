@@ -52,12 +52,8 @@ std::u16string VersionText(int version)
     return text;
 }
 
-namespace {
-
-// Loads and checks the image: loader, file name (version and total), header. The version is set
-// from the file name as soon as it parses.
-bool LoadAndCheck(TClassDevice& device, bool builtIn, const std::string& path, FirmwareImage& image,
-                  int& version)
+FirmwareCheck CheckFirmwareFile(TClassDevice& device, bool builtIn, const std::string& path,
+                                FirmwareImage& image, int& version)
 {
     const bool loaded = builtIn
         ? LoadFirmwareImage(path, &device.firmwareHexLines,
@@ -66,24 +62,23 @@ bool LoadAndCheck(TClassDevice& device, bool builtIn, const std::string& path, F
         : LoadFirmwareImage(path, nullptr, nullptr, 0, image);
     if (!loaded) {
         qCDebug(lcUpdate) << "firmware file could not be loaded";
-        return false;
+        return FirmwareCheck::Unreadable;
     }
     int checksum = -1;
     if (!device.ParseFirmwareFileName(Utf8(FileNameOnly(QString::fromStdString(path).toStdU16String())),
-                                      &version, &checksum)
-        || checksum != image.imageTotal) {
+                                      &version, &checksum))
+        return FirmwareCheck::BadName;
+    if (checksum != image.imageTotal) {
         qCDebug(lcUpdate) << "firmware file name does not match the image total" << Qt::hex << image.imageTotal;
-        return false;
+        return FirmwareCheck::BadTotal;
     }
     const int kind = device.GetFirmwareLoaderKind();
     if ((kind != 3 && kind != 4) || !ValidateFirmwareHeader(image, kind, device.GetFirmwareImageName(), version)) {
         qCDebug(lcUpdate) << "firmware header does not match";
-        return false;
+        return FirmwareCheck::BadHeader;
     }
-    return true;
+    return FirmwareCheck::Ok;
 }
-
-}  // namespace
 
 int FirmwareUpdate(DeviceHost& host, TClassDevice* device, FirmwareNameBox* nameBox, bool askConfirm,
                    bool builtIn, std::u16string progressItem, std::u16string stateItem, TSkin* skin,
@@ -115,7 +110,7 @@ int FirmwareUpdate(DeviceHost& host, TClassDevice* device, FirmwareNameBox* name
             image = std::make_unique<FirmwareImage>();
             // Paths go to the loader as UTF-8.
             const std::string path = Utf8(file);
-            if (LoadAndCheck(*device, builtIn, path, *image, version))
+            if (CheckFirmwareFile(*device, builtIn, path, *image, version) == FirmwareCheck::Ok)
                 result = kFirmwareUpdateRan;
         }
 

@@ -11,6 +11,7 @@
 class DeviceHost;
 class TClassDevice;
 class TSkin;
+struct FirmwareImage;
 
 // The edit box that shows the chosen file name (a Unicode edit box of the update window).
 class FirmwareNameBox {
@@ -54,6 +55,15 @@ inline constexpr int kFirmwareUpdateNoFile = -1;  // dialog cancelled, or no dev
 int FirmwareUpdate(DeviceHost& host, TClassDevice* device, FirmwareNameBox* nameBox, bool askConfirm,
                    bool builtIn, std::u16string progressItem, std::u16string stateItem, TSkin* skin,
                    FirmwareUpdateUi& ui);
+
+// The checks a firmware file passes before a download, in this order: it loads (name ending in
+// "hex" or "HEX", well-formed HEX or the built-in image), its file name parses, the name's total
+// equals the image's, and the header fits the model's loader kind, image name and version.
+enum class FirmwareCheck { Ok, Unreadable, BadName, BadTotal, BadHeader };
+// Runs them on `path` (UTF-8; the built-in image of the model when `builtIn`); the version from
+// the file name is set as soon as it parses.
+FirmwareCheck CheckFirmwareFile(TClassDevice& device, bool builtIn, const std::string& path,
+                                FirmwareImage& image, int& version);
 
 // Version text of a 16-bit version word: 0x0012 gives "0.12", 0x1234 gives "12.34".
 std::u16string VersionText(int version);

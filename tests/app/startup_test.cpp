@@ -48,15 +48,26 @@ TEST(AppFoldersTest, BesideTheExecutableElseInstalledSkinsAndXdgConfig)
     QDir(root.path()).mkpath("share/skins");
     const QString exe = root.path() + "/exe";
 
+    // Installed: skins from the data folder, user files in the XDG folder.
     AppFolders f = ResolveFolders(exe, root.path() + "/share", root.path() + "/xdg");
     EXPECT_EQ(f.programFolder, exe + "/");
     EXPECT_EQ(f.skinsFolder, root.path() + "/share/skins/");  // none beside the executable
+    EXPECT_EQ(f.configFolder, root.path() + "/xdg/qtx-k27/");
+    EXPECT_TRUE(f.configIsXdg);
+
+    // A config/ folder beside an installed executable asks for the portable layout.
+    QDir(exe).mkdir("config");
+    f = ResolveFolders(exe, root.path() + "/share", root.path() + "/xdg");
     EXPECT_EQ(f.configFolder, exe + "/config/");
     EXPECT_FALSE(f.configIsXdg);
+    QDir(exe).rmdir("config");
 
+    // A program folder of its own (skins beside it): everything beside the executable.
     QDir(exe).mkdir("skins");
     f = ResolveFolders(exe, root.path() + "/share", root.path() + "/xdg");
     EXPECT_EQ(f.skinsFolder, exe + "/skins/");
+    EXPECT_EQ(f.configFolder, exe + "/config/");
+    EXPECT_FALSE(f.configIsXdg);
 
     if (geteuid() != 0) {  // root may write anywhere
         QFile::setPermissions(exe, QFile::ReadOwner | QFile::ExeOwner);

@@ -14,7 +14,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QString source, out, icons;
+    QString source, out, icons, themeIcons;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--source"))
@@ -23,9 +23,12 @@ int main(int argc, char** argv)
             out = args[i + 1];
         else if (args[i] == QLatin1String("--icons"))
             icons = args[i + 1];
+        else if (args[i] == QLatin1String("--theme-icons"))
+            themeIcons = args[i + 1];
     }
     if (source.isEmpty() || out.isEmpty()) {
-        std::fprintf(stderr, "usage: skingen --source <layout folder> --out <skins folder> [--icons <folder>]\n");
+        std::fprintf(stderr, "usage: skingen --source <layout folder> --out <skins folder> [--icons <folder>]\n"
+                             "               [--theme-icons <hicolor folder>]\n");
         return 2;
     }
     QStringList files;
@@ -50,6 +53,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "skingen: %s\n", qPrintable(error));
             return 1;
         }
+    if (!themeIcons.isEmpty() && !RenderThemeIcons(themeIcons, error)) {
+        std::fprintf(stderr, "skingen: %s\n", qPrintable(error));
+        return 1;
+    }
     std::printf("skingen: %d windows, %d fixed pictures from %d layout files\n",
                 int(layout.windows.size()), int(layout.fixed.size()), int(files.size()));
     return 0;

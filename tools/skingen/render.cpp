@@ -722,3 +722,16 @@ bool RenderFixed(const FixedPicture& picture, const QString& skinsFolder, const 
     error = QStringLiteral("cannot make fixed picture '%1 %2'").arg(picture.kind, a.join(QLatin1Char(' ')));
     return false;
 }
+
+bool RenderThemeIcons(const QString& folder, QString& error)
+{
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString dir = QStringLiteral("%1/%2x%2/apps").arg(folder).arg(size);
+        QDir().mkpath(dir);
+        if (!iconPicture(size, true).save(dir + QStringLiteral("/qtx-k27.png"), "PNG")) {
+            error = dir + QStringLiteral("/qtx-k27.png: cannot be written");
+            return false;
+        }
+    }
+    return true;
+}

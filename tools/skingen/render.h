@@ -10,3 +10,5 @@ bool RenderWindow(const LayoutWindow& window, const QString& skinsFolder, QStrin
 // Writes one fixed picture into skinsFolder (icons also into iconFolder when given).
 bool RenderFixed(const FixedPicture& picture, const QString& skinsFolder, const QString& iconFolder,
                  QString& error);
+// Writes the program's icon for desktops: <folder>/<n>x<n>/apps/qtx-k27.png in the usual sizes.
+bool RenderThemeIcons(const QString& folder, QString& error);

@@ -49,4 +49,13 @@ public:
 
     // Text of the last failure, for log lines.
     virtual std::string lastError() const { return {}; }
+
+    // The device node (for messages), empty when the device has none.
+    virtual std::string nodePath() const { return {}; }
+    // 0 when the last attempt to open the device succeeded (or none was made), else its errno
+    // (EACCES: the user may not read and write the node).
+    virtual int openError() const { return 0; }
+    // Tries to open the node for reading and writing now, closes it again, and returns (and keeps
+    // as openError) 0 or the errno.
+    virtual int probeAccess() { return 0; }
 };

@@ -5,6 +5,10 @@
 #include <hidapi/hidapi.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 Q_DECLARE_LOGGING_CATEGORY(lcHid)
 
@@ -24,8 +28,25 @@ std::string narrow(const wchar_t* text) {
 
 HidrawDevice::~HidrawDevice() { close(); }
 
+int HidrawDevice::probeAccess() {
+    // hidapi keeps only a text of why an open failed; the errno tells a missing access right
+    // apart from a device that went away.
+    const int fd = ::open(id_.devnode.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    const int error = fd < 0 ? errno : 0;
+    if (fd >= 0) ::close(fd);
+    openError_ = error;
+    return error;
+}
+
 bool HidrawDevice::open(InputSink sink) {
     if (io_) return true;
+    const int previous = openError_;
+    if (const int error = probeAccess()) {
+        lastError_ = "cannot open " + id_.devnode + ": " + std::strerror(error);
+        // Said once per device and reason; every later poll fails the same way.
+        if (error != previous) qCWarning(lcHid) << "open failed:" << lastError_.c_str();
+        return false;
+    }
     io_ = hid_open_path(id_.devnode.c_str());
     reader_ = io_ ? hid_open_path(id_.devnode.c_str()) : nullptr;
     if (!io_ || !reader_) {

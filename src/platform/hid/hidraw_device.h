@@ -43,6 +43,9 @@ public:
     bool setFeature(const std::uint8_t* buffer, std::size_t length) override;
     int writeFile(const std::uint8_t* buffer, std::size_t length) override;
     std::string lastError() const override { return lastError_; }
+    std::string nodePath() const override { return id_.devnode; }
+    int openError() const override { return openError_; }
+    int probeAccess() override;
 
     const Identity& identity() const { return id_; }
 
@@ -65,4 +68,5 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::string lastError_;
+    int openError_ = 0;
 };

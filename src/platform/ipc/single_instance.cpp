@@ -157,6 +157,36 @@ InstanceSemaphore::Result InstanceSemaphore::Create(const std::string& name)
     return Result::Created;
 }
 
+bool InstanceSemaphore::SetHolder(const std::string& program)
+{
+    if (fd < 0)
+        return false;
+    const std::string line = program + " " + std::to_string(getpid()) + "\n";
+    if (ftruncate(fd, 0) != 0)
+        return false;
+    return pwrite(fd, line.data(), line.size(), 0) == static_cast<ssize_t>(line.size());
+}
+
+std::string InstanceSemaphore::ReadHolder(const std::string& name)
+{
+    const std::optional<std::string> path = pathFor(name, ".lock");
+    if (!path)
+        return {};
+    const int lockFd = open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (lockFd < 0)
+        return {};
+    char buffer[128] = {};
+    const ssize_t n = read(lockFd, buffer, sizeof buffer - 1);
+    close(lockFd);
+    if (n <= 0)
+        return {};
+    std::string line(buffer, static_cast<std::size_t>(n));
+    const std::size_t end = line.find('\n');
+    if (end != std::string::npos)
+        line.resize(end);
+    return line;
+}
+
 void InstanceSemaphore::Close()
 {
     if (fd >= 0) {

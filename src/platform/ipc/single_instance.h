@@ -53,6 +53,11 @@ public:
     Result Create(const std::string& name);
     void Close();
     bool IsHeld() const { return fd >= 0; }
+    // Who holds it, for the messages of those who find it taken: replaces the lock file's text
+    // (one line, "<program> <pid>") while this process holds it.
+    bool SetHolder(const std::string& program);
+    // The holder line of semaphore `name`, empty when there is none.
+    static std::string ReadHolder(const std::string& name);
 
 private:
     int fd = -1;
