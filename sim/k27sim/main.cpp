@@ -13,6 +13,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +48,9 @@ const char* kUsage =
     "      --max-step N        maximum DPI step reported (same as --fault max-step=N)\n"
     "      --fault NAME[=V]    inject a fault into every mouse; may be repeated. Faults:\n"
     "%s"
+    "      --deny-open         the mice's vendor nodes refuse opening (mode 0000, as without the\n"
+    "                          udev rule); run as root, COMMAND then runs without the capabilities\n"
+    "                          that ignore access rights\n"
     "      --reenumerate-delay MS  time a restarting mouse stays off the bus (default 300)\n"
     "      --control PATH      FIFO for control commands (created; default: k27-sim.control in\n"
     "                          the testbed folder). COMMAND finds it in $K27_SIM_CONTROL\n"
@@ -66,6 +71,7 @@ struct Options {
     bool readStdin = true;
     bool quiet = false;
     unsigned reenumerateDelay = 300;
+    bool denyOpen = false;
     std::vector<std::string> command;
 };
 
@@ -110,6 +116,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
             std::exit(0);
         } else if (a == "-q" || a == "--quiet") {
             o.quiet = true;
+        } else if (a == "--deny-open") {
+            o.denyOpen = true;
         } else if (a == "--no-stdin") {
             o.readStdin = false;
         } else if (a == "-n" || a == "--mice") {
@@ -217,6 +225,15 @@ void onChildExit(GPid pid, gint status, gpointer data) {
     g_main_loop_quit(app.loop);
 }
 
+// In the command's process before it starts: root keeps no capability that overrides access
+// rights, so that a node of mode 0000 refuses it as it refuses a normal user.
+void dropAccessOverride(gpointer) {
+    if (geteuid() != 0) return;
+    prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+    prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+}
+
 // umockdev's testbed resolves the devices it creates through its own preload library, so k27-sim
 // runs under it too: it starts itself again with the library preloaded.
 void ensurePreloaded(char** argv) {
@@ -248,6 +265,7 @@ int main(int argc, char** argv) {
     }
     testbed.setDefaultConfig(options.config);
     testbed.setReenumerateDelay(options.reenumerateDelay);
+    testbed.setDenyOpen(options.denyOpen);
     for (int i = 0; i < options.mice; ++i) {
         qtxsim::SimConfig config = options.config;
         if (i > 0 && !config.memoryFile.empty()) config.memoryFile += "." + std::to_string(i);
@@ -292,7 +310,8 @@ int main(int argc, char** argv) {
         GError* error = nullptr;
         const GSpawnFlags flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
                                               G_SPAWN_CHILD_INHERITS_STDIN * !options.readStdin);
-        if (!g_spawn_async(nullptr, args.data(), env, flags, nullptr, nullptr, &app.child, &error)) {
+        const GSpawnChildSetupFunc setup = options.denyOpen ? &dropAccessOverride : nullptr;
+        if (!g_spawn_async(nullptr, args.data(), env, flags, setup, nullptr, &app.child, &error)) {
             std::fprintf(stderr, "k27-sim: cannot run %s: %s\n", options.command[0].c_str(),
                          error ? error->message : "?");
             g_clear_error(&error);

@@ -6,6 +6,7 @@
 
 #include <linux/hidraw.h>
 #include <linux/input.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cerrno>
@@ -211,6 +212,9 @@ bool SimTestbed::plug(int index) {
     addInterface(kPointerInterface, qtxsim::simPointerDescriptor(), m.pointerHidrawPath, m.pointerNode);
     addInterface(kVendorInterface, qtxsim::simReportDescriptor(), m.vendorHidrawPath, m.vendorNode);
 
+    if (denyOpen_ && chmod((rootDir() + m.vendorNode).c_str(), 0) != 0)
+        std::fprintf(stderr, "k27-sim: cannot take the access rights of %s: %s\n", m.vendorNode.c_str(),
+                     std::strerror(errno));
     m.ptyFd = umockdev_testbed_get_dev_fd(testbed_, m.vendorNode.c_str());
     if (m.ptyFd >= 0) {
         // Input reports nobody reads are dropped rather than blocking the firmware.

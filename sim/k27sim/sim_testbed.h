@@ -50,6 +50,9 @@ public:
 
     // Milliseconds a restarting mouse stays off the bus.
     void setReenumerateDelay(unsigned ms) { reenumerateDelayMs_ = ms; }
+    // The vendor nodes of mice plugged from now on refuse opening (mode 0000), as a node without
+    // the udev rule does for a normal user.
+    void setDenyOpen(bool deny) { denyOpen_ = deny; }
 
 private:
     struct Mouse;
@@ -67,5 +70,6 @@ private:
     unsigned nextHidraw_ = 0;
     unsigned nextHidSequence_ = 1;
     unsigned reenumerateDelayMs_ = 300;
+    bool denyOpen_ = false;
     qtxsim::SimConfig defaultConfig_;
 };
