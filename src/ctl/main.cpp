@@ -11,7 +11,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     // The device code's log stays quiet unless QT_LOGGING_RULES asks for it.
-    QLoggingCategory::setFilterRules(QStringLiteral("qtx.*.debug=false\nqtx.*.info=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("qtx.*.debug=false\nqtx.*.info=false\nqtx.*.warning=false"));
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);

@@ -1,0 +1,229 @@
+// qtx-k27ctl, unchanged, inside k27-sim: its commands reach the simulated mouse's memory (read
+// back from k27-sim's memory file), flashing takes an old mouse to the built-in firmware, a node
+// without access is reported, and the tool never talks to the mouse while the program runs.
+#include "formats/k27/profile_files.h"
+#include "sim_memory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+QString buildDir() { return QString::fromLocal8Bit(std::getenv("QTX_BUILD_DIR")); }
+
+const char kBuiltInHex[] = "PX20517-QTX-K27-231026-1.00-0012-A0EA.hex";
+
+struct CtlRun {
+    int exitCode = -1;
+    QString out;  // standard output
+    QString err;  // standard error
+};
+
+// A program folder of its own (qtx-k27ctl and qtx-k27 with the skins beside them, so both keep
+// their files in its config/), a private runtime folder, and k27-sim's memory file.
+class CtlSandbox {
+public:
+    CtlSandbox()
+    {
+        bin = dir.path() + QStringLiteral("/bin/");
+        QDir().mkpath(bin);
+        for (const char* program : {"qtx-k27ctl", "qtx-k27"})
+            QFile::copy(buildDir() + QStringLiteral("/bin/") + QLatin1String(program), bin + QLatin1String(program));
+        QFile::link(buildDir() + QStringLiteral("/bin/skins"), bin + QStringLiteral("skins"));
+        runtime = dir.path() + QStringLiteral("/run");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        memoryFile = dir.path() + QStringLiteral("/mouse.mem");
+    }
+
+    // Runs `script` (sh) inside k27-sim with `simOptions`; $CTL and $PROGRAM name the two programs.
+    CtlRun inSim(const QStringList& simOptions, const QString& script, int timeoutMs = 60000)
+    {
+        QStringList args{QStringLiteral("--no-stdin"), QStringLiteral("--quiet"), QStringLiteral("--memory-file"),
+                         memoryFile, QStringLiteral("--reenumerate-delay"), QStringLiteral("100")};
+        args << simOptions << QStringLiteral("--") << QStringLiteral("sh") << QStringLiteral("-c") << script;
+        return run(buildDir() + QStringLiteral("/bin/k27-sim"), args, timeoutMs);
+    }
+
+    // Runs qtx-k27ctl outside any testbed.
+    CtlRun ctl(const QStringList& args) { return run(bin + QStringLiteral("qtx-k27ctl"), args, 20000); }
+
+    qtxsim::SimMemory memory() const
+    {
+        // k27-sim writes the file at the first change; until then the mouse has its factory memory.
+        qtxsim::SimMemory m;
+        if (QFile::exists(memoryFile))
+            EXPECT_TRUE(m.load(memoryFile.toStdString()));
+        return m;
+    }
+
+    ProfileRecord storedProfile(int index) const
+    {
+        ProfileRecord record;
+        EXPECT_TRUE(ReadProfileFile(ProfileFilePath((bin + QStringLiteral("config")).toStdString(), index), record));
+        return record;
+    }
+
+    QTemporaryDir dir;
+    QString bin;
+    QString runtime;
+    QString memoryFile;
+
+private:
+    CtlRun run(const QString& program, const QStringList& args, int timeoutMs)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/xdg"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("CTL"), bin + QStringLiteral("qtx-k27ctl"));
+        env.insert(QStringLiteral("PROGRAM"), bin + QStringLiteral("qtx-k27"));
+        env.insert(QStringLiteral("HEX"), buildDir() + QStringLiteral("/generated/firmware/") + QLatin1String(kBuiltInHex));
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForStarted(5000));
+        EXPECT_TRUE(p.waitForFinished(timeoutMs)) << program.toStdString();
+        CtlRun r;
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        r.err = QString::fromLocal8Bit(p.readAllStandardError());
+        return r;
+    }
+};
+
+std::string describe(const CtlRun& r)
+{
+    return ("exit " + QString::number(r.exitCode) + "\nout: " + r.out + "\nerr: " + r.err).toStdString();
+}
+
+}  // namespace
+
+TEST(CtlE2eTest, SettingsReachTheMouseAndTheStoredProfile)
+{
+    CtlSandbox box;
+    const CtlRun r = box.inSim({}, QStringLiteral(
+        "$CTL list && $CTL set rate 1000 && $CTL set stage 4 && $CTL set light off && $CTL --json get"));
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral("^0\tQTX-K27\t0\\.12\t/dev/hidraw\\d+\tok\n"))))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\"rate\": 1000"))) << r.out.toStdString();
+
+    const qtxsim::SimMemory memory = box.memory();
+    const auto settings = memory.settingsBlock();
+    EXPECT_EQ(settings[qtxsim::settings::kReportRate], 1);  // 1000 Hz
+    EXPECT_EQ(settings[qtxsim::settings::kActiveStage], 3);
+    EXPECT_EQ(settings[qtxsim::settings::kLightOn], 0);
+    EXPECT_TRUE(memory.checksumsValid());
+
+    const ProfileRecord stored = box.storedProfile(0);
+    EXPECT_EQ(stored.settings.reportRateCode, 1);
+    EXPECT_EQ(stored.settings.activeDpiStage, 3);
+    EXPECT_EQ(stored.settings.lightOn, 0);
+}
+
+TEST(CtlE2eTest, ExitCodesOfUsageAndFailure)
+{
+    CtlSandbox box;
+    struct Case {
+        QString script;
+        int exitCode;
+    } cases[] = {
+        {QStringLiteral("$CTL set rate 300"), 2},
+        {QStringLiteral("$CTL set stage 9"), 2},
+        {QStringLiteral("$CTL frobnicate"), 2},
+        {QStringLiteral("$CTL set --help"), 0},
+        {QStringLiteral("$CTL -d 1 get"), 1},  // one mouse only
+    };
+    for (const Case& c : cases) {
+        const CtlRun r = box.inSim({}, c.script);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.script.toStdString() << "\n" << describe(r);
+    }
+    // Nothing was written by the refused commands.
+    EXPECT_EQ(box.memory().settingsBlock()[qtxsim::settings::kReportRate], 2);
+}
+
+TEST(CtlE2eTest, FlashTakesAnOldMouseToTheBuiltInFirmware)
+{
+    CtlSandbox box;
+    // Without a terminal to ask on, nothing happens without --yes.
+    const CtlRun r = box.inSim({QStringLiteral("--fw-version"), QStringLiteral("0x0005")}, QStringLiteral(
+        "$CTL flash < /dev/null; echo \"refused: $?\"; $CTL list; $CTL flash --yes && $CTL list"));
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("refused: 1\n0\tQTX-K27\t0.05\t"))) << describe(r);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("give --yes"))) << describe(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("firmware 0.05 -> 0.12"))) << describe(r);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Data Verification ... 100%"))) << describe(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("0\tQTX-K27\t0.12\t"))) << describe(r);
+    EXPECT_EQ(box.memory().version(), 0x0012);
+}
+
+TEST(CtlE2eTest, CheckRefusesTruncatedAndRenamedFiles)
+{
+    CtlSandbox box;
+    QFile good(buildDir() + QStringLiteral("/generated/firmware/") + QLatin1String(kBuiltInHex));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray text = good.readAll();
+
+    const QString truncated = box.dir.path() + QStringLiteral("/t/") + QLatin1String(kBuiltInHex);
+    const QString renamed = box.dir.path() + QStringLiteral("/PX20517-QTX-K27-231026-1.00-0012-A0EB.hex");
+    QDir().mkpath(box.dir.path() + QStringLiteral("/t"));
+    for (const auto& [path, bytes] : {std::pair{truncated, text.left(text.size() / 2)}, std::pair{renamed, text}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    CtlRun r = box.ctl({QStringLiteral("check"), good.fileName()});
+    EXPECT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("good, firmware 0.12"))) << describe(r);
+    r = box.ctl({QStringLiteral("check"), truncated});
+    EXPECT_EQ(r.exitCode, 1) << describe(r);
+    r = box.ctl({QStringLiteral("check"), renamed});
+    EXPECT_EQ(r.exitCode, 1) << describe(r);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("total in the file name"))) << describe(r);
+}
+
+TEST(CtlE2eTest, NodeWithoutAccessIsReported)
+{
+    CtlSandbox box;
+    const CtlRun r = box.inSim({QStringLiteral("--deny-open")}, QStringLiteral("$CTL list; $CTL get"));
+    EXPECT_EQ(r.exitCode, 1) << describe(r);  // get fails
+    EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral("/dev/hidraw\\d+\tdenied\n")))) << describe(r);
+    EXPECT_TRUE(r.err.contains(QRegularExpression(QStringLiteral("cannot open /dev/hidraw\\d+: Permission denied; install the udev rule 70-qtx-k27.rules"))))
+        << describe(r);
+}
+
+TEST(CtlE2eTest, NeverTalksToTheMouseWhileTheProgramRuns)
+{
+    CtlSandbox box;
+    // The program holds the mouse: the tool refuses and the mouse stays untouched; the program's
+    // own transfers are the only ones (it takes the rate of 500 Hz from the mouse).
+    const CtlRun r = box.inSim({}, QStringLiteral(
+        "$PROGRAM Hide & "
+        "while [ ! -S \"$XDG_RUNTIME_DIR/QTX K27 Gaming Software Semaphore\" ]; do sleep 0.1; done; "
+        "$CTL set rate 1000; echo \"set: $?\"; $CTL list; "
+        "$PROGRAM Destroy; wait"));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("set: 1"))) << describe(r);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("qtx-k27 (pid "))) << describe(r);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("is running and owns the mouse"))) << describe(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\tQTX-K27\t0.12\t"))) << describe(r);  // list works meanwhile
+    EXPECT_EQ(box.memory().settingsBlock()[qtxsim::settings::kReportRate], 2);
+
+    // The other way round: while the tool talks to the mouse, the program does not start.
+    const CtlRun back = box.inSim({QStringLiteral("--latency"), QStringLiteral("3")}, QStringLiteral(
+        "$CTL set rate 250 & "
+        "until grep -q qtx-k27ctl \"$XDG_RUNTIME_DIR/QTX K27 Gaming Software Semaphore.lock\" 2>/dev/null; do sleep 0.02; done; "
+        "$PROGRAM; echo \"program: $?\"; wait"));
+    EXPECT_TRUE(back.out.contains(QStringLiteral("program: 1"))) << describe(back);
+    EXPECT_TRUE(back.err.contains(QStringLiteral("qtx-k27ctl (pid "))) << describe(back);
+    EXPECT_TRUE(back.out.contains(QStringLiteral("rate set to 250 Hz"))) << describe(back);
+    EXPECT_EQ(box.memory().settingsBlock()[qtxsim::settings::kReportRate], 4);
+}
