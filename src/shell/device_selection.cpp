@@ -125,6 +125,7 @@ void TForm1::HidCtrlDeviceChange()
         if (actions.setLightSyncDeviceMask)
             actions.setLightSyncDeviceMask(mask);
     }
+    CheckDeviceAccess();
 }
 
 void TForm1::HidCtrlDeviceData(HidDevice* device, quint8 reportId, const QByteArray& data)
@@ -263,30 +264,15 @@ void TForm1::SetTrayPresence(int mode)
 {
     const bool present = mode > 0 || (mode < 0 && AnyModelPresent(true));
     trayPresent = present;
-    if (trayIcon) {
-        if (present && QSystemTrayIcon::isSystemTrayAvailable())
-            trayIcon->show();
-        // Nothing changes without a usable normal icon; the unplugged look needs its own icon.
-        if (!iconPlugged.isNull()) {
-            const bool unplugged = !present && !iconUnplugged.isNull();
-            trayIcon->setIcon(unplugged ? iconUnplugged : iconPlugged);
-        }
+    // Nothing changes without a usable normal icon; the unplugged look needs its own icon.
+    if (!iconPlugged.isNull()) {
+        const bool unplugged = !present && !iconUnplugged.isNull();
+        setTrayLook(unplugged ? iconUnplugged : iconPlugged);
     }
     trayConfig->setEnabled(present);
     qCDebug(lcShell) << "tray:" << (present ? "device" : "no device") << TrayIconState();
     if (!present)
         hide();
-}
-
-QString TForm1::TrayIconState() const
-{
-    if (!trayIcon)
-        return QString();
-    if (!iconPlugged.isNull() && trayIcon->icon().cacheKey() == iconPlugged.cacheKey())
-        return QStringLiteral("plugged");
-    if (!iconUnplugged.isNull() && trayIcon->icon().cacheKey() == iconUnplugged.cacheKey())
-        return QStringLiteral("unplugged");
-    return QStringLiteral("other");
 }
 
 void TForm1::UpdateStatusDisplay()
@@ -343,7 +329,7 @@ void TForm1::UpdateStatusDisplay()
         notSupported = 265;
     else if (model && model->IsOpen() && model->hardwareError)
         notSupported = 284;
-    const QString warning = notSupported < 0 ? QString() : QString::fromStdU16String(host.Text(notSupported));
+    const QString warning = notSupported >= 0 ? QString::fromStdU16String(host.Text(notSupported)) : accessProblem;
     mainSkin->SetCaption(QStringLiteral("Not Support Caption"), warning);
     qCDebug(lcShell).noquote() << QStringLiteral("status: %1 | %2 | FW: %3%4 | %5")
                                       .arg(displayName, versions, firmware,

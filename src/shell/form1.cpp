@@ -103,6 +103,7 @@ void TForm1::buildTrayMenu()
     trayCheckUpdate = trayMenu->addAction(QString::fromStdU16String(host.Text(214)));
     trayCheckUpdate->setVisible(false);
     traySeparator = trayMenu->addSeparator();
+    addAutostartEntry();
     trayExit = trayMenu->addAction(QString::fromStdU16String(host.Text(6)));
     connect(trayConfig, &QAction::triggered, this, [this] { ConfigClick(); });
     // CheckUpdateClick: nothing while the update window is open.
@@ -140,29 +141,6 @@ void TForm1::SetToolWindow(bool on)
 bool TForm1::IsToolWindow() const
 {
     return (windowFlags() & Qt::WindowType_Mask) == Qt::Tool;
-}
-
-void TForm1::ShowTrayIcon(const QString& hint)
-{
-    if (!trayIcon) {
-        trayIcon = new QSystemTrayIcon(this);
-        connect(trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-            if (r == QSystemTrayIcon::DoubleClick)
-                CoolTrayIcon1DblClick();
-        });
-    }
-    trayIcon->setToolTip(hint);
-    trayIcon->setIcon(iconUnplugged.isNull() ? QApplication::windowIcon() : iconUnplugged);
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        trayIcon->show();
-    else
-        qCInfo(lcShell) << "no system tray; the window opens from a second start";
-}
-
-void TForm1::AttachTrayMenu()
-{
-    if (trayIcon)
-        trayIcon->setContextMenu(trayMenu.get());
 }
 
 void TForm1::EnableTrayAfterStart()

@@ -160,6 +160,10 @@ public:
     int PresentModelCount() const;
     bool IsForeground() const;
     void BringToForeground();
+    // A mouse whose node the user may not open: status display, tray tooltip and log say so
+    // (device_access.cpp). The text, empty when there is none.
+    void CheckDeviceAccess();
+    QString AccessProblem() const { return accessProblem; }
 
     // ---- tray and window messages -----------------------------------------------------------------
     void ConfigClick();
@@ -188,6 +192,8 @@ public:
 
     QAction* TrayConfigAction() const { return trayConfig; }
     QAction* TrayExitAction() const { return trayExit; }
+    QAction* TrayAutostartAction() const { return trayAutostart; }
+    QSystemTrayIcon* TrayIcon() const { return trayIcon; }
     QAction* TrayCheckUpdateAction() const { return trayCheckUpdate; }
 
     // Dialog defaults set at construction.
@@ -203,7 +209,14 @@ protected:
 private:
     static constexpr int kBusySavedFlags = 8192;
 
+    // The short text of the first matching node without access; the long one in details.
+    QString FindAccessProblem(QString* details) const;
     void buildTrayMenu();
+    // Tray icon (tray_icon.cpp): made once a tray is there, so that Qt picks the right kind.
+    void createTrayIcon();
+    void setTrayLook(const QIcon& icon);
+    QString trayToolTip() const;
+    void addAutostartEntry();
     void loadTrayIcons();
     void ProfileMenuClick(int profile);
     void setUpLanguage();
@@ -219,7 +232,12 @@ private:
     QAction* trayCheckUpdate = nullptr;
     QAction* traySeparator = nullptr;
     QAction* trayExit = nullptr;
-    QSystemTrayIcon* trayIcon = nullptr;
+    QSystemTrayIcon* trayIcon = nullptr;  // null until a tray is there
+    QString trayHint;
+    QIcon trayLook;  // the icon the tray shows (or will show once it is there)
+    bool trayMenuAttached = false;
+    QAction* trayAutostart = nullptr;
+    class TrayWatch* trayWatch = nullptr;
     bool trayMouseEnabled = false;
     QIcon iconPlugged;    // "Icon.ico"
     QIcon iconUnplugged;  // "IconUnplug.ico"
@@ -248,4 +266,5 @@ private:
     std::unique_ptr<ButtonFunctionMenu> buttonMenu;
     std::unique_ptr<TextTargets> textTargets;
     QMenu* languageMenu = nullptr;
+    QString accessProblem;
 };

@@ -24,3 +24,8 @@ std::string HidAccessProblem(const std::string& node, int openError)
         text += "; " + UdevRuleAdvice();
     return text;
 }
+
+std::string HidAccessSummary(const std::string& node)
+{
+    return "No access to " + node + ": install the udev rule " + kUdevRuleName;
+}

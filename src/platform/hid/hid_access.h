@@ -11,3 +11,5 @@ bool IsAccessDenied(int openError);
 std::string UdevRuleAdvice();
 // "cannot open NODE: REASON", followed by the advice when the access right is missing.
 std::string HidAccessProblem(const std::string& node, int openError);
+// The short form for a status line: "No access to NODE: install the udev rule NAME".
+std::string HidAccessSummary(const std::string& node);

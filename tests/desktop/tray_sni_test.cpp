@@ -1,0 +1,149 @@
+// The tray over D-Bus: a small StatusNotifierWatcher on a private session bus sees the program's
+// item register (also when the watcher starts after the program), and the item's Activate (the
+// single click of such trays) opens the main window.
+#include "desktop_run.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The watcher's side of the StatusNotifierItem protocol, with a host registered.
+class Watcher : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+public:
+    QStringList items() const { return registered; }
+    bool hostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+
+    // (bus name of the item, object path)
+    QList<QPair<QString, QString>> itemAddresses;
+
+public slots:
+    void RegisterStatusNotifierItem(const QString& service, const QDBusMessage& message)
+    {
+        // A service name or an object path of the sender.
+        const bool isPath = service.startsWith(QLatin1Char('/'));
+        const QString name = isPath ? message.service() : service;
+        const QString path = isPath ? service : QStringLiteral("/StatusNotifierItem");
+        registered << name + path;
+        itemAddresses << qMakePair(name, path);
+        emit StatusNotifierItemRegistered(name + path);
+    }
+    void RegisterStatusNotifierHost(const QString&) {}
+
+signals:
+    void StatusNotifierItemRegistered(const QString& item);
+    void StatusNotifierItemUnregistered(const QString& item);
+    void StatusNotifierHostRegistered();
+
+private:
+    QStringList registered;
+};
+
+// A private session bus for the test and the program.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                     QStringLiteral("--print-address=1")});
+        if (daemon.waitForStarted(5000) && daemon.waitForReadyRead(5000))
+            address = QString::fromLocal8Bit(daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("test"));
+        daemon.kill();
+        daemon.waitForFinished(2000);
+    }
+    QDBusConnection connection() { return QDBusConnection::connectToBus(address, QStringLiteral("test")); }
+
+    QProcess daemon;
+    QString address;
+};
+
+bool serveWatcher(QDBusConnection bus, Watcher& watcher)
+{
+    return bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                              QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
+                                  | QDBusConnection::ExportAllProperties)
+        && bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+
+QString visibleMainWindow()
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                        QStringLiteral("^QTX K27 Gaming Software Semaphore$")});
+    p.waitForFinished(5000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+// Calls Activate on the first registered item; true when the call was answered.
+bool activate(QDBusConnection bus, const Watcher& watcher)
+{
+    const auto& [name, path] = watcher.itemAddresses.first();
+    QDBusInterface item(name, path, QStringLiteral("org.kde.StatusNotifierItem"), bus);
+    const QDBusMessage reply = item.call(QStringLiteral("Activate"), 10, 10);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+}  // namespace
+
+TEST(TraySniTest, ItemRegistersAndActivateOpensTheWindow)
+{
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.isEmpty());
+    QDBusConnection connection = bus.connection();
+    ASSERT_TRUE(connection.isConnected());
+    Watcher watcher;
+    ASSERT_TRUE(serveWatcher(connection, watcher));
+
+    DesktopRun run;
+    run.environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
+    run.start(run.program(), {QStringLiteral("Demo"), QStringLiteral("Hide")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.itemAddresses.isEmpty(); }, 15000)) << run.log.toStdString();
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("tray: device \"plugged\""))) << run.log.toStdString();
+    EXPECT_TRUE(visibleMainWindow().isEmpty());  // Hide: closed until asked
+
+    // The item's properties come from the program.
+    const auto& [name, path] = watcher.itemAddresses.first();
+    QDBusInterface item(name, path, QStringLiteral("org.kde.StatusNotifierItem"), connection);
+    EXPECT_EQ(item.property("Status").toString(), QStringLiteral("Active"));
+
+    ASSERT_TRUE(activate(connection, watcher));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !visibleMainWindow().isEmpty(); }, 10000)) << run.log.toStdString();
+    EXPECT_TRUE(run.waitForLog(QStringLiteral("main window opened"))) << run.log.toStdString();
+}
+
+TEST(TraySniTest, WatcherStartingLaterGetsTheItem)
+{
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.isEmpty());
+    Watcher watcher;
+    DesktopRun run;
+    run.environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
+    run.start(run.program(), {QStringLiteral("Demo"), QStringLiteral("Hide")});
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("no system tray yet"))) << run.log.toStdString();
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("tray: device \"plugged\""))) << run.log.toStdString();
+
+    QDBusConnection connection = bus.connection();
+    ASSERT_TRUE(serveWatcher(connection, watcher));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.itemAddresses.isEmpty(); }, 10000)) << run.log.toStdString();
+    EXPECT_TRUE(run.waitForLog(QStringLiteral("a system tray appeared"))) << run.log.toStdString();
+    ASSERT_TRUE(activate(connection, watcher));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !visibleMainWindow().isEmpty(); }, 10000)) << run.log.toStdString();
+}
+
+#include "tray_sni_test.moc"
