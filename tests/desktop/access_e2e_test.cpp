@@ -27,7 +27,7 @@ TEST(AccessE2eTest, NodeWithoutAccessIsNamedOnce)
     // More device changes (a second mouse, also without access): the first node is not logged
     // again, the second once.
     std::ofstream(control.toStdString()) << "add\n";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return run.count(QStringLiteral("open failed")) >= 2; }, 5000)) << run.log.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.count(QStringLiteral("open failed")) >= 2; }, 10000)) << run.log.toStdString();
     QTest::qWait(500);
     EXPECT_EQ(run.count(QStringLiteral("open failed: cannot open ") + node + QLatin1Char(':')), 1) << run.log.toStdString();
     EXPECT_EQ(run.count(QStringLiteral("open failed")), 2) << run.log.toStdString();

@@ -5,7 +5,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QObject>
@@ -90,13 +91,23 @@ QString visibleMainWindow()
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
 
-// Calls Activate on the first registered item; true when the call was answered.
-bool activate(QDBusConnection bus, const Watcher& watcher)
+// Calls `method` of the first registered item without blocking: the program may call the
+// watcher meanwhile, so the test keeps serving it while it waits for the answer.
+QDBusMessage callItem(QDBusConnection bus, const Watcher& watcher, const QString& interface,
+                      const QString& method, const QVariantList& args)
 {
     const auto& [name, path] = watcher.itemAddresses.first();
-    QDBusInterface item(name, path, QStringLiteral("org.kde.StatusNotifierItem"), bus);
-    const QDBusMessage reply = item.call(QStringLiteral("Activate"), 10, 10);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    QDBusMessage call = QDBusMessage::createMethodCall(name, path, interface, method);
+    call.setArguments(args);
+    QDBusPendingCall pending = bus.asyncCall(call, 10000);
+    (void)QTest::qWaitFor([&] { return pending.isFinished(); }, 12000);
+    return pending.reply();
+}
+
+bool activate(QDBusConnection bus, const Watcher& watcher)
+{
+    return callItem(bus, watcher, QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"), {10, 10})
+               .type() == QDBusMessage::ReplyMessage;
 }
 
 }  // namespace
@@ -118,9 +129,11 @@ TEST(TraySniTest, ItemRegistersAndActivateOpensTheWindow)
     EXPECT_TRUE(visibleMainWindow().isEmpty());  // Hide: closed until asked
 
     // The item's properties come from the program.
-    const auto& [name, path] = watcher.itemAddresses.first();
-    QDBusInterface item(name, path, QStringLiteral("org.kde.StatusNotifierItem"), connection);
-    EXPECT_EQ(item.property("Status").toString(), QStringLiteral("Active"));
+    const QDBusMessage status = callItem(connection, watcher, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                         QStringLiteral("Get"),
+                                         {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Status")});
+    ASSERT_EQ(status.type(), QDBusMessage::ReplyMessage) << status.errorMessage().toStdString();
+    EXPECT_EQ(status.arguments().value(0).value<QDBusVariant>().variant().toString(), QStringLiteral("Active"));
 
     ASSERT_TRUE(activate(connection, watcher));
     EXPECT_TRUE(QTest::qWaitFor([] { return !visibleMainWindow().isEmpty(); }, 10000)) << run.log.toStdString();
@@ -142,6 +155,7 @@ TEST(TraySniTest, WatcherStartingLaterGetsTheItem)
     ASSERT_TRUE(serveWatcher(connection, watcher));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.itemAddresses.isEmpty(); }, 10000)) << run.log.toStdString();
     EXPECT_TRUE(run.waitForLog(QStringLiteral("a system tray appeared"))) << run.log.toStdString();
+
     ASSERT_TRUE(activate(connection, watcher));
     EXPECT_TRUE(QTest::qWaitFor([] { return !visibleMainWindow().isEmpty(); }, 10000)) << run.log.toStdString();
 }
