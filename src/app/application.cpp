@@ -13,6 +13,7 @@
 #include "platform/ui/window_message.h"
 #include "shell/button_menu.h"
 #include "shell/control_factories.h"
+#include "platform/x11/x11_session.h"
 #include "update/form_update.h"
 
 #include "build_config.h"
@@ -272,6 +273,8 @@ bool Application::StartUp(TForm1& mainForm)
     mainForm.setWindowTitle(QString::fromLatin1(kInstanceName));
     listenForInstances();
     qCInfo(lcApp) << "started" << (state.demoMode ? "in demo mode" : "");
+    if (const QString notice = MissingX11Notice(); !notice.isEmpty())
+        qCWarning(lcApp).noquote() << notice;
     return true;
 }
 

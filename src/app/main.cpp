@@ -1,14 +1,20 @@
 // Entry point of qtx-k27, the configuration tool of the QTX-K27 mouse.
 #include "app/application.h"
+#include "app/display_choice.h"
 #include "app/startup_message.h"
 
 #include <QApplication>
 
+#include <cstdio>
 #include <exception>
 
 int main(int argc, char** argv)
 {
-    PrepareDisplay();
+    std::string error;
+    if (!PrepareDisplay(argc, argv, error)) {
+        std::fprintf(stderr, "qtx-k27: %s\n", error.c_str());
+        return 1;
+    }
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     try {

@@ -6,20 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-bool PrepareDisplay()
-{
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        return true;
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return false;
-    }
-    // A display is named but may not answer: fall back to the off-screen platform then.
-    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-                                   ? "xcb;offscreen" : "wayland;xcb;offscreen");
-    return true;
-}
-
 bool HasDisplay()
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))

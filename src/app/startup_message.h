@@ -4,9 +4,6 @@
 
 #include <QString>
 
-// Chooses the off-screen platform when no display can be reached, before the application object
-// exists. Returns whether a display is expected.
-bool PrepareDisplay();
 // Whether message boxes can be shown (a real display, not the off-screen platform).
 bool HasDisplay();
 void ShowStartupMessage(const QString& title, const QString& text);

@@ -4,6 +4,7 @@
 #include "device/class_device.h"
 #include "device/device_host.h"
 #include "shell/popup_menus.h"
+#include "platform/x11/x11_session.h"
 #include "shell/status_text.h"
 #include "skin/skin.h"
 
@@ -329,7 +330,9 @@ void TForm1::UpdateStatusDisplay()
         notSupported = 265;
     else if (model && model->IsOpen() && model->hardwareError)
         notSupported = 284;
-    const QString warning = notSupported >= 0 ? QString::fromStdU16String(host.Text(notSupported)) : accessProblem;
+    QString warning = notSupported >= 0 ? QString::fromStdU16String(host.Text(notSupported)) : accessProblem;
+    if (warning.isEmpty())
+        warning = MissingX11Notice();
     mainSkin->SetCaption(QStringLiteral("Not Support Caption"), warning);
     qCDebug(lcShell).noquote() << QStringLiteral("status: %1 | %2 | FW: %3%4 | %5")
                                       .arg(displayName, versions, firmware,

@@ -1,0 +1,11 @@
+// Whether the program runs as an X11 client. Typing texts into other programs, following the
+// program whose window was created (per-program profiles), the macro recorder's keyboard record
+// and dragging skinned windows use X11; on another platform they are off and the window says so.
+#pragma once
+
+#include <QString>
+
+bool RunsOnX11();
+// What is off without X11, for the window's status line; empty on X11 and on the off-screen
+// platform (which shows no window).
+QString MissingX11Notice();
