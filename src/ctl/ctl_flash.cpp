@@ -134,7 +134,7 @@ int RunFlash(CtlSession& session, const CtlRequest& request)
         file = info.absoluteFilePath().toStdU16String();
     }
     std::string error;
-    CtlModel* model = session.Attach(request.device, error);
+    CtlModel* model = session.Attach(request.device, error, true);
     if (!model) {
         std::fprintf(stderr, "qtx-k27ctl: %s\n", error.c_str());
         return kExitFailure;

@@ -6,6 +6,7 @@
 #include "platform/hid/hid_device.h"
 #include "platform/hid/hidraw_controller.h"
 #include "shell/startup_state.h"
+#include "update/firmware_update.h"
 
 #include "build_config.h"
 
@@ -111,7 +112,7 @@ bool CtlSession::ClaimMouse(std::string& error)
     return false;
 }
 
-CtlModel* CtlSession::Attach(int index, std::string& error)
+CtlModel* CtlSession::Attach(int index, std::string& error, bool allowUnsupported)
 {
     if (!ClaimMouse(error))
         return nullptr;
@@ -133,6 +134,11 @@ CtlModel* CtlSession::Attach(int index, std::string& error)
                           : "cannot open " + device->nodePath() + ": " + device->lastError();
         model.reset();
         return nullptr;
+    }
+    if (!model->versionSupported) {
+        error = "the mouse's firmware " + QString::fromStdU16String(VersionText(model->deviceVersion)).toStdString()
+            + " is not supported; \"qtx-k27ctl flash\" installs the built-in firmware";
+        return allowUnsupported ? model.get() : nullptr;
     }
     return model.get();
 }

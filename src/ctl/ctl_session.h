@@ -44,8 +44,9 @@ public:
     bool ClaimMouse(std::string& error);
 
     // Claims the mouse, attaches mouse `index` and synchronises with it as the program does at
-    // attach (reads its memory, adopts or repairs it). Null with the reason on failure.
-    CtlModel* Attach(int index, std::string& error);
+    // attach (reads its memory, adopts or repairs it). Null with the reason on failure; a mouse
+    // with unsupported firmware only when `allowUnsupported` (flashing it), with the reason set.
+    CtlModel* Attach(int index, std::string& error, bool allowUnsupported = false);
     CtlModel* Model() { return model.get(); }
 
 private:

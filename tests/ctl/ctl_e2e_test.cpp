@@ -59,8 +59,9 @@ public:
     {
         // k27-sim writes the file at the first change; until then the mouse has its factory memory.
         qtxsim::SimMemory m;
-        if (QFile::exists(memoryFile))
+        if (QFile::exists(memoryFile)) {
             EXPECT_TRUE(m.load(memoryFile.toStdString()));
+        }
         return m;
     }
 
@@ -127,6 +128,27 @@ TEST(CtlE2eTest, SettingsReachTheMouseAndTheStoredProfile)
     EXPECT_EQ(stored.settings.reportRateCode, 1);
     EXPECT_EQ(stored.settings.activeDpiStage, 3);
     EXPECT_EQ(stored.settings.lightOn, 0);
+}
+
+TEST(CtlE2eTest, ProfilesExportImportActivate)
+{
+    CtlSandbox box;
+    const QString file = box.dir.path() + QStringLiteral("/p1.QTX-K27");
+    const QString junk = box.dir.path() + QStringLiteral("/junk.QTX-K27");
+    QFile(junk).open(QIODevice::WriteOnly);
+    // Profile 1 (500 Hz) exported; the mouse's profile set to 125 Hz; the export imported as
+    // profile 3 (stored only: it is not the active one) and then made active: the mouse is at
+    // 500 Hz again and profile 3 is the active one.
+    const CtlRun r = box.inSim({}, QStringLiteral(
+        "$CTL profile export 1 %1 && $CTL set rate 125 && $CTL profile import 3 %1 && $CTL profile activate 3 "
+        "&& $CTL profile list; $CTL profile import 2 %2; echo \"junk: $?\"").arg(file, junk));
+    EXPECT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("profile 3 active\n"))) << describe(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral(" 1\tPROFILE1\t\n 2\tPROFILE2\t\n*3\tPROFILE1\t\n"))) << describe(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("junk: 1"))) << describe(r);
+    EXPECT_EQ(box.memory().settingsBlock()[qtxsim::settings::kReportRate], 2);
+    EXPECT_EQ(box.storedProfile(0).settings.reportRateCode, 8);  // profile 1 keeps its 125 Hz
+    EXPECT_EQ(box.storedProfile(2).settings.reportRateCode, 2);
 }
 
 TEST(CtlE2eTest, ExitCodesOfUsageAndFailure)
