@@ -10,10 +10,10 @@
 #include "macro/form_setup.h"
 #include "platform/hid/hidraw_controller.h"
 #include "platform/x11/pointer_settings.h"
+#include "platform/x11/x11_session.h"
 #include "platform/ui/window_message.h"
 #include "shell/button_menu.h"
 #include "shell/control_factories.h"
-#include "platform/x11/x11_session.h"
 #include "update/form_update.h"
 
 #include "build_config.h"
