@@ -274,7 +274,7 @@ bool Application::StartUp(TForm1& mainForm)
     listenForInstances();
     qCInfo(lcApp) << "started" << (state.demoMode ? "in demo mode" : "");
     if (const QString notice = MissingX11Notice(); !notice.isEmpty())
-        qCWarning(lcApp).noquote() << notice;
+        qCWarning(lcApp).noquote() << "platform" << QGuiApplication::platformName() << "-" << notice;
     return true;
 }
 

@@ -21,7 +21,7 @@ QString TForm1::FindAccessProblem(QString* details) const
             continue;
         for (int i = 0; i < host.deviceTable.Count(); ++i) {
             TClassDevice* model = host.deviceTable.At(i);
-            if (model && !model->IsVirtual() && model->MatchHidDevice(device)) {
+            if (model && model->MatchHidDevice(device)) {
                 if (details)
                     *details = QString::fromStdString(HidAccessProblem(device->nodePath(), device->openError()));
                 return QString::fromStdString(HidAccessSummary(device->nodePath()));

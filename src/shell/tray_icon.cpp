@@ -37,8 +37,16 @@ void TForm1::createTrayIcon()
         return;
     trayIcon = new QSystemTrayIcon(this);
     connect(trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-        if (r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Trigger)
-            CoolTrayIcon1DblClick();
+        if (r != QSystemTrayIcon::DoubleClick && r != QSystemTrayIcon::Trigger)
+            return;
+        // No window to open while the mouse cannot be opened: say why again.
+        if (!trayConfig->isEnabled() && !accessProblem.isEmpty()) {
+            QString details;
+            FindAccessProblem(&details);
+            trayIcon->showMessage(trayHint, details.isEmpty() ? accessProblem : details, QSystemTrayIcon::Warning);
+            return;
+        }
+        CoolTrayIcon1DblClick();
     });
     trayIcon->setToolTip(trayToolTip());
     trayIcon->setIcon(trayLook);

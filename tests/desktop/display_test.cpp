@@ -63,7 +63,8 @@ TEST(DisplayTest, WithoutX11TheWindowSaysWhatIsOff)
     DesktopRun run;
     run.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("minimal"));
     run.start(run.program(), {QStringLiteral("Demo")});
-    EXPECT_TRUE(run.waitForLog(QStringLiteral("status: .*\\| Without X11 \\(minimal\\): typing texts, per-program "
-                                              "profiles, the macro recorder and window dragging are off")))
+    EXPECT_TRUE(run.waitForLog(QStringLiteral("status: .*\\| No X11: typing, program profiles, macro recording "
+                                              "and window dragging are off")))
         << run.log.toStdString();
+    EXPECT_TRUE(run.log.contains(QStringLiteral("platform minimal - No X11"))) << run.log.toStdString();
 }

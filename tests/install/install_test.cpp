@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -150,9 +151,12 @@ TEST_F(InstallTest, InstalledProgramRunsFromThePrefix)
         return !window.isEmpty();
     }, 15000);
     EXPECT_TRUE(shown) << QString::fromLocal8Bit(p.readAll()).toStdString();
-    // Its skin: the main window has the skin's size.
+    // Its skin from the prefix: the main window has the size of the installed main picture.
+    const QSize skin = QImage(prefix() + QStringLiteral("/share/qtx-k27/skins/Main_Normal.bmp")).size();
+    ASSERT_FALSE(skin.isEmpty());
     const QString geometry = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window.section(QLatin1Char('\n'), 0, 0)}).output;
-    EXPECT_TRUE(geometry.contains(QStringLiteral("960x640"))) << geometry.toStdString();
+    EXPECT_TRUE(geometry.contains(QStringLiteral("Geometry: %1x%2").arg(skin.width()).arg(skin.height())))
+        << geometry.toStdString();
 
     // User files in $XDG_CONFIG_HOME/qtx-k27, nothing beside the installed executable.
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(xdg + QStringLiteral("/qtx-k27/lightSyncData.bin")); }, 5000));

@@ -11,7 +11,6 @@ QString MissingX11Notice()
 {
     if (RunsOnX11() || QGuiApplication::platformName() == QLatin1String("offscreen"))
         return QString();
-    return QStringLiteral("Without X11 (%1): typing texts, per-program profiles, the macro recorder and "
-                          "window dragging are off")
-        .arg(QGuiApplication::platformName());
+    // One line of the main window's warning row.
+    return QStringLiteral("No X11: typing, program profiles, macro recording and window dragging are off");
 }
