@@ -171,6 +171,25 @@ bool keyDown(Display* display, KeySym sym)
     return code != 0 && (keys[code / 8] & (1 << (code % 8)));
 }
 
+// The key codes that give no symbol at all.
+std::vector<int> emptyKeyCodes(Display* display)
+{
+    int minCode = 0, maxCode = 0, perCode = 0;
+    XDisplayKeycodes(display, &minCode, &maxCode);
+    KeySym* syms = XGetKeyboardMapping(display, KeyCode(minCode), maxCode - minCode + 1, &perCode);
+    std::vector<int> empty;
+    for (int code = minCode; syms && code <= maxCode; ++code) {
+        bool none = true;
+        for (int level = 0; level < perCode; ++level)
+            none = none && syms[(code - minCode) * perCode + level] == NoSymbol;
+        if (none)
+            empty.push_back(code);
+    }
+    if (syms)
+        XFree(syms);
+    return empty;
+}
+
 }  // namespace
 
 TEST(TextTyper, TypesLayoutAndNonLayoutCharactersIntoTheFocusedWindow)
@@ -209,8 +228,12 @@ TEST(TextTyper, MoreDistinctMissingCharactersThanSpareCodesStillArrive)
         text += char16_t(0x4E00 + i);
         expected += char32_t(0x4E00 + i);
     }
+    const std::vector<int> emptyBefore = emptyKeyCodes(client.display);
     ASSERT_TRUE(typer.TypeText(text));
     EXPECT_EQ(client.take(expected.size()), expected);
+    // Every key code lent to a character gets its empty mapping back, also those lent before a wait.
+    typer.RestoreSpareKeys();
+    EXPECT_EQ(emptyKeyCodes(client.display), emptyBefore);
 }
 
 TEST(TextTyper, CapsLockDoesNotTurnTheCaseAroundAndStaysOn)
@@ -333,19 +356,8 @@ TEST(TextTyper, ATextWithCharactersThatCannotBeTypedIsReportedAsNotTyped)
     ASSERT_NE(client.display, nullptr);
     Display* d = client.display;
     // Every key code without symbols gets one: nothing is left for characters the layout lacks.
-    int minCode = 0, maxCode = 0, perCode = 0;
-    XDisplayKeycodes(d, &minCode, &maxCode);
-    KeySym* syms = XGetKeyboardMapping(d, KeyCode(minCode), maxCode - minCode + 1, &perCode);
-    ASSERT_NE(syms, nullptr);
-    std::vector<int> filled;
-    for (int code = minCode; code <= maxCode; ++code) {
-        bool empty = true;
-        for (int level = 0; level < perCode; ++level)
-            empty = empty && syms[(code - minCode) * perCode + level] == NoSymbol;
-        if (empty)
-            filled.push_back(code);
-    }
-    XFree(syms);
+    const std::vector<int> filled = emptyKeyCodes(d);
+    ASSERT_FALSE(filled.empty());
     for (const int code : filled) {
         KeySym f35[1] = {XK_F35};
         XChangeKeyboardMapping(d, code, 1, f35, 1);

@@ -194,9 +194,9 @@ int TextTyper::takeSpareKey(unsigned long keysym)
         return 0;
     if (spareInUse.size() >= spareKeys.size()) {
         // Every spare code carries a character of this text: let the receiver read what was typed,
-        // then start over.
+        // then start over (with every code given back, so that none stays lent past the text).
         waitForClient();
-        spareInUse.clear();
+        RestoreSpareKeys();
     }
     int code = 0;
     for (const int spare : spareKeys) {
