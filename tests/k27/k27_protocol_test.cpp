@@ -230,6 +230,28 @@ TEST(K27Apply, AfterAFailedAttachReadTheNextApplyWritesEveryBlock)
     EXPECT_TRUE(rig.memoryWrites().empty());
 }
 
+TEST(K27Apply, AfterAFailedWriteTheNextApplyWritesEveryBlock)
+{
+    K27Rig rig;
+    qtxsim::SimMouse& mouse = rig.plug();
+    MacroRecord& key = *rig.k27->GetKeyRecord(0, -1);
+    const ActionBlock before = key.action;
+    // The mouse takes the block but never says it is done: the write fails, the block is in it.
+    key.action = CatalogueBlock(kRowRightClick);
+    mouse.faults().readyDelayPolls = kK27WritePolls;
+    rig.k27->ApplyChanges(true);
+    mouse.faults().readyDelayPolls = 0;
+
+    // Taken back before the next Apply: the block matches the copy of before the failed write,
+    // yet the mouse holds the other one.
+    key.action = before;
+    rig.hid.clearTransfers();
+    rig.k27->ApplyChanges(true);
+    const ProfileRecord& active = rig.k27->Profiles().profile(static_cast<std::size_t>(rig.k27->activeProfile));
+    EXPECT_EQ(std::memcmp(mouse.memory().keyBlock(0).data(), &active.keyBlocks[0], sizeof(KeyBlock)), 0);
+    EXPECT_TRUE(mouse.memory().checksumsValid());
+}
+
 TEST(K27Memory, WritesAndReadsAreChunkedInto512And128ByteBlocks)
 {
     K27Rig rig;

@@ -110,9 +110,10 @@ void TClassDeviceQTXK27::WriteProfileToDevice(bool makeActive, bool force)
             if (ok)
                 deviceKeyCopy[k] = target.keyBlocks[k];
         }
-        if (ok)
-            deviceCopiesKnown = true;
-        else
+        // A block whose write failed may be in the mouse in part or in full: its copy no longer
+        // tells, so the next Apply writes every block.
+        deviceCopiesKnown = ok;
+        if (!ok)
             qCDebug(lcK27) << "write: device memory write failed";
         SendCommand(kK27CommandEndWrite, 0, nullptr, 0);
         RefreshLedPreview();
