@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -173,6 +174,12 @@ TEST_F(ProgramEditor, FileDialogTakesOnlyExecutableFiles)
                 if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
                     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
                     EXPECT_TRUE(dialog->filter() & QDir::Executable);
+                    // The dialog lists the folder in the background and, once it is listed,
+                    // selects its start file into the name box: type only after that.
+                    auto* model = dialog->findChild<QFileSystemModel*>();
+                    ASSERT_TRUE(model);
+                    QTest::qWaitFor([&] { return model->rowCount(model->index(dir.path())) > 0; }, 5000);
+                    QTest::qWait(100);
                     // As a user types a name into the dialog's name box and confirms it.
                     auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                     ASSERT_TRUE(nameBox);
