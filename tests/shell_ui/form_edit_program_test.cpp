@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -173,7 +174,12 @@ TEST_F(ProgramEditor, FileDialogTakesOnlyExecutableFiles)
                 if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
                     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
                     EXPECT_TRUE(dialog->filter() & QDir::Executable);
-                    // As a user types a name into the dialog's name box and confirms it.
+                    // As a user types a name into the dialog's name box and confirms it, once the
+                    // folder is listed (the listing would set the box to the preselected file).
+                    auto* listing = dialog->findChild<QFileSystemModel*>();
+                    ASSERT_TRUE(listing);
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return listing->rowCount(listing->index(dir.path())) > 0; }));
+                    QTest::qWait(50);
                     auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                     ASSERT_TRUE(nameBox);
                     nameBox->setText(name);
