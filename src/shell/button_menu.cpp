@@ -49,6 +49,14 @@ constexpr std::array<std::u16string_view, kTextLanguageCount> kNotAProgramText =
     u"此檔案無法作為程式啟動。請選擇可執行檔。",
     u"Ce fichier ne peut pas être lancé comme programme. Choisissez un fichier exécutable.",
 };
+// Told when the program's full path is longer than a key's buffer keeps.
+constexpr std::array<std::u16string_view, kTextLanguageCount> kPathTooLongText = {
+    u"The full path of this program is longer than 520 characters. Choose a program with a shorter path.",
+    u"Der vollständige Pfad dieses Programms ist länger als 520 Zeichen. Wählen Sie ein Programm mit kürzerem Pfad.",
+    u"此程序的完整路径超过 520 个字符。请选择路径较短的程序。",
+    u"此程式的完整路徑超過 520 個字元。請選擇路徑較短的程式。",
+    u"Le chemin complet de ce programme dépasse 520 caractères. Choisissez un programme au chemin plus court.",
+};
 
 // A caption as a menu shows it: '&' is not an accelerator mark.
 QString menuText(QString text)
@@ -236,17 +244,22 @@ bool ButtonFunctionMenu::AssignProgramOrText(const MenuNode& node, int buttonInd
 
 bool ButtonFunctionMenu::AcceptProgramPath(QString& path) const
 {
+    const std::array<std::u16string_view, kTextLanguageCount>* refusal = &kNotAProgramText;
     if (ClassifyLaunchPath(path) == LaunchKind::Executable) {
-        path = QFileInfo(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))).absoluteFilePath();
-        return true;
+        const QString absolute =
+            QFileInfo(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))).absoluteFilePath();
+        // A cut path would name another file, or none.
+        if (absolute.size() <= kBufferChars) {
+            path = absolute;
+            return true;
+        }
+        refusal = &kPathTooLongText;
     }
     qCInfo(lcButtons) << "refused as a program:" << path;
     if (services_.showMessage) {
-        const std::size_t language = static_cast<std::size_t>(textTable()->language);
+        const std::u16string_view message = (*refusal)[static_cast<std::size_t>(textTable()->language)];
         services_.showMessage(QLatin1String(kMessageHintSkin), caption(EntryIndex("AssignLaunch")),
-                              QString::fromUtf16(kNotAProgramText[language].data(),
-                                                 static_cast<qsizetype>(kNotAProgramText[language].size())),
-                              path);
+                              QString::fromUtf16(message.data(), static_cast<qsizetype>(message.size())), path);
     }
     return false;
 }

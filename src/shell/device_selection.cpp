@@ -259,6 +259,12 @@ void TForm1::BringToForeground()
         showNormal();
     else
         show();
+    // A window that blocks this one (an editor, a message) stays above it: hidden behind the main
+    // window it could not be answered, and the main window would take no clicks.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this && modal->isVisible()) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 void TForm1::SetTrayPresence(int mode)

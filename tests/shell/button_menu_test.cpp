@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
@@ -246,6 +247,33 @@ TEST_F(ButtonMenu, RefusedProgramIsExplainedInTheLanguage)
     ASSERT_EQ(messages.size(), 2);
     EXPECT_TRUE(messages[1].startsWith(QStringLiteral("skin_message_hint.ini|Programm starten|Diese Datei")))
         << messages[1].toStdString();
+}
+
+TEST_F(ButtonMenu, ProgramWhosePathDoesNotFitIsRefused)
+{
+    // A program deep in the file system: a short path typed relative to the working folder
+    // becomes an absolute path of more than 520 characters, which a key cannot keep whole.
+    QTemporaryDir dir;
+    QString deep = dir.path();
+    while (deep.size() <= 520)
+        deep += QLatin1Char('/') + QString(100, QLatin1Char('d'));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    QFile program(deep + QStringLiteral("/tool"));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\nexit 0\n");
+    program.close();
+    program.setPermissions(program.permissions() | QFile::ExeOwner);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(deep));
+    editor.answerText = QStringLiteral("tool");
+    const ActionBlock kept = action(3);
+    const bool changed = choose("AssignLaunch", 3);
+    QDir::setCurrent(before);
+    EXPECT_FALSE(changed);
+    EXPECT_TRUE(SameBytes(kept, action(3)));
+    EXPECT_EQ(launchPath(3), QString());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("520"))) << messages[0].toStdString();
 }
 
 TEST_F(ButtonMenu, TextIsCutAt520Characters)

@@ -90,6 +90,29 @@ TEST_F(MainWindow, FirstArrivalOpensOnceSecondMouseDoesNotReopenLossFallsBackThe
     EXPECT_EQ(form->TrayIconState(), QStringLiteral("unplugged"));
 }
 
+TEST_F(MainWindow, AMouseTakenOverWhileAModalWindowIsOpenLeavesThatWindowInFront)
+{
+    start();
+    const int first = hid.addMouse();
+    settle();
+    ASSERT_TRUE(form->isVisible());
+    hid.addMouse();
+    settle();
+
+    // A window that blocks the main one (an editor, a message) is open when the current mouse
+    // goes and the model takes the other one: the window the user must answer stays in front.
+    QWidget modal(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.resize(200, 100);
+    modal.show();
+    modal.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&modal));
+    hid.unplug(first);
+    settle(200);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), &modal);
+}
+
 TEST_F(MainWindow, HideKeepsTheWindowClosedAtFirstArrival)
 {
     state.showOnFirstArrival = false;

@@ -174,13 +174,12 @@ TEST_F(ProgramEditor, FileDialogTakesOnlyExecutableFiles)
                 if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
                     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
                     EXPECT_TRUE(dialog->filter() & QDir::Executable);
-                    // The dialog lists the folder in the background and, once it is listed,
-                    // selects its start file into the name box: type only after that.
-                    auto* model = dialog->findChild<QFileSystemModel*>();
-                    ASSERT_TRUE(model);
-                    QTest::qWaitFor([&] { return model->rowCount(model->index(dir.path())) > 0; }, 5000);
-                    QTest::qWait(100);
-                    // As a user types a name into the dialog's name box and confirms it.
+                    // As a user types a name into the dialog's name box and confirms it, once the
+                    // folder is listed (the listing would set the box to the preselected file).
+                    auto* listing = dialog->findChild<QFileSystemModel*>();
+                    ASSERT_TRUE(listing);
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return listing->rowCount(listing->index(dir.path())) > 0; }));
+                    QTest::qWait(50);
                     auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                     ASSERT_TRUE(nameBox);
                     nameBox->setText(name);
