@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -77,6 +78,22 @@ ProfileRecord storedProfile(CtlSession& session, int index)
     if (!ReadProfileFile(path, record))
         ResetProfileRecord(record, index);
     return record;
+}
+
+// Whether `path` lies in the program's configuration folder (also through another spelling of the
+// path or a link): an export there would replace a stored profile, the active-profile index or the
+// macro library behind the program's back.
+bool inConfigFolder(CtlSession& session, const std::filesystem::path& path)
+{
+    std::error_code error;
+    std::filesystem::path folder =
+        std::filesystem::weakly_canonical(std::filesystem::path(session.Host().configFolder), error);
+    if (error || folder.empty())
+        return false;
+    if (!folder.has_filename())  // the folder's name ends in a slash
+        folder = folder.parent_path();
+    const std::filesystem::path target = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+    return !error && target.parent_path() == folder;
 }
 
 DpiContext dpiContext(const CtlModel& model)
@@ -376,6 +393,8 @@ int runProfile(CtlSession& session, const CtlRequest& request)
         return applyAndCheck(*model, "profile " + std::to_string(index + 1) + " active");
     }
     if (what == "export" && w.size() == 4 && profileArgument(w[2], index)) {
+        if (inConfigFolder(session, w[3]))
+            return fail(w[3] + " is in the program's configuration folder; export to a file outside it");
         ProfileStore store{std::filesystem::path(session.Host().configFolder)};
         store.profile(static_cast<std::size_t>(index)) = storedProfile(session, index);
         if (!store.ExportProfile(index, std::filesystem::path(w[3])))

@@ -151,6 +151,30 @@ TEST(CtlE2eTest, ProfilesExportImportActivate)
     EXPECT_EQ(box.storedProfile(2).settings.reportRateCode, 2);
 }
 
+TEST(CtlE2eTest, ExportNeverReplacesTheProgramsOwnFiles)
+{
+    CtlSandbox box;
+    // The stored profiles exist once the mouse was read.
+    const CtlRun first = box.inSim({}, QStringLiteral("$CTL get"));
+    ASSERT_EQ(first.exitCode, 0) << describe(first);
+    const QString config = box.bin + QStringLiteral("config/");
+    for (const QString& target : {config + QStringLiteral("Default1.QTX-K27"),
+                                  config + QStringLiteral("../config/./Default1.QTX-K27"),
+                                  config + QStringLiteral("new.QTX-K27")}) {
+        const CtlRun r = box.ctl({QStringLiteral("profile"), QStringLiteral("export"), QStringLiteral("2"), target});
+        EXPECT_EQ(r.exitCode, 1) << target.toStdString() << "\n" << describe(r);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("configuration folder"))) << describe(r);
+    }
+    EXPECT_EQ(QString::fromStdU16String(std::u16string(box.storedProfile(0).profileName.text())), QStringLiteral("PROFILE1"));
+    EXPECT_FALSE(QFile::exists(config + QStringLiteral("new.QTX-K27")));
+    // Beside it, the export is written.
+    const QString outside = box.dir.path() + QStringLiteral("/p2.QTX-K27");
+    const CtlRun r = box.ctl({QStringLiteral("profile"), QStringLiteral("export"), QStringLiteral("2"), outside});
+    EXPECT_EQ(r.exitCode, 0) << describe(r);
+    ProfileRecord exported;
+    EXPECT_TRUE(ReadProfileFile(outside.toStdString(), exported));
+}
+
 TEST(CtlE2eTest, ExitCodesOfUsageAndFailure)
 {
     CtlSandbox box;
