@@ -114,8 +114,8 @@ int applyAndCheck(CtlModel& model, const std::string& done)
 {
     model.ApplyChanges(true);
     if (!mouseHoldsActiveProfile(model))
-        return fail("the mouse did not take the change (unplugged or not answering); the stored "
-                    "profile has it and the program writes it at the next attach");
+        return fail("the mouse did not take the change (unplugged or not answering); run the command "
+                    "again when it is back: the mouse's memory counts at the next attach");
     std::printf("%s\n", done.c_str());
     return kExitOk;
 }

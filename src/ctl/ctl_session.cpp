@@ -130,8 +130,14 @@ CtlModel* CtlSession::Attach(int index, std::string& error, bool allowUnsupporte
     model = std::make_unique<CtlModel>(&host, device);
     if (model->PollConnection() != 1 || !model->IsOpen()) {
         const int openError = device->openError() ? device->openError() : device->probeAccess();
-        error = openError ? HidAccessProblem(device->nodePath(), openError)
-                          : "cannot open " + device->nodePath() + ": " + device->lastError();
+        const std::string& reason = device->lastError();
+        if (openError)
+            error = HidAccessProblem(device->nodePath(), openError);
+        else if (reason.rfind("cannot open", 0) == 0)
+            error = reason;
+        else
+            error = "the mouse at " + device->nodePath() + " did not answer (unplugged or not answering)"
+                + (reason.empty() ? "" : ": " + reason);
         model.reset();
         return nullptr;
     }

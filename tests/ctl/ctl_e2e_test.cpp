@@ -175,6 +175,24 @@ TEST(CtlE2eTest, ExportNeverReplacesTheProgramsOwnFiles)
     EXPECT_TRUE(ReadProfileFile(outside.toStdString(), exported));
 }
 
+TEST(CtlE2eTest, MouseUnpluggedDuringSet)
+{
+    // Unplugged while it is read at attach, and while the change is written: a failure that says
+    // so, and the next run finds the mouse as it was.
+    for (int transfers : {11, 29}) {
+        CtlSandbox box;
+        const CtlRun r = box.inSim({QStringLiteral("--fault"), QStringLiteral("unplug-after=%1").arg(transfers)},
+                                   QStringLiteral("$CTL set rate 1000"));
+        EXPECT_EQ(r.exitCode, 1) << transfers << "\n" << describe(r);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("(unplugged or not answering)"))) << describe(r);
+        EXPECT_FALSE(r.err.contains(QStringLiteral(": \n"))) << describe(r);
+        const CtlRun again = box.inSim({}, QStringLiteral("$CTL --json get"));
+        EXPECT_EQ(again.exitCode, 0) << describe(again);
+        EXPECT_TRUE(again.out.contains(QStringLiteral("\"rate\": 500"))) << describe(again);
+        EXPECT_EQ(box.storedProfile(0).settings.reportRateCode, 2);
+    }
+}
+
 TEST(CtlE2eTest, ExitCodesOfUsageAndFailure)
 {
     CtlSandbox box;
