@@ -130,6 +130,9 @@ int BootLoader::BootTransfer(BootReport& report)
     bool sent = false;
     for (int attempt = 0; attempt < kBootAttempts && !Terminating() && Open(); ++attempt) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // The events may have taken the mouse away.
+        if (!Open())
+            break;
         if (device.hidDevice->setFeature(report.bytes, kBootReportSize)) {
             sent = true;
             break;
@@ -147,6 +150,8 @@ int BootLoader::BootTransfer(BootReport& report)
     bool received = false;
     for (int attempt = 0; attempt < kBootAttempts && !Terminating() && Open(); ++attempt) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!Open())
+            break;
         std::memset(reply.bytes, 0, kBootReportSize);
         reply.bytes[0] = reportId;
         reply.bytes[1] = static_cast<std::uint8_t>(~command);

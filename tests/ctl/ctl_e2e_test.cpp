@@ -229,6 +229,20 @@ TEST(CtlE2eTest, FlashTakesAnOldMouseToTheBuiltInFirmware)
     EXPECT_EQ(box.memory().version(), 0x0012);
 }
 
+TEST(CtlE2eTest, MouseUnpluggedDuringFlash)
+{
+    // Lost while the boot loader takes the image and while it is verified: a failure with the
+    // reason, never a crash or a success.
+    for (int transfers : {200, 1000}) {
+        CtlSandbox box;
+        const CtlRun r = box.inSim({QStringLiteral("--fw-version"), QStringLiteral("0x0005"), QStringLiteral("--fault"),
+                                    QStringLiteral("unplug-after=%1").arg(transfers)},
+                                   QStringLiteral("$CTL flash --yes"));
+        EXPECT_EQ(r.exitCode, 1) << transfers << "\n" << describe(r);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("the firmware update failed"))) << describe(r);
+    }
+}
+
 TEST(CtlE2eTest, CheckRefusesTruncatedAndRenamedFiles)
 {
     CtlSandbox box;
