@@ -411,8 +411,12 @@ int runProfile(CtlSession& session, const CtlRequest& request)
             return fail(error);
         const std::u16string file = QString::fromStdString(w[3]).toStdU16String();
         TClassDeviceQTXK27& files = session.Files();
-        // Into the profile the mouse holds: written to the mouse as Apply would.
-        if (index == files.activeProfile && !session.Mice().empty()) {
+        // Into the profile the mouse holds: written to the mouse as Apply would. Without the mouse
+        // it would not last: its memory replaces the stored active profile at the next attach.
+        if (index == files.activeProfile) {
+            if (session.Mice().empty())
+                return fail("profile " + std::to_string(index + 1) + " is the one in the mouse: plug the mouse in to"
+                            " import into it, or import into another profile and activate that");
             CtlModel* model = session.Attach(request.device, error);
             if (!model)
                 return fail(error);
@@ -481,8 +485,9 @@ const Command kCommands[] = {
      runSet},
     {"profile", "profile list [--json] | activate N | export N FILE | import N FILE",
      "The five stored profiles (N = 1-5). activate makes profile N the one in the mouse; import\n"
-     "replaces profile N by a profile file (written to the mouse too when N is the active one);\n"
-     "export writes profile N to FILE.\n",
+     "replaces profile N by a profile file (written to the mouse too when N is the active one,\n"
+     "which needs the mouse plugged in); export writes profile N to FILE, a file outside the\n"
+     "program's configuration folder.\n",
      runProfile},
     {"flash", "flash [-d N] [--yes] [FILE.hex]",
      "Flashes the firmware built into the program, or FILE.hex, after the checks of \"check\".\n"

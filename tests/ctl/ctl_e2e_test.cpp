@@ -193,6 +193,22 @@ TEST(CtlE2eTest, MouseUnpluggedDuringSet)
     }
 }
 
+TEST(CtlE2eTest, ImportIntoTheActiveProfileNeedsTheMouse)
+{
+    // Without the mouse, the active profile would take the file only until the mouse's memory
+    // replaces it at the next attach: refused; another profile takes it.
+    CtlSandbox box;
+    const QString file = box.dir.path() + QStringLiteral("/p2.QTX-K27");
+    ASSERT_EQ(box.ctl({QStringLiteral("profile"), QStringLiteral("export"), QStringLiteral("2"), file}).exitCode, 0);
+    const CtlRun refused = box.ctl({QStringLiteral("profile"), QStringLiteral("import"), QStringLiteral("1"), file});
+    EXPECT_EQ(refused.exitCode, 1) << describe(refused);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("plug the mouse in"))) << describe(refused);
+    EXPECT_FALSE(QFile::exists(box.bin + QStringLiteral("config/Default1.QTX-K27")));
+    const CtlRun taken = box.ctl({QStringLiteral("profile"), QStringLiteral("import"), QStringLiteral("3"), file});
+    EXPECT_EQ(taken.exitCode, 0) << describe(taken);
+    EXPECT_EQ(QString::fromStdU16String(std::u16string(box.storedProfile(2).profileName.text())), QStringLiteral("PROFILE2"));
+}
+
 TEST(CtlE2eTest, ExitCodesOfUsageAndFailure)
 {
     CtlSandbox box;
