@@ -371,3 +371,20 @@ TEST_F(K27PagesTest, CaptionsFollowALanguageSwitch)
     EXPECT_EQ(pages().EffectMenu()->actions().value(5)->text(), german(287));
     EXPECT_EQ(pageItem(3, QStringLiteral("Device ComboKey Caption"))->text, german(289));
 }
+
+TEST_F(K27PagesTest, CancelAfterAPreviewRestoresTheStoredLighting)
+{
+    startWithMouse();
+    const std::uint8_t stored = settings().lightOn;
+    ASSERT_EQ(stored, 1);
+    form->OpenPage(kK27BacklightPage);
+    click(2, QStringLiteral("Backlight Effect ON"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return hid.mouse(slot)->liveSettings()[2] == 0; }, 2000));
+
+    // The read command's status acknowledgement must not carry the preview into the profile.
+    form->OnMainItemClick(form->MainSkin(), item("Cancel"));
+    settle(300);
+    EXPECT_EQ(settings().lightOn, stored);
+    EXPECT_EQ(hid.mouse(slot)->liveSettings()[2], stored);
+    EXPECT_TRUE(pageItem(2, QStringLiteral("Backlight Effect ON"))->checked);
+}

@@ -268,6 +268,7 @@ void K27Pages::DpiPageEvent(TSkinButton* item)
     switch (hit.kind) {
     case StageHit::Mode:
     case StageHit::Edit:
+        qCDebug(lcK27Pages) << "DPI page: stage" << hit.stage + 1 << "active";
         settings.activeDpiStage = static_cast<std::uint8_t>(hit.stage);
         RefreshDpiPage(true);
         ScheduleLiveSettings();

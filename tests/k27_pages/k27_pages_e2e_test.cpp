@@ -1,0 +1,311 @@
+// The K27's pages end to end: qtx-k27, unchanged, inside k27-sim on a private X display, driven by
+// real pointer clicks and key presses (xdotool) on its rendered window. What the mouse ends up
+// with is read back through the simulator: the memory file it keeps, and the live settings reports
+// it traces with their time. Screenshots of every page go to <build>/e2e-pages/.
+#include "sim_memory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+QString buildDir() { return QString::fromLocal8Bit(std::getenv("QTX_BUILD_DIR")); }
+
+constexpr char kWindowTitle[] = "QTX K27 Gaming Software Semaphore";
+
+// Settings bytes (the first block of the memory file).
+constexpr int kReportRate = 0, kActiveStage = 1, kLightOn = 2, kLightEffect = 3, kFirstStageCode = 8;
+
+// Points of the main window (960 x 640; the pages lie at 220, 126).
+struct Point {
+    int x, y;
+};
+constexpr Point kTab[] = {{308, 74}, {488, 74}, {668, 74}, {848, 74}};
+constexpr Point kApply{790, 615}, kCancel{892, 615};
+constexpr Point kRate1000{890, 300};         // "Report Rate 1000 Caption"
+constexpr Point kStage4Mode{312, 424};       // "DPI4 Mode" (5 stages)
+constexpr Point kStage1EditOf8{827, 232};    // "DPI1-2 Edit" (8 stages)
+constexpr Point kEffectButton{400, 284};     // "Backlight Effect"
+constexpr Point kLightSwitch{400, 246};      // "Backlight Effect ON"
+
+QString xdotool(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    p.waitForFinished(5000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+// The program in a folder of its own, inside k27-sim with one mouse whose memory lives in a file.
+class PagesRun {
+public:
+    explicit PagesRun(QString name) : name(std::move(name))
+    {
+        const QString bin = buildDir() + QStringLiteral("/bin/");
+        folder = dir.path() + QStringLiteral("/prog/");
+        QDir().mkpath(folder + QStringLiteral("config"));
+        QFile::copy(bin + QStringLiteral("qtx-k27"), folder + QStringLiteral("qtx-k27"));
+        QFile::link(bin + QStringLiteral("skins"), folder + QStringLiteral("skins"));
+        memoryFile = dir.path() + QStringLiteral("/mouse.bin");
+        // A mouse with factory memory.
+        qtxsim::SimMemory().save(memoryFile.toStdString());
+    }
+    ~PagesRun()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            std::ofstream((dir.path() + QStringLiteral("/control")).toStdString()) << "quit\n";
+            if (!process.waitForFinished(5000))
+                process.kill();
+            process.waitForFinished(2000);
+        }
+    }
+
+    void setLanguage(int language)
+    {
+        QFile ini(folder + QStringLiteral("config/config_main.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Setting]\nLanguage=%1\n").arg(language).toUtf8());
+    }
+
+    void start(const QStringList& simOptions = {})
+    {
+        QStringList args{QStringLiteral("--no-stdin"), QStringLiteral("--quiet"), QStringLiteral("--trace-live"),
+                         QStringLiteral("--control"), dir.path() + QStringLiteral("/control"),
+                         QStringLiteral("--memory-file"), memoryFile};
+        args << simOptions << QStringLiteral("--") << folder + QStringLiteral("qtx-k27");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qtx.shell.debug=true\nqtx.k27.pages.debug=true"));
+        // Milliseconds of the monotonic clock, as the simulator's trace has them.
+        env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("[%{time boot}] %{category}: %{message}"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(buildDir() + QStringLiteral("/bin/k27-sim"), args);
+        ASSERT_TRUE(process.waitForStarted(5000));
+        ASSERT_TRUE(waitForLog(QStringLiteral("main window opened, in front: true"))) << log.toStdString();
+        window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                          QStringLiteral("^%1$").arg(QLatin1String(kWindowTitle))})
+                     .section(QLatin1Char('\n'), 0, 0);
+        ASSERT_FALSE(window.isEmpty());
+        // The attach's own live settings report has gone out.
+        QTest::qWait(600);
+    }
+
+    bool waitForLog(const QString& pattern, int ms = 10000)
+    {
+        const QRegularExpression re(pattern);
+        return QTest::qWaitFor([&] { return re.match(readLog()).hasMatch(); }, ms);
+    }
+    const QString& readLog()
+    {
+        log += QString::fromLocal8Bit(process.readAll());
+        return log;
+    }
+
+    void click(Point p, int settleMs = 250)
+    {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(p.x),
+                 QString::number(p.y), QStringLiteral("click"), QStringLiteral("1")});
+        // Away from the items, so that no hover look stays in a screenshot.
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("950"),
+                 QStringLiteral("630")});
+        QTest::qWait(settleMs);
+    }
+    void keys(const QStringList& names)
+    {
+        for (const QString& key : names) {
+            xdotool({QStringLiteral("key"), key});
+            QTest::qWait(80);
+        }
+        QTest::qWait(250);
+    }
+    void typeText(const QString& text)
+    {
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
+        QTest::qWait(250);
+    }
+
+    // The settings block the mouse keeps (read from its memory file).
+    QByteArray memory() const
+    {
+        QFile file(memoryFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().left(47) : QByteArray();
+    }
+    // Waits until the mouse's memory satisfies check.
+    bool memoryBecomes(const std::function<bool(const QByteArray&)>& check)
+    {
+        return QTest::qWaitFor([&] {
+            const QByteArray m = memory();
+            return m.size() == 47 && check(m);
+        }, 5000);
+    }
+
+    // The live settings reports the mouse received: time in ms and the settings bytes.
+    struct Live {
+        qint64 ms;
+        QByteArray settings;
+    };
+    std::vector<Live> liveReports()
+    {
+        std::vector<Live> out;
+        static const QRegularExpression re(QStringLiteral("live settings at (\\d+) ms: ([0-9a-f]+)"));
+        for (auto it = re.globalMatch(readLog()); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            out.push_back({m.captured(1).toLongLong(), QByteArray::fromHex(m.captured(2).toLatin1())});
+        }
+        return out;
+    }
+    // The time (ms of the monotonic clock) of the program's last log line matching pattern.
+    std::optional<qint64> logTime(const QString& pattern)
+    {
+        const QRegularExpression re(QStringLiteral("\\[\\s*(\\d+)\\.(\\d{3})\\] [^\\n]*") + pattern);
+        std::optional<qint64> found;
+        for (auto it = re.globalMatch(readLog()); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            found = m.captured(1).toLongLong() * 1000 + m.captured(2).toLongLong();
+        }
+        return found;
+    }
+
+    void screenshot(const QString& state)
+    {
+        QTest::qWait(200);
+        const QString out = buildDir() + QStringLiteral("/e2e-pages/");
+        QDir().mkpath(out);
+        const QStringList geometry = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
+                                         .split(QLatin1Char('\n'));
+        int x = 0, y = 0;
+        for (const QString& line : geometry) {
+            if (line.startsWith(QLatin1String("X=")))
+                x = line.mid(2).toInt();
+            if (line.startsWith(QLatin1String("Y=")))
+                y = line.mid(2).toInt();
+        }
+        QGuiApplication::primaryScreen()->grabWindow(0, x, y, 960, 640).save(out + name + QLatin1Char('-') + state +
+                                                                           QStringLiteral(".png"));
+    }
+
+    QString name;
+    QTemporaryDir dir;
+    QString folder;
+    QString memoryFile;
+    QString window;
+    QProcess process;
+    QString log;
+};
+
+}  // namespace
+
+TEST(K27PagesEndToEnd, ClickedChoicesReachTheMouseOnApply)
+{
+    PagesRun run(QStringLiteral("en-5-stages"));
+    run.start();
+    const QByteArray before = run.memory();
+    ASSERT_EQ(before.size(), 47);
+    ASSERT_NE(before[kReportRate], 1);
+    ASSERT_NE(before[kActiveStage], 3);
+    ASSERT_EQ(before[kLightOn], 1);
+
+    // Performance page: 1000 Hz.
+    run.click(kTab[0]);
+    run.click(kRate1000);
+    run.screenshot(QStringLiteral("1-performance"));
+
+    // DPI page: stage 4 active. The mouse sees it as a live settings report, 200 ms after the click.
+    run.click(kTab[1]);
+    const std::size_t earlier = run.liveReports().size();
+    run.click(kStage4Mode, 600);
+    const std::optional<qint64> clicked = run.logTime(QStringLiteral("DPI page: stage 4 active"));
+    ASSERT_TRUE(clicked) << run.log.toStdString();
+    const std::vector<PagesRun::Live> reports = run.liveReports();
+    ASSERT_GT(reports.size(), earlier) << run.log.toStdString();
+    const PagesRun::Live& preview = reports[earlier];
+    EXPECT_EQ(preview.settings[kActiveStage], 3);
+    EXPECT_GE(preview.ms - *clicked, 200);
+    EXPECT_LT(preview.ms - *clicked, 400);
+    run.screenshot(QStringLiteral("2-dpi"));
+
+    // Backlight page: "All light" chosen from the effect menu with the keyboard (Esc leaves it),
+    // then the lighting switched off.
+    run.click(kTab[2]);
+    run.screenshot(QStringLiteral("3-backlight"));
+    run.click(kEffectButton, 400);
+    run.keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    run.click(kEffectButton, 400);
+    run.keys({QStringLiteral("Down"), QStringLiteral("Escape")});
+    run.click(kLightSwitch, 500);
+    EXPECT_EQ(run.liveReports().back().settings[kLightEffect] & 0x7F, 1);
+    EXPECT_EQ(run.liveReports().back().settings[kLightOn], 0);
+    run.screenshot(QStringLiteral("4-backlight-off"));
+    run.click(kTab[3]);
+    run.screenshot(QStringLiteral("5-assignment"));
+
+    // Nothing is kept before Apply; afterwards exactly these values are.
+    EXPECT_EQ(run.memory(), before);
+    run.click(kApply);
+    ASSERT_TRUE(run.memoryBecomes([](const QByteArray& m) { return m[kLightOn] == 0; })) << run.log.toStdString();
+    const QByteArray after = run.memory();
+    EXPECT_EQ(after[kReportRate], 1);
+    EXPECT_EQ(after[kActiveStage], 3);
+    EXPECT_EQ(after[kLightOn], 0);
+    EXPECT_EQ(after[kLightEffect] & 0x7F, 1);
+    for (int i = 0; i < 45; ++i)
+        if (i != kReportRate && i != kActiveStage && i != kLightOn && i != kLightEffect)
+            EXPECT_EQ(after[i], before[i]) << "settings byte " << i;
+}
+
+TEST(K27PagesEndToEnd, CancelLeavesTheMouseAsItWas)
+{
+    PagesRun run(QStringLiteral("cancel"));
+    run.start();
+    const QByteArray before = run.memory();
+    run.click(kTab[0]);
+    run.click(kRate1000);
+    run.click(kTab[1]);
+    run.click(kStage4Mode, 400);
+    run.click(kTab[2]);
+    run.click(kLightSwitch, 400);
+    ASSERT_EQ(run.liveReports().back().settings[kLightOn], 0);
+
+    run.click(kCancel, 800);
+    EXPECT_TRUE(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                         QStringLiteral("^%1$").arg(QLatin1String(kWindowTitle))})
+                    .isEmpty());
+    EXPECT_EQ(run.memory(), before);
+    // The mouse shows its own settings again.
+    EXPECT_EQ(run.liveReports().back().settings, before.left(45)) << run.log.toStdString();
+}
+
+TEST(K27PagesEndToEnd, EightStagesInGermanTakeATypedDpi)
+{
+    PagesRun run(QStringLiteral("de-8-stages"));
+    run.setLanguage(1);
+    run.start({QStringLiteral("--stages"), QStringLiteral("8"), QStringLiteral("--max-step"), QStringLiteral("25")});
+    for (int page = 0; page < 4; ++page) {
+        run.click(kTab[page]);
+        run.screenshot(QStringLiteral("%1-page").arg(page + 1));
+    }
+    // Typed into the number box of stage 1: 3000 DPI is step 14, code 19 of an 8-stage mouse.
+    run.click(kTab[1]);
+    run.click(kStage1EditOf8);
+    run.keys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+    run.typeText(QStringLiteral("3000"));
+    run.click(kApply);
+    EXPECT_TRUE(run.memoryBecomes([](const QByteArray& m) { return m[kFirstStageCode] == 19; }))
+        << "code " << int(run.memory().mid(kFirstStageCode, 1).toHex().toInt(nullptr, 16));
+    run.screenshot(QStringLiteral("5-dpi-typed"));
+}
