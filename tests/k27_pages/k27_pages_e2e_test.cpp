@@ -26,7 +26,8 @@ QString buildDir() { return QString::fromLocal8Bit(std::getenv("QTX_BUILD_DIR"))
 constexpr char kWindowTitle[] = "QTX K27 Gaming Software Semaphore";
 
 // Settings bytes (the first block of the memory file).
-constexpr int kReportRate = 0, kActiveStage = 1, kLightOn = 2, kLightEffect = 3, kFirstStageCode = 8;
+constexpr int kReportRate = 0, kActiveStage = 1, kLightOn = 2, kLightEffect = 3, kFirstStageCode = 8,
+              kLightColour = 38;
 
 // Points of the main window (960 x 640; the pages lie at 220, 126).
 struct Point {
@@ -34,11 +35,12 @@ struct Point {
 };
 constexpr Point kTab[] = {{308, 74}, {488, 74}, {668, 74}, {848, 74}};
 constexpr Point kApply{790, 615}, kCancel{892, 615};
-constexpr Point kRate1000{890, 300};         // "Report Rate 1000 Caption"
+constexpr Point kRate1000{880, 300};         // "Report Rate 1000 Caption"
 constexpr Point kStage4Mode{312, 424};       // "DPI4 Mode" (5 stages)
 constexpr Point kStage1EditOf8{827, 232};    // "DPI1-2 Edit" (8 stages)
 constexpr Point kEffectButton{400, 284};     // "Backlight Effect"
 constexpr Point kLightSwitch{400, 246};      // "Backlight Effect ON"
+constexpr Point kBasicColour2{637, 246};     // "Basic Color2"
 
 QString xdotool(const QStringList& args)
 {
@@ -240,13 +242,15 @@ TEST(K27PagesEndToEnd, ClickedChoicesReachTheMouseOnApply)
     run.screenshot(QStringLiteral("2-dpi"));
 
     // Backlight page: "All light" chosen from the effect menu with the keyboard (Esc leaves it),
-    // then the lighting switched off.
+    // the second basic colour, then the lighting switched off.
     run.click(kTab[2]);
     run.screenshot(QStringLiteral("3-backlight"));
     run.click(kEffectButton, 400);
     run.keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     run.click(kEffectButton, 400);
     run.keys({QStringLiteral("Down"), QStringLiteral("Escape")});
+    run.click(kBasicColour2, 400);
+    run.screenshot(QStringLiteral("3-backlight-all-light"));
     run.click(kLightSwitch, 500);
     EXPECT_EQ(run.liveReports().back().settings[kLightEffect] & 0x7F, 1);
     EXPECT_EQ(run.liveReports().back().settings[kLightOn], 0);
@@ -262,10 +266,13 @@ TEST(K27PagesEndToEnd, ClickedChoicesReachTheMouseOnApply)
     EXPECT_EQ(after[kReportRate], 1);
     EXPECT_EQ(after[kActiveStage], 3);
     EXPECT_EQ(after[kLightOn], 0);
-    EXPECT_EQ(after[kLightEffect] & 0x7F, 1);
-    for (int i = 0; i < 45; ++i)
-        if (i != kReportRate && i != kActiveStage && i != kLightOn && i != kLightEffect)
+    EXPECT_EQ(after[kLightEffect], 1);  // single colour
+    for (int i = 0; i < 45; ++i) {
+        const bool lightColour = i >= kLightColour && i < kLightColour + 3;
+        if (i != kReportRate && i != kActiveStage && i != kLightOn && i != kLightEffect && !lightColour) {
             EXPECT_EQ(after[i], before[i]) << "settings byte " << i;
+        }
+    }
 }
 
 TEST(K27PagesEndToEnd, CancelLeavesTheMouseAsItWas)

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF, kSilver = 0xC0C0C0, kDark = 0x323232, kBlue = 0xFBB720;
+constexpr std::uint32_t kWhite = 0xFFFFFF, kSilver = 0xC0C0C0, kDark = 0x323232;
 
 const QString kClickTrack = QStringLiteral("Click TrackBar");
 const QString kSpeedTrack = QStringLiteral("Cursor Speed TrackBar");
@@ -65,7 +65,7 @@ void K27Pages::SetUpPerformancePage(TSkin* page)
     QStringList rates;
     for (int i = 0; i < kRatePositions; ++i) {
         rates << QLatin1String(kRateCaptions[i]);
-        page->SetCaptionColors4(rates.back(), QLatin1String(kRateTexts[i]), 0, 11, kSilver, kWhite, kBlue, kDark,
+        page->SetCaptionColors4(rates.back(), QLatin1String(kRateTexts[i]), 0, 11, kSilver, kWhite, kWhite, kDark,
                                 kFontBold);
     }
     page->MakeToggle(rates, 1);
