@@ -2,6 +2,7 @@
 // real pointer clicks and key presses (xdotool) on its rendered window. What the mouse ends up
 // with is read back through the simulator: the memory file it keeps, and the live settings reports
 // it traces with their time. Screenshots of every page go to <build>/e2e-pages/.
+#include "platform/x11/pointer_settings.h"
 #include "sim_memory.h"
 
 #include <QDir>
@@ -36,6 +37,8 @@ struct Point {
 constexpr Point kTab[] = {{308, 74}, {488, 74}, {668, 74}, {848, 74}};
 constexpr Point kApply{790, 615}, kCancel{892, 615};
 constexpr Point kRate1000{880, 300};         // "Report Rate 1000 Caption"
+constexpr Point kAcceleration{454, 410};     // "Cursor Acceleration"
+constexpr Point kFastestCursor{639, 354};    // the fast end of "Cursor Speed TrackBar"
 constexpr Point kStage4Mode{312, 424};       // "DPI4 Mode" (5 stages)
 constexpr Point kStage1EditOf8{827, 232};    // "DPI1-2 Edit" (8 stages)
 constexpr Point kEffectButton{400, 284};     // "Backlight Effect"
@@ -93,6 +96,9 @@ public:
         // Milliseconds of the monotonic clock, as the simulator's trace has them.
         env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("[%{time boot}] %{category}: %{message}"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+        // The profile's pointer settings go to this X display only, never to the user's desktop
+        // settings store.
+        env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
         env.remove(QStringLiteral("XDG_CONFIG_HOME"));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
@@ -222,9 +228,14 @@ TEST(K27PagesEndToEnd, ClickedChoicesReachTheMouseOnApply)
     ASSERT_NE(before[kActiveStage], 3);
     ASSERT_EQ(before[kLightOn], 1);
 
-    // Performance page: 1000 Hz.
+    // Performance page: 1000 Hz, the fastest pointer and acceleration (the profile has neither).
+    const std::unique_ptr<PointerSettings> pointer = CreateX11PointerSettings();
+    ASSERT_EQ(pointer->acceleration(), false);
+    ASSERT_EQ(pointer->speed(), 10);
     run.click(kTab[0]);
     run.click(kRate1000);
+    run.click(kFastestCursor);
+    run.click(kAcceleration);
     run.screenshot(QStringLiteral("1-performance"));
 
     // DPI page: stage 4 active. The mouse sees it as a live settings report, 200 ms after the click.
@@ -260,8 +271,12 @@ TEST(K27PagesEndToEnd, ClickedChoicesReachTheMouseOnApply)
 
     // Nothing is kept before Apply; afterwards exactly these values are.
     EXPECT_EQ(run.memory(), before);
+    EXPECT_EQ(pointer->speed(), 10);
     run.click(kApply);
     ASSERT_TRUE(run.memoryBecomes([](const QByteArray& m) { return m[kLightOn] == 0; })) << run.log.toStdString();
+    // The desktop pointer (this X display) follows the profile on Apply.
+    EXPECT_EQ(pointer->speed(), 20);
+    EXPECT_EQ(pointer->acceleration(), true);
     const QByteArray after = run.memory();
     EXPECT_EQ(after[kReportRate], 1);
     EXPECT_EQ(after[kActiveStage], 3);

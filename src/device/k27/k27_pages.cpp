@@ -162,10 +162,9 @@ void K27Pages::RefreshAssignmentPage()
 
 void K27Pages::RefreshStatusDisplays()
 {
-    // A status report changed report rate, stage or lighting: what the pages show follows.
+    // A status report changed report rate, stage or lighting: the report rate's refresh also
+    // refreshes the DPI page and the colour index.
     RefreshReportRate();
-    RefreshDpiPage(true);
-    SyncColourIndex();
 }
 
 // ---- shared -------------------------------------------------------------------------------------
