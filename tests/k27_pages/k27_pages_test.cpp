@@ -6,6 +6,7 @@
 #include "device/k27/class_device_qtxk27.h"
 #include "device/k27/k27_backlight.h"
 #include "device/k27/k27_pages.h"
+#include "formats/colour/colour_choice_record.h"
 #include "formats/k27/profile_record.h"
 #include "platform/ui/center_edit.h"
 #include "platform/ui/colour_panel.h"
@@ -387,4 +388,38 @@ TEST_F(K27PagesTest, CancelAfterAPreviewRestoresTheStoredLighting)
     EXPECT_EQ(settings().lightOn, stored);
     EXPECT_EQ(hid.mouse(slot)->liveSettings()[2], stored);
     EXPECT_TRUE(pageItem(2, QStringLiteral("Backlight Effect ON"))->checked);
+}
+
+TEST_F(K27PagesTest, AStageColourFromTheChooserIsKeptAndPreviewed)
+{
+    startWithMouse();
+    form->OpenPage(kK27DpiPage);
+    int tag = -1;
+    std::uint32_t offered = 0;
+    int answer = 2;
+    form->Controls().setColourChooser(
+        [&](const QString&, ColorChoiceRecord& record, const QString&) {
+            tag = record.callerTag.get();
+            offered = record.color.get();
+            record.color.set(0x00102030);
+            return answer;
+        },
+        QString::fromStdU16String(host.configFolder));
+    const DpiStageRecord before = settings().dpiStage[1];
+
+    // Cancelled: nothing changes, nothing is sent.
+    click(1, QStringLiteral("DPI2 Color"));
+    EXPECT_EQ(tag, 1);
+    EXPECT_EQ(offered, before.red | before.green << 8 | before.blue << 16);
+    EXPECT_EQ(settings().dpiStage[1].red, before.red);
+    EXPECT_FALSE(model().PreviewPending());
+
+    // Ok: the stage keeps the colour as red, green, blue and shows it; the mouse previews it.
+    answer = 1;
+    click(1, QStringLiteral("DPI2 Color"));
+    EXPECT_EQ(settings().dpiStage[1].red, 0x30);
+    EXPECT_EQ(settings().dpiStage[1].green, 0x20);
+    EXPECT_EQ(settings().dpiStage[1].blue, 0x10);
+    EXPECT_EQ(pageItem(1, QStringLiteral("DPI2 Color"))->color, 0x00102030u);
+    EXPECT_TRUE(model().PreviewPending());
 }
