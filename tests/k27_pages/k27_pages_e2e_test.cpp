@@ -2,29 +2,16 @@
 // real pointer clicks and key presses (xdotool) on its rendered window. What the mouse ends up
 // with is read back through the simulator: the memory file it keeps, and the live settings reports
 // it traces with their time. Screenshots of every page go to <build>/e2e-pages/.
+#include "../e2e_shell/program_run.h"
+
 #include "platform/x11/pointer_settings.h"
 #include "sim_memory.h"
 
-#include <QDir>
-#include <QFile>
-#include <QGuiApplication>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QScreen>
-#include <QTemporaryDir>
-#include <QTest>
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
-
-QString buildDir() { return QString::fromLocal8Bit(std::getenv("QTX_BUILD_DIR")); }
-
-constexpr char kWindowTitle[] = "QTX K27 Gaming Software Semaphore";
 
 // Settings bytes (the first block of the memory file).
 constexpr int kReportRate = 0, kActiveStage = 1, kLightOn = 2, kLightEffect = 3, kFirstStageCode = 8,
@@ -45,105 +32,54 @@ constexpr Point kEffectButton{400, 284};     // "Backlight Effect"
 constexpr Point kLightSwitch{400, 246};      // "Backlight Effect ON"
 constexpr Point kBasicColour2{637, 246};     // "Basic Color2"
 
-QString xdotool(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    p.waitForFinished(5000);
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-}
-
-// The program in a folder of its own, inside k27-sim with one mouse whose memory lives in a file.
-class PagesRun {
+// The program with one mouse whose memory lives in a file (factory contents at first), which
+// traces the live settings reports it receives; the program logs with the monotonic clock.
+class PagesRun : public ProgramRun {
 public:
-    explicit PagesRun(QString name) : name(std::move(name))
+    explicit PagesRun(const QString& name) : ProgramRun(name)
     {
-        const QString bin = buildDir() + QStringLiteral("/bin/");
-        folder = dir.path() + QStringLiteral("/prog/");
-        QDir().mkpath(folder + QStringLiteral("config"));
-        QFile::copy(bin + QStringLiteral("qtx-k27"), folder + QStringLiteral("qtx-k27"));
-        QFile::link(bin + QStringLiteral("skins"), folder + QStringLiteral("skins"));
         memoryFile = dir.path() + QStringLiteral("/mouse.bin");
-        // A mouse with factory memory.
         qtxsim::SimMemory().save(memoryFile.toStdString());
-    }
-    ~PagesRun()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            std::ofstream((dir.path() + QStringLiteral("/control")).toStdString()) << "quit\n";
-            if (!process.waitForFinished(5000))
-                process.kill();
-            process.waitForFinished(2000);
-        }
+        logRules = QStringLiteral("qtx.shell.debug=true\nqtx.k27.pages.debug=true");
+        environment << QStringLiteral("QT_MESSAGE_PATTERN=[%{time boot}] %{category}: %{message}");
+        screenshotFolder = QStringLiteral("e2e-pages");
     }
 
     void setLanguage(int language)
     {
-        QFile ini(folder + QStringLiteral("config/config_main.ini"));
+        QFile ini(configFolder() + QStringLiteral("config_main.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(QStringLiteral("[Setting]\nLanguage=%1\n").arg(language).toUtf8());
     }
 
-    void start(const QStringList& simOptions = {})
+    void startWithMouse(const QStringList& simOptions = {})
     {
-        QStringList args{QStringLiteral("--no-stdin"), QStringLiteral("--quiet"), QStringLiteral("--trace-live"),
-                         QStringLiteral("--control"), dir.path() + QStringLiteral("/control"),
-                         QStringLiteral("--memory-file"), memoryFile};
-        args << simOptions << QStringLiteral("--") << folder + QStringLiteral("qtx-k27");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qtx.shell.debug=true\nqtx.k27.pages.debug=true"));
-        // Milliseconds of the monotonic clock, as the simulator's trace has them.
-        env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("[%{time boot}] %{category}: %{message}"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-        // The profile's pointer settings go to this X display only, never to the user's desktop
-        // settings store.
-        env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
-        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(buildDir() + QStringLiteral("/bin/k27-sim"), args);
-        ASSERT_TRUE(process.waitForStarted(5000));
+        start(1, QStringList{QStringLiteral("--trace-live"), QStringLiteral("--memory-file"), memoryFile} + simOptions);
         ASSERT_TRUE(waitForLog(QStringLiteral("main window opened, in front: true"))) << log.toStdString();
-        window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                          QStringLiteral("^%1$").arg(QLatin1String(kWindowTitle))})
-                     .section(QLatin1Char('\n'), 0, 0);
+        window = visibleWindow();
         ASSERT_FALSE(window.isEmpty());
-        // The attach's own live settings report has gone out.
-        QTest::qWait(600);
-    }
-
-    bool waitForLog(const QString& pattern, int ms = 10000)
-    {
-        const QRegularExpression re(pattern);
-        return QTest::qWaitFor([&] { return re.match(readLog()).hasMatch(); }, ms);
-    }
-    const QString& readLog()
-    {
-        log += QString::fromLocal8Bit(process.readAll());
-        return log;
+        QTest::qWait(600);  // the attach's own live settings report goes out
     }
 
     void click(Point p, int settleMs = 250)
     {
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(p.x),
-                 QString::number(p.y), QStringLiteral("click"), QStringLiteral("1")});
+        clickWindow(*this, p.x, p.y);
         // Away from the items, so that no hover look stays in a screenshot.
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("950"),
-                 QStringLiteral("630")});
+        xtool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("950"),
+               QStringLiteral("630")});
         QTest::qWait(settleMs);
     }
     void keys(const QStringList& names)
     {
         for (const QString& key : names) {
-            xdotool({QStringLiteral("key"), key});
+            xtool({QStringLiteral("key"), key});
             QTest::qWait(80);
         }
         QTest::qWait(250);
     }
     void typeText(const QString& text)
     {
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
+        xtool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
         QTest::qWait(250);
     }
 
@@ -153,7 +89,6 @@ public:
         QFile file(memoryFile);
         return file.open(QIODevice::ReadOnly) ? file.readAll().left(47) : QByteArray();
     }
-    // Waits until the mouse's memory satisfies check.
     bool memoryBecomes(const std::function<bool(const QByteArray&)>& check)
     {
         return QTest::qWaitFor([&] {
@@ -169,9 +104,10 @@ public:
     };
     std::vector<Live> liveReports()
     {
+        logSize();
         std::vector<Live> out;
         static const QRegularExpression re(QStringLiteral("live settings at (\\d+) ms: ([0-9a-f]+)"));
-        for (auto it = re.globalMatch(readLog()); it.hasNext();) {
+        for (auto it = re.globalMatch(log); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
             out.push_back({m.captured(1).toLongLong(), QByteArray::fromHex(m.captured(2).toLatin1())});
         }
@@ -180,24 +116,25 @@ public:
     // The time (ms of the monotonic clock) of the program's last log line matching pattern.
     std::optional<qint64> logTime(const QString& pattern)
     {
+        logSize();
         const QRegularExpression re(QStringLiteral("\\[\\s*(\\d+)\\.(\\d{3})\\] [^\\n]*") + pattern);
         std::optional<qint64> found;
-        for (auto it = re.globalMatch(readLog()); it.hasNext();) {
+        for (auto it = re.globalMatch(log); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
             found = m.captured(1).toLongLong() * 1000 + m.captured(2).toLongLong();
         }
         return found;
     }
 
-    void screenshot(const QString& state)
+    // The main window only, for the page screenshots.
+    void windowShot(const QString& state)
     {
         QTest::qWait(200);
         const QString out = buildDir() + QStringLiteral("/e2e-pages/");
         QDir().mkpath(out);
-        const QStringList geometry = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
-                                         .split(QLatin1Char('\n'));
         int x = 0, y = 0;
-        for (const QString& line : geometry) {
+        for (const QString& line : xtool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
+                                       .split(QLatin1Char('\n'))) {
             if (line.startsWith(QLatin1String("X=")))
                 x = line.mid(2).toInt();
             if (line.startsWith(QLatin1String("Y=")))
@@ -207,13 +144,8 @@ public:
                                                                            QStringLiteral(".png"));
     }
 
-    QString name;
-    QTemporaryDir dir;
-    QString folder;
     QString memoryFile;
     QString window;
-    QProcess process;
-    QString log;
 };
 
 }  // namespace
@@ -221,7 +153,7 @@ public:
 TEST(K27PagesEndToEnd, ClickedChoicesReachTheMouseOnApply)
 {
     PagesRun run(QStringLiteral("en-5-stages"));
-    run.start();
+    run.startWithMouse();
     const QByteArray before = run.memory();
     ASSERT_EQ(before.size(), 47);
     ASSERT_NE(before[kReportRate], 1);
@@ -236,7 +168,7 @@ TEST(K27PagesEndToEnd, ClickedChoicesReachTheMouseOnApply)
     run.click(kRate1000);
     run.click(kFastestCursor);
     run.click(kAcceleration);
-    run.screenshot(QStringLiteral("1-performance"));
+    run.windowShot(QStringLiteral("1-performance"));
 
     // DPI page: stage 4 active. The mouse sees it as a live settings report, 200 ms after the click.
     run.click(kTab[1]);
@@ -250,24 +182,24 @@ TEST(K27PagesEndToEnd, ClickedChoicesReachTheMouseOnApply)
     EXPECT_EQ(preview.settings[kActiveStage], 3);
     EXPECT_GE(preview.ms - *clicked, 200);
     EXPECT_LT(preview.ms - *clicked, 400);
-    run.screenshot(QStringLiteral("2-dpi"));
+    run.windowShot(QStringLiteral("2-dpi"));
 
     // Backlight page: "All light" chosen from the effect menu with the keyboard (Esc leaves it),
     // the second basic colour, then the lighting switched off.
     run.click(kTab[2]);
-    run.screenshot(QStringLiteral("3-backlight"));
+    run.windowShot(QStringLiteral("3-backlight"));
     run.click(kEffectButton, 400);
     run.keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     run.click(kEffectButton, 400);
     run.keys({QStringLiteral("Down"), QStringLiteral("Escape")});
     run.click(kBasicColour2, 400);
-    run.screenshot(QStringLiteral("3-backlight-all-light"));
+    run.windowShot(QStringLiteral("3-backlight-all-light"));
     run.click(kLightSwitch, 500);
     EXPECT_EQ(run.liveReports().back().settings[kLightEffect] & 0x7F, 1);
     EXPECT_EQ(run.liveReports().back().settings[kLightOn], 0);
-    run.screenshot(QStringLiteral("4-backlight-off"));
+    run.windowShot(QStringLiteral("4-backlight-off"));
     run.click(kTab[3]);
-    run.screenshot(QStringLiteral("5-assignment"));
+    run.windowShot(QStringLiteral("5-assignment"));
 
     // Nothing is kept before Apply; afterwards exactly these values are.
     EXPECT_EQ(run.memory(), before);
@@ -293,7 +225,7 @@ TEST(K27PagesEndToEnd, ClickedChoicesReachTheMouseOnApply)
 TEST(K27PagesEndToEnd, CancelLeavesTheMouseAsItWas)
 {
     PagesRun run(QStringLiteral("cancel"));
-    run.start();
+    run.startWithMouse();
     const QByteArray before = run.memory();
     run.click(kTab[0]);
     run.click(kRate1000);
@@ -304,9 +236,7 @@ TEST(K27PagesEndToEnd, CancelLeavesTheMouseAsItWas)
     ASSERT_EQ(run.liveReports().back().settings[kLightOn], 0);
 
     run.click(kCancel, 800);
-    EXPECT_TRUE(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                         QStringLiteral("^%1$").arg(QLatin1String(kWindowTitle))})
-                    .isEmpty());
+    EXPECT_TRUE(run.visibleWindow().isEmpty());
     EXPECT_EQ(run.memory(), before);
     // The mouse shows its own settings again.
     EXPECT_EQ(run.liveReports().back().settings, before.left(45)) << run.log.toStdString();
@@ -316,10 +246,10 @@ TEST(K27PagesEndToEnd, EightStagesInGermanTakeATypedDpi)
 {
     PagesRun run(QStringLiteral("de-8-stages"));
     run.setLanguage(1);
-    run.start({QStringLiteral("--stages"), QStringLiteral("8"), QStringLiteral("--max-step"), QStringLiteral("25")});
+    run.startWithMouse({QStringLiteral("--stages"), QStringLiteral("8"), QStringLiteral("--max-step"), QStringLiteral("25")});
     for (int page = 0; page < 4; ++page) {
         run.click(kTab[page]);
-        run.screenshot(QStringLiteral("%1-page").arg(page + 1));
+        run.windowShot(QStringLiteral("%1-page").arg(page + 1));
     }
     // Typed into the number box of stage 1: 3000 DPI is step 14, code 19 of an 8-stage mouse.
     run.click(kTab[1]);
@@ -329,5 +259,5 @@ TEST(K27PagesEndToEnd, EightStagesInGermanTakeATypedDpi)
     run.click(kApply);
     EXPECT_TRUE(run.memoryBecomes([](const QByteArray& m) { return m[kFirstStageCode] == 19; }))
         << "code " << int(run.memory().mid(kFirstStageCode, 1).toHex().toInt(nullptr, 16));
-    run.screenshot(QStringLiteral("5-dpi-typed"));
+    run.windowShot(QStringLiteral("5-dpi-typed"));
 }
