@@ -17,12 +17,12 @@ namespace {
 constexpr int kReportRate = 0, kActiveStage = 1, kLightOn = 2, kLightEffect = 3, kFirstStageCode = 8,
               kLightColour = 38;
 
-// Points of the main window (960 x 640; the pages lie at 220, 126).
+// Points of the main window (960 x 700; the pages lie at 220, 126).
 struct Point {
     int x, y;
 };
 constexpr Point kTab[] = {{308, 74}, {488, 74}, {668, 74}, {848, 74}};
-constexpr Point kApply{790, 615}, kCancel{892, 615};
+constexpr Point kApply{734, 669}, kCancel{876, 669};
 constexpr Point kRate1000{880, 300};         // "Report Rate 1000 Caption"
 constexpr Point kAcceleration{454, 410};     // "Cursor Acceleration"
 constexpr Point kFastestCursor{639, 354};    // the fast end of "Cursor Speed TrackBar"
@@ -132,16 +132,21 @@ public:
         QTest::qWait(200);
         const QString out = buildDir() + QStringLiteral("/e2e-pages/");
         QDir().mkpath(out);
-        int x = 0, y = 0;
+        int x = 0, y = 0, width = 0, height = 0;
         for (const QString& line : xtool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
                                        .split(QLatin1Char('\n'))) {
+            const int value = line.section(QLatin1Char('='), 1).toInt();
             if (line.startsWith(QLatin1String("X=")))
-                x = line.mid(2).toInt();
-            if (line.startsWith(QLatin1String("Y=")))
-                y = line.mid(2).toInt();
+                x = value;
+            else if (line.startsWith(QLatin1String("Y=")))
+                y = value;
+            else if (line.startsWith(QLatin1String("WIDTH=")))
+                width = value;
+            else if (line.startsWith(QLatin1String("HEIGHT=")))
+                height = value;
         }
-        QGuiApplication::primaryScreen()->grabWindow(0, x, y, 960, 640).save(out + name + QLatin1Char('-') + state +
-                                                                           QStringLiteral(".png"));
+        QGuiApplication::primaryScreen()->grabWindow(0, x, y, width, height).save(out + name + QLatin1Char('-') + state +
+                                                                               QStringLiteral(".png"));
     }
 
     QString memoryFile;
