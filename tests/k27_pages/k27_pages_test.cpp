@@ -188,6 +188,16 @@ TEST_F(K27PagesTest, FiveStagesWithAMaximumStep)
     EXPECT_EQ(pages().DpiEdit(1)->text(), QStringLiteral("3000"));
     EXPECT_EQ(pageItem(1, QStringLiteral("DPI2 TrackBar"))->trackPos, 14);
 
+    // Enter shows the value taken; Esc takes back what was typed since.
+    pages().DpiEdit(1)->setText(QStringLiteral("3050"));
+    QTest::keyClick(pages().DpiEdit(1), Qt::Key_Return);
+    EXPECT_EQ(pages().DpiEdit(1)->text(), QStringLiteral("3000"));
+    pages().DpiEdit(1)->setText(QStringLiteral("800"));
+    EXPECT_EQ(settings().dpiStage[1].dpiCode, 0x80 | 3);
+    QTest::keyClick(pages().DpiEdit(1), Qt::Key_Escape);
+    EXPECT_EQ(settings().dpiStage[1].dpiCode, 0x80 | 14);
+    EXPECT_EQ(pages().DpiEdit(1)->text(), QStringLiteral("3000"));
+
     // Track and up/down box store the code of their position.
     moveTrack(1, QStringLiteral("DPI2 TrackBar"), 24);
     EXPECT_EQ(settings().dpiStage[1].dpiCode, 0x80 | 24);

@@ -14,6 +14,7 @@
 #include "skin/skin.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMenu>
 
@@ -68,6 +69,8 @@ bool K27Pages::CreateControls()
                                       kDpiEditLength))
             return false;
         dpiEditGuards[static_cast<std::size_t>(s)] = dpiEdits[static_cast<std::size_t>(s)];
+        dpiEdits[static_cast<std::size_t>(s)]->setKeyFilter(
+            [this, s](CenterEdit*, QKeyEvent* event) { return DpiEditKey(s, event->key()); });
     }
 
     auto colourChanged = [this](ColourPanelGroup*, std::uint32_t colour) { ColourPanelChanged(colour); };
