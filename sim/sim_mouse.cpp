@@ -168,6 +168,8 @@ bool SimMouse::setFeature(std::span<const std::uint8_t> report) {
                 // keeps its own.
                 std::copy_n(report.begin() + 1, kSettingsChecksumOffset, live_.begin());
                 ok = true;
+                if (events_.liveSettings)
+                    events_.liveSettings(std::span(live_.data(), kSettingsChecksumOffset));
             }
             break;
         case kReadRequestReport:

@@ -67,6 +67,8 @@ public:
         std::function<void()> reenumerate;
         // The unplug-after fault fired: the host takes the mouse off the bus.
         std::function<void()> unplug;
+        // A live settings report arrived (the 45 settings bytes it carries).
+        std::function<void(std::span<const std::uint8_t>)> liveSettings;
     };
 
     explicit SimMouse(SimConfig config = {});

@@ -55,6 +55,7 @@ const char* kUsage =
     "      --control PATH      FIFO for control commands (created; default: k27-sim.control in\n"
     "                          the testbed folder). COMMAND finds it in $K27_SIM_CONTROL\n"
     "      --no-stdin          do not read control commands from standard input\n"
+    "      --trace-live        print each live settings report with the monotonic time in ms\n"
     "  -q, --quiet             no messages besides command replies\n"
     "  -h, --help              this text\n"
     "\n"
@@ -70,6 +71,7 @@ struct Options {
     std::string controlPath;
     bool readStdin = true;
     bool quiet = false;
+    bool traceLive = false;
     unsigned reenumerateDelay = 300;
     bool denyOpen = false;
     std::vector<std::string> command;
@@ -118,6 +120,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
             o.quiet = true;
         } else if (a == "--deny-open") {
             o.denyOpen = true;
+        } else if (a == "--trace-live") {
+            o.traceLive = true;
         } else if (a == "--no-stdin") {
             o.readStdin = false;
         } else if (a == "-n" || a == "--mice") {
@@ -266,6 +270,7 @@ int main(int argc, char** argv) {
     testbed.setDefaultConfig(options.config);
     testbed.setReenumerateDelay(options.reenumerateDelay);
     testbed.setDenyOpen(options.denyOpen);
+    testbed.setTraceLive(options.traceLive);
     for (int i = 0; i < options.mice; ++i) {
         qtxsim::SimConfig config = options.config;
         if (i > 0 && !config.memoryFile.empty()) config.memoryFile += "." + std::to_string(i);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -115,6 +116,20 @@ int SimTestbed::addMouse(qtxsim::SimConfig config) {
     events.inputReport = [this, raw](std::span<const std::uint8_t> report) { writeInput(*raw, report); };
     events.reenumerate = [raw] { g_idle_add(&SimTestbed::onReenumerate, raw); };
     events.unplug = [raw] { g_idle_add(&SimTestbed::onUnplugRequest, raw); };
+    events.liveSettings = [this, raw](std::span<const std::uint8_t> settings) {
+        if (!traceLive_) return;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch()).count();
+        std::string hex;
+        char byte[4];
+        for (std::uint8_t b : settings) {
+            std::snprintf(byte, sizeof byte, "%02x", b);
+            hex += byte;
+        }
+        std::printf("k27-sim: mouse %d live settings at %lld ms: %s\n", raw->index, static_cast<long long>(ms),
+                    hex.c_str());
+        std::fflush(stdout);
+    };
     mouse->sim->setEvents(std::move(events));
     mice_.push_back(std::move(mouse));
     plug(raw->index);

@@ -28,6 +28,9 @@ public:
     ~SimTestbed();
 
     bool valid() const { return testbed_ != nullptr; }
+    // Print every live settings report a mouse receives, with the monotonic clock in milliseconds
+    // (a test compares it with the moment of a click).
+    void setTraceLive(bool on) { traceLive_ = on; }
     std::string rootDir() const;
 
     // Adds a mouse and plugs it in; returns its index.
@@ -63,6 +66,7 @@ private:
     void handleIoctl(Mouse& mouse, UMockdevIoctlClient* client);
     void writeInput(Mouse& mouse, std::span<const std::uint8_t> report);
     void watchOutput(Mouse& mouse);
+    bool traceLive_ = false;
 
     UMockdevTestbed* testbed_ = nullptr;
     std::vector<std::unique_ptr<Mouse>> mice_;

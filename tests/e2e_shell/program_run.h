@@ -70,6 +70,11 @@ public:
         // A runtime folder of its own: another instance on the machine must not be taken for this
         // program's first start.
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+        // The profile's pointer settings go to this X display only, never to the user's desktop
+        // settings store.
+        env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        for (const QString& entry : environment)
+            env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(buildDir() + QStringLiteral("/bin/k27-sim"), args);
@@ -125,7 +130,7 @@ public:
     void screenshot(const QString& state)
     {
         QTest::qWait(300);  // let the window draw
-        const QString out = buildDir() + QStringLiteral("/e2e-shell/");
+        const QString out = buildDir() + QLatin1Char('/') + screenshotFolder + QLatin1Char('/');
         QDir().mkpath(out);
         QGuiApplication::primaryScreen()->grabWindow(0).save(out + name + QLatin1Char('-') + state +
                                                              QStringLiteral(".png"));
@@ -133,6 +138,8 @@ public:
 
     QString name;
     QString logRules = QStringLiteral("qtx.shell.debug=true");  // the program's log lines
+    QStringList environment;  // more "NAME=value" settings for k27-sim and the program
+    QString screenshotFolder = QStringLiteral("e2e-shell");  // below the build folder
     QTemporaryDir dir;
     QString folder;
     QString control;

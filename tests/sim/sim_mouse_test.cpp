@@ -24,10 +24,12 @@ struct Host {
     std::vector<Bytes> inputs;
     int reenumerations = 0;
     int unplugs = 0;
+    std::vector<Bytes> lives;  // live settings reports, as the mouse took them
 
     explicit Host(SimConfig config = {}) : mouse(std::move(config)) {
         mouse.setEvents({[this](std::span<const std::uint8_t> r) { inputs.emplace_back(r.begin(), r.end()); },
-                         [this] { ++reenumerations; }, [this] { ++unplugs; }});
+                         [this] { ++reenumerations; }, [this] { ++unplugs; },
+                         [this](std::span<const std::uint8_t> s) { lives.emplace_back(s.begin(), s.end()); }});
     }
 
     bool set(Bytes report) { return mouse.setFeature(report); }
@@ -192,8 +194,12 @@ TEST(SimMouse, LiveSettingsDriveTheLedColours) {
     host.get(kLedColoursReport, kLedColoursReportSize, &leds);
     EXPECT_EQ(Bytes(leds.begin() + 1, leds.end()), Bytes(18, 0));
     EXPECT_TRUE(host.inputs.empty());
+    // Each report is announced with the 45 settings bytes it carries.
+    ASSERT_EQ(host.lives.size(), 2u);
+    EXPECT_EQ(host.lives[1], Bytes(live.begin() + 1, live.begin() + 46));
     live.pop_back();
     EXPECT_FALSE(host.set(live));
+    EXPECT_EQ(host.lives.size(), 2u);
 }
 
 TEST(SimMouse, FaultsChangeWhatTheHostSees) {

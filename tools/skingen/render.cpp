@@ -155,8 +155,17 @@ void drawItem(QPainter& p, const LayoutItem& item, State state)
         p.setPen(QPen(state == Over ? kAccent : state == Disable ? QColor(0x3E, 0x3E, 0x3E) : kBorder, 1));
         p.setBrush(state == Disable ? kDarker : kDarkest);
         p.drawPath(roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 3));
-    } else if (look == QLatin1String("picture") || look == QLatin1String("colour")) {
-        drawInset(p, r, look == QLatin1String("colour") ? QColor(0xF0, 0xF0, 0xF0) : kDarker);
+    } else if (look == QLatin1String("colour")) {
+        // The program paints the colour inside; disabled, the box stays dark.
+        drawInset(p, r, state == Disable ? kDarker : QColor(0xF0, 0xF0, 0xF0));
+        if (state == Over || state == Down) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(kAccent, state == Down ? 2 : 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        }
+    } else if (look == QLatin1String("picture")) {
+        drawInset(p, r, kDarker);
     } else if (look == QLatin1String("track")) {
         const QColor fill = state == Down ? kAccent : state == Disable ? QColor(0x2A, 0x2A, 0x2A) : kDarkest;
         const bool vertical = r.width() < r.height();
@@ -236,6 +245,10 @@ void drawMouseOutline(QPainter& p, const QRectF& r)
     p.setBrush(QColor(0x36, 0x36, 0x36));
     for (int i = 0; i < 2; ++i)
         p.drawRoundedRect(QRectF(body.left() - 5, body.top() + body.height() * (0.34 + 0.12 * i), 9, body.height() * 0.1), 3, 3);
+    // Three small keys behind the wheel.
+    for (int i = 0; i < 3; ++i)
+        p.drawRoundedRect(QRectF(body.center().x() - 10, body.top() + body.height() * (0.50 + 0.085 * i), 20,
+                                 body.height() * 0.056), 3, 3);
     p.restore();
 }
 

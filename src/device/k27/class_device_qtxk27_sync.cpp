@@ -157,6 +157,10 @@ void TClassDeviceQTXK27::RevertChanges(bool exiting)
     StopLedTimer();
     if (!exiting) {
         ReloadProfiles();
+        // The mouse shows its stored settings again before it is asked for its state: the read
+        // command is acknowledged by a status report, whose live values (still the preview) would
+        // otherwise be taken into the profile just reloaded and restored as the mouse's own.
+        SendLiveSettings(true, false, false);
         SendCommand(kK27CommandPrepareRead, 0, nullptr, 0);
         SelectProfile(activeProfile);
     }

@@ -158,10 +158,10 @@ void K27Pages::RefreshBacklightPage(bool movePanel)
         const QString& name = buttons[b];
         page->SetEnabled(name, c.colours);
         page->SetChecked(name, c.colours && b == index);
-        if (b < kBasicColourCount)
+        if (b < kBasicColourCount || !c.colours)
             page->SetItemColor(name, c.colours ? basic[b] : kColorNone, 255, false);
         else
-            page->SetSpectrum(name, c.colours);
+            page->SetSpectrum(name, true);
     }
     // 6.
     if (c.spectrum) {

@@ -246,8 +246,11 @@ void K27Pages::RefreshDpiPage(bool withEdits)
         page->SetUDBoxValue(i.udBox, position, QString());
         if (edit) {
             edit->setEnabled(on);
-            if (withEdits)
+            if (withEdits) {
                 edit->setText(dpi < 1 ? QStringLiteral("---") : QString::number(dpi));
+                if (record)
+                    dpiEditOrigin[static_cast<std::size_t>(s)] = record->dpiCode;
+            }
         }
     }
     page->Refresh(false);
@@ -268,6 +271,7 @@ void K27Pages::DpiPageEvent(TSkinButton* item)
     switch (hit.kind) {
     case StageHit::Mode:
     case StageHit::Edit:
+        qCDebug(lcK27Pages) << "DPI page: stage" << hit.stage + 1 << "active";
         settings.activeDpiStage = static_cast<std::uint8_t>(hit.stage);
         RefreshDpiPage(true);
         ScheduleLiveSettings();
@@ -317,4 +321,20 @@ void K27Pages::DpiEditChanged(int stage, CenterEdit* edit)
         record.dpiCode = code;
         RefreshDpiPage(false);
     }
+}
+
+bool K27Pages::DpiEditKey(int stage, int key)
+{
+    if (stage < 0 || stage >= std::min(shownStageCount, kK27DpiEdits) || !Page(kK27DpiPage))
+        return false;
+    if (key == Qt::Key_Escape) {
+        Settings().dpiStage[static_cast<std::size_t>(stage)].dpiCode = dpiEditOrigin[static_cast<std::size_t>(stage)];
+        RefreshDpiPage(true);
+        return true;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        RefreshDpiPage(true);
+        return true;
+    }
+    return false;
 }

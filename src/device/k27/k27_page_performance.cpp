@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF, kSilver = 0xC0C0C0, kDark = 0x323232, kBlue = 0xFBB720;
+constexpr std::uint32_t kWhite = 0xFFFFFF, kSilver = 0xC0C0C0, kDark = 0x323232;
 
 const QString kClickTrack = QStringLiteral("Click TrackBar");
 const QString kSpeedTrack = QStringLiteral("Cursor Speed TrackBar");
@@ -22,7 +22,7 @@ constexpr const char* kRateCaptions[] = {"Report Rate 125 Caption", "Report Rate
 constexpr const char* kRateTexts[] = {"125", "250", "500", "1000"};
 constexpr int kRatePositions = int(std::size(kRateCaptions));
 
-// Headings (white) and their text numbers.
+// Labels (12 pt): headings white and bold, the track ends silver.
 struct Caption {
     const char* item;
     int text;
@@ -55,8 +55,8 @@ int captionAlign(const char* item)
 void K27Pages::SetUpPerformancePage(TSkin* page)
 {
     for (const Caption& c : kCaptions)
-        page->SetCaptionStyle(QLatin1String(c.item), QString(), c.heading ? -1 : captionAlign(c.item),
-                              c.heading ? 12 : 10, c.heading ? kWhite : kSilver, c.heading ? kFontBold : 0u);
+        page->SetCaptionStyle(QLatin1String(c.item), QString(), c.heading ? -1 : captionAlign(c.item), 12,
+                              c.heading ? kWhite : kSilver, c.heading ? kFontBold : 0u);
     page->MakeTrackBar(kClickTrack, 0, 10, 0, true);
     page->MakeTrackBar(kSpeedTrack, -5, 5, 0);
     page->MakeToggle(kAcceleration, -1);
@@ -65,7 +65,7 @@ void K27Pages::SetUpPerformancePage(TSkin* page)
     QStringList rates;
     for (int i = 0; i < kRatePositions; ++i) {
         rates << QLatin1String(kRateCaptions[i]);
-        page->SetCaptionColors4(rates.back(), QLatin1String(kRateTexts[i]), 0, 11, kSilver, kWhite, kBlue, kDark,
+        page->SetCaptionColors4(rates.back(), QLatin1String(kRateTexts[i]), 0, 11, kSilver, kWhite, kWhite, kDark,
                                 kFontBold);
     }
     page->MakeToggle(rates, 1);

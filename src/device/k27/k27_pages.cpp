@@ -14,6 +14,7 @@
 #include "skin/skin.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMenu>
 
@@ -68,6 +69,8 @@ bool K27Pages::CreateControls()
                                       kDpiEditLength))
             return false;
         dpiEditGuards[static_cast<std::size_t>(s)] = dpiEdits[static_cast<std::size_t>(s)];
+        dpiEdits[static_cast<std::size_t>(s)]->setKeyFilter(
+            [this, s](CenterEdit*, QKeyEvent* event) { return DpiEditKey(s, event->key()); });
     }
 
     auto colourChanged = [this](ColourPanelGroup*, std::uint32_t colour) { ColourPanelChanged(colour); };
@@ -162,10 +165,9 @@ void K27Pages::RefreshAssignmentPage()
 
 void K27Pages::RefreshStatusDisplays()
 {
-    // A status report changed report rate, stage or lighting: what the pages show follows.
+    // A status report changed report rate, stage or lighting: the report rate's refresh also
+    // refreshes the DPI page and the colour index.
     RefreshReportRate();
-    RefreshDpiPage(true);
-    SyncColourIndex();
 }
 
 // ---- shared -------------------------------------------------------------------------------------

@@ -112,6 +112,8 @@ private:
     bool CreateControls();
     void DestroyControls();
     void DpiEditChanged(int stage, CenterEdit* edit);
+    // Enter shows what was taken, Esc takes back what was typed since the box was filled.
+    bool DpiEditKey(int stage, int key);
     void ColourPanelChanged(std::uint32_t colour);
     void ColourEditChanged(CenterEdit* edit);
     void PlaceDpiEdits();
@@ -122,6 +124,7 @@ private:
     // Run-time controls made by the main window's factories (the factories fill the slots).
     QMenu* effectMenu = nullptr;
     std::array<CenterEdit*, kK27DpiEdits> dpiEdits{};
+    std::array<std::uint8_t, kK27DpiEdits> dpiEditOrigin{};  // the code when the box was filled
     ColourPanelGroup* colourGroup = nullptr;
     // Guards of the controls: the main window owns them and may destroy them first.
     QPointer<QMenu> effectMenuGuard;
