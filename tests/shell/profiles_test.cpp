@@ -364,7 +364,7 @@ TEST_F(Profiles, ManagerNamesTakeTwentyCharactersAndEscOrRightClickRestore)
     std::copy(old.begin(), old.end(), model->names[0].begin());
 
     whenEditorShows([&] {
-        CenterEdit* name = edit->nameBox();
+        CenterEdit* name = edit->NameBox();
         EXPECT_EQ(name->text(), QStringLiteral("Old"));
         EXPECT_EQ(edit->skin()->FindItem(QStringLiteral("Profile1"))->text, QStringLiteral("Old"));
 
@@ -409,16 +409,16 @@ TEST_F(Profiles, ManagerNamesTakeTwentyCharactersAndEscOrRightClickRestore)
 TEST_F(Profiles, ManagerPathOkBindsTheProgram)
 {
     SyncModel* model = startWithSyncModel();
-    edit->chooseProgram = [](const QString&) { return QStringLiteral("/bin/sh"); };
+    edit->setProgramChooser([](const QString&) { return QStringLiteral("/bin/sh"); });
     whenEditorShows([&] {
         clickEditorItem("Profile3");
         clickEditorItem("browser");
-        EXPECT_EQ(edit->pathBox()->text(), QFileInfo(QStringLiteral("/bin/sh")).absoluteFilePath());
+        EXPECT_EQ(edit->PathBox()->text(), QFileInfo(QStringLiteral("/bin/sh")).absoluteFilePath());
         // Esc after typing puts the committed path back.
-        edit->pathBox()->setFocus();
-        QTest::keyClicks(edit->pathBox(), QStringLiteral("xyz"));
-        QTest::keyClick(edit->pathBox(), Qt::Key_Escape);
-        EXPECT_EQ(edit->pathBox()->text(), QStringLiteral("/bin/sh"));
+        edit->PathBox()->setFocus();
+        QTest::keyClicks(edit->PathBox(), QStringLiteral("xyz"));
+        QTest::keyClick(edit->PathBox(), Qt::Key_Escape);
+        EXPECT_EQ(edit->PathBox()->text(), QStringLiteral("/bin/sh"));
         clickEditorItem("Ok");
     });
     EXPECT_EQ(form->OpenProfileManager(0, 0, 0, 0, 0), 2);
