@@ -87,7 +87,7 @@ int TFormEdit::RunProfileManagerDialog(const QString& skinFile, ProfileBindingBl
                        {"Import", kImportText}, {"Export", kExportText}, {"browser", kBrowseText}};
         for (const auto& b : buttons)
             skin_->SetCaptionColors4(QLatin1String(b.item), text(b.text), kCentred, kButtonSize, kSilver, kWhite,
-                                     kWhite, kDark, kFontBold);
+                                     kWhite, kDark, 0);
         QStringList group;
         for (int i = 0; i < int(kBindingProfiles); ++i) {
             group << profileButton(i);

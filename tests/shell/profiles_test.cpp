@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
@@ -535,4 +536,34 @@ TEST_F(Profiles, TheTickTimerRetriesAfterASecondWhileBusy)
     timer->stop();
     form->TimerLightSyncSetTickCountTimer();
     EXPECT_FALSE(timer->isActive());
+}
+
+TEST_F(Profiles, EditorsInEnglishAndGermanForTheEye)
+{
+    SyncModel* model = startWithSyncModel();
+    std::u16string name = u"Shooter (max. 20 ch)";
+    std::copy(name.begin(), name.end(), model->names[1].begin());
+    model->bind(1, QStringLiteral("/usr/games/a-long-path/to/some/game/binary-x86_64"));
+    model->editedProfile = 1;
+    edit->SetPresentDeviceTypes(0x02 | 0x01);
+    form->LoadLightSyncData();
+    const QString out = QString::fromLocal8Bit(std::getenv("QTX_BUILD_DIR")) + QStringLiteral("/shell-shots/");
+    QDir().mkpath(out);
+    for (int language : {0, 1}) {
+        form->SwitchLanguage(language);
+        const QString suffix = language ? QStringLiteral("de") : QStringLiteral("en");
+        whenEditorShows([&] {
+            // Without an X display switching by program is off, and the window says so.
+            if (!form->Watcher()->IsAvailable())
+                EXPECT_FALSE(edit->skin()->FindItem(QStringLiteral("Caption Path Note"))->text.isEmpty());
+            settle();
+            EXPECT_TRUE(edit->grab().save(out + QStringLiteral("profile-manager-") + suffix + QStringLiteral(".png")));
+        });
+        form->OpenProfileManager(0, 0, 0, 0, 0);
+        whenEditorShows([&] {
+            settle();
+            EXPECT_TRUE(edit->grab().save(out + QStringLiteral("light-sync-") + suffix + QStringLiteral(".png")));
+        });
+        form->EditLightSync();
+    }
 }
