@@ -135,7 +135,8 @@ protected:
         });
     }
     // A real mouse click on an item of the editor's skin.
-    void clickEditorItem(const char* name, Qt::MouseButton button = Qt::LeftButton)
+    void clickEditorItem(const char* name, Qt::MouseButton button = Qt::LeftButton,
+                         Qt::KeyboardModifiers modifiers = {})
     {
         TSkinButton* item = edit->skin()->FindItem(QLatin1String(name));
         ASSERT_TRUE(item) << name;
@@ -143,7 +144,7 @@ protected:
         // Apart from the last click by more than the double-click time, so that the test's mouse
         // does not turn two clicks into a double click.
         QTest::qWait(QApplication::doubleClickInterval() + 20);
-        QTest::mouseClick(edit->skin()->image(), button, {}, at);
+        QTest::mouseClick(edit->skin()->image(), button, modifiers, at);
     }
 
     std::unique_ptr<TFormEdit> edit;
@@ -497,15 +498,27 @@ TEST_F(Profiles, LightSyncEditorCancelDistributesNoRecordAndKeepsTheFile)
     EXPECT_EQ(f.readAll(), before);
     f.close();
 
-    // Saved: the file takes the record, the models get it with (1, 0).
+    // Saved: the file takes the record, the models get it with (1, 0). The colour controls are
+    // the chooser's: a user slot loads its colour and previews it; Ctrl+click stores the colour
+    // into a slot without a preview.
     whenEditorShows([&] {
         clickEditorItem("Led Single Mode");
+        EXPECT_TRUE(edit->skin()->IsEnabled(QStringLiteral("UserDef1")));
         clickEditorItem("Device Icon Mouse");
         model->lightSync.clear();
+        clickEditorItem("UserDef4");  // green
+        EXPECT_EQ(edit->colourChoice().color.get(), 0x00FF00u);
+        ASSERT_EQ(model->lightSync.size(), 1u);
+        EXPECT_EQ(edit->lightSyncRecord().record.color.get(), 0x00FF00u);
+        model->lightSync.clear();
+        clickEditorItem("UserDef9", Qt::LeftButton, Qt::ControlModifier);
+        EXPECT_TRUE(model->lightSync.empty());
         clickEditorItem("Ok");
     });
     form->EditLightSync();
     EXPECT_EQ(form->LightSyncFile().record.rgbMode, 0);
+    EXPECT_EQ(form->LightSyncFile().record.color.get(), 0x00FF00u);
+    EXPECT_EQ(form->LightSyncFile().record.userColors[8].get(), 0x00FF00u);
     ASSERT_FALSE(model->lightSync.empty());
     EXPECT_TRUE(model->lightSync[0].hasRecord);
     EXPECT_EQ(model->lightSync[0].a, 1);
