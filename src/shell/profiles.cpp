@@ -175,6 +175,9 @@ QString TForm1::ChooseProfileFile(bool save, const QString& proposed)
             dialog.selectFile(proposed);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().constFirst();
+        // The focus back to the main window, also where no window manager gives it back.
+        if (isVisible())
+            activateWindow();
     }
     WaitForButtonRelease();
     if (!chosen.isEmpty()) {

@@ -199,3 +199,52 @@ TEST(ProfilesEndToEnd, AProgramsWindowSwitchesTheMouseToItsProfile)
     eyes.terminate();
     eyes.waitForFinished(5000);
 }
+
+TEST(ProfilesEndToEnd, ExportProposesTheProfileNameAndRefusesTheProgramsOwnFiles)
+{
+    ProgramRun run(QStringLiteral("export"));
+    run.logRules = QStringLiteral("qtx.shell.debug=true\nqtx.edit.debug=true");
+    run.start(1);
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("main window opened"))) << run.log.toStdString();
+    const QString config = run.configFolder();
+    QFile own(config + QStringLiteral("Default1.QTX-K27"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return own.exists(); }, 5000));
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    const QByteArray ownBefore = own.readAll();
+    own.close();
+
+    // Export: the dialog proposes the profile's name; Enter takes it, with the extension added.
+    auto dialogWindow = [] {
+        QString window;
+        (void)QTest::qWaitFor([&] { return !(window = windowNamed(QStringLiteral(".*Save.*"))).isEmpty(); }, 5000);
+        return window;
+    };
+    clickWindow(run, 141, 374);
+    QString dialog = dialogWindow();
+    ASSERT_FALSE(dialog.isEmpty());
+    QTest::qWait(500);
+    run.screenshot(QStringLiteral("export-dialog"));
+    keys({QStringLiteral("Return")});
+    const QString exported = config + QStringLiteral("PROFILE1.QTX-K27");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(exported); }, 5000));
+    ProfileRecord record;
+    EXPECT_TRUE(ReadProfileFile(exported.toStdString(), record));
+    EXPECT_EQ(record.profileName.text(), u"PROFILE1");
+
+    // Export onto one of the program's own files: the replace question is answered yes, and
+    // still nothing is written.
+    QTest::qWait(300);
+    clickWindow(run, 141, 374);
+    dialog = dialogWindow();
+    ASSERT_FALSE(dialog.isEmpty());
+    QTest::qWait(500);
+    keys({QStringLiteral("ctrl+a")});
+    xtool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Default1.QTX-K27")});
+    keys({QStringLiteral("Return")});
+    QTest::qWait(800);
+    keys({QStringLiteral("alt+y")});  // "Yes" of the replace question
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowNamed(QStringLiteral(".*Save.*")).isEmpty(); }, 5000));
+    QTest::qWait(500);
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_EQ(own.readAll(), ownBefore);
+}
