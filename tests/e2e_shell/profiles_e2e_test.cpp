@@ -14,8 +14,9 @@ constexpr std::uint8_t kRate125Hz = 8;
 
 // Window coordinates of the main window's items and of the profile manager's.
 constexpr QPoint kProfileSelect{100, 300};
-constexpr QPoint kProfileManagement{100, 338};
-constexpr QPoint kApply{790, 615};
+constexpr QPoint kProfileManagement{382, 572};
+constexpr QPoint kExport{100, 378};
+constexpr QPoint kApply{734, 669};
 QPoint managerProfileButton(int number) { return {120, 120 + 52 * (number - 1)}; }
 constexpr QPoint kManagerPathBox{360, 221};
 constexpr QPoint kManagerOk{440, 394};
@@ -219,7 +220,7 @@ TEST(ProfilesEndToEnd, ExportProposesTheProfileNameAndRefusesTheProgramsOwnFiles
         (void)QTest::qWaitFor([&] { return !(window = windowNamed(QStringLiteral(".*Save.*"))).isEmpty(); }, 5000);
         return window;
     };
-    clickWindow(run, 141, 374);
+    clickWindow(run, kExport.x(), kExport.y());
     QString dialog = dialogWindow();
     ASSERT_FALSE(dialog.isEmpty());
     QTest::qWait(500);
@@ -234,7 +235,7 @@ TEST(ProfilesEndToEnd, ExportProposesTheProfileNameAndRefusesTheProgramsOwnFiles
     // Export onto one of the program's own files: the replace question is answered yes, and
     // still nothing is written.
     QTest::qWait(300);
-    clickWindow(run, 141, 374);
+    clickWindow(run, kExport.x(), kExport.y());
     dialog = dialogWindow();
     ASSERT_FALSE(dialog.isEmpty());
     QTest::qWait(500);
