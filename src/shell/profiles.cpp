@@ -9,6 +9,7 @@
 #include "formats/macro/macro_record.h"
 #include "platform/ui/window_message.h"
 #include "platform/x11/window_watcher.h"
+#include "platform/x11/x11_session.h"
 #include "shell/language_menu.h"
 #include "shell/popup_menus.h"
 #include "skin/skin.h"
@@ -328,6 +329,9 @@ bool TForm1::ShellHookActive() const
 
 void TForm1::createWindowWatcher()
 {
+    // Other programs' windows are watched where this program is an X11 client itself.
+    if (!RunsOnX11())
+        return;
     watcher = std::make_unique<WindowWatcher>();
     connect(watcher.get(), &WindowWatcher::windowCreated, this,
             [this](std::uint32_t, std::int64_t pid) { JvShellHook1ShellMessage(1, pid); });

@@ -342,9 +342,8 @@ TEST_F(Profiles, SwitchingByProgramFollowsTheRememberedWish)
 {
     startWithSyncModel();
     WindowWatcher* watcher = form->Watcher();
-    ASSERT_TRUE(watcher);
-    if (!watcher->IsAvailable())
-        GTEST_SKIP() << "no X display";
+    if (!watcher || !watcher->IsAvailable())
+        GTEST_SKIP() << "not an X11 client";
     // The device is present: wanted and on. Busy mode switches it off and back on.
     EXPECT_TRUE(form->ShellHookActive());
     form->SetBusy(true);
@@ -567,7 +566,7 @@ TEST_F(Profiles, EditorsInEnglishAndGermanForTheEye)
         const QString suffix = language ? QStringLiteral("de") : QStringLiteral("en");
         whenEditorShows([&] {
             // Without an X display switching by program is off, and the window says so.
-            if (!form->Watcher()->IsAvailable())
+            if (!form->Watcher() || !form->Watcher()->IsAvailable())
                 EXPECT_FALSE(edit->skin()->FindItem(QStringLiteral("Caption Path Note"))->text.isEmpty());
             settle();
             EXPECT_TRUE(edit->grab().save(out + QStringLiteral("profile-manager-") + suffix + QStringLiteral(".png")));
