@@ -130,9 +130,10 @@ int Application::Run()
         return form->ShowMessageWindow(QStringLiteral("skin_message.ini"), text(138), text(90), text(139));
     };
 
-    // The editor window: the same services plus the main window's run-time controls. The model
-    // pages choose colours through it, previewing on the current model; the button-function menu
-    // runs its program/text editor and shows its notices in the message window.
+    // The editor window: the same services plus the main window's run-time controls and popup
+    // menus. The model pages choose colours through it, previewing on the current model; the
+    // button-function menu runs its program/text editor and shows its notices in the message
+    // window; the shell runs the profile manager and the light-sync editor in it.
     TFormEdit::Services editServices;
     editServices.skinsFolder = QString::fromStdU16String(host.skinsFolder);
     editServices.text = text;
@@ -140,7 +141,14 @@ int Application::Run()
     editServices.mainWindowRect = [main] { return main->geometry(); };
     editServices.fontName = [main] { return main->font().family(); };
     editServices.controls = &mainForm->Controls();
+    editServices.popups = &main->Popups();
+    editServices.programSwitching = [main](bool on) { main->SetShellHookActive(on, false); };
+    editServices.waitForButtonRelease = [main] { main->WaitForButtonRelease(); };
     edit->setServices(std::move(editServices));
+    edit->setLightSyncHooks({[main](const LightSyncRecord* record, int a, int b, int typeBit) {
+                                 main->DistributeLightSync(record, a, b, typeBit);
+                             },
+                             [main] { main->SendTickCount(-1); }});
     mainForm->Controls().setColourChooser(
         [this, form = edit.get()](const QString& skinFile, ColorChoiceRecord& record, const QString& colourFile) {
             return form->OpenColorChooser(host.deviceTable.Current(), skinFile, record, colourFile);
@@ -148,9 +156,13 @@ int Application::Run()
         QString::fromStdU16String(host.configFolder));
     WireButtonMenu(*main, edit.get(), hint.get());
 
-    // Macros found in a mouse at attach join the library of the macro window.
+    // Macros found in a mouse at attach, or in an imported profile, join the library of the
+    // macro window.
     host.mergeDeviceMacro = [library = &setup->Library()](MacroRecord& record) {
         library->MergeDeviceMacro(record);
+    };
+    mainForm->mergeProfileMacro = [library = &setup->Library()](MacroRecord& record) {
+        library->MergeProfileMacro(record);
     };
 
     StartAfterWindows();
@@ -167,6 +179,7 @@ int Application::Run()
     edit.reset();
     hint.reset();
     host.mergeDeviceMacro = nullptr;
+    mainForm->mergeProfileMacro = nullptr;
     setup.reset();
     mainForm.reset();
     form = nullptr;

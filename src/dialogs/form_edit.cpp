@@ -1,6 +1,7 @@
 #include "dialogs/form_edit.h"
 
 #include "platform/ui/center_edit.h"
+#include "platform/ui/skin_image.h"
 #include "shell/control_factories.h"
 #include "skin/skin.h"
 
@@ -8,6 +9,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QLoggingCategory>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -53,7 +55,7 @@ QString TFormEdit::text(int index) const
     return services_.text ? services_.text(index) : QString();
 }
 
-bool TFormEdit::buildSkin(const QString& skinFile, std::function<void(TSkinButton*)> clicked)
+bool TFormEdit::buildSkin(const QString& skinFile, std::function<void(TSkinButton*)> clicked, const QRect& place)
 {
     destroySkin();
     if (services_.fontName) {
@@ -72,9 +74,13 @@ bool TFormEdit::buildSkin(const QString& skinFile, std::function<void(TSkinButto
     }
     if (services_.fontName)
         skin_->SetFont(services_.fontName(), 1, false);
-    const QRect main = services_.mainWindowRect ? services_.mainWindowRect() : QRect();
+    QRect main = place;
+    if (main.width() <= 0 || main.height() <= 0)
+        main = services_.mainWindowRect ? services_.mainWindowRect() : QRect();
     skin_->PlaceWindow(main.left(), main.top(), main.left() + main.width(), main.top() + main.height(),
                        true, kTransparent);
+    if (SkinImage* image = skin_->image())
+        image->installEventFilter(this);
     return true;
 }
 
@@ -93,21 +99,27 @@ int TFormEdit::runModal()
         // of the hide), the window would stay inactive and its skin would take no clicks.
         if (!isActiveWindow() && QGuiApplication::focusWindow() == windowHandle())
             QApplication::setActiveWindow(this);
-        if (loop_)
+        if (loop_) {
+            qCDebug(lcEdit) << "editor shown:" << windowTitle();
             emit editorShown();
+        }
     });
     const int result = loop.exec();
     loop_ = nullptr;
     hide();
     if (previous && previous->isVisible())
         previous->activateWindow();
+    qCDebug(lcEdit) << "editor closed:" << windowTitle() << "result" << result;
     return result;
 }
 
 void TFormEdit::finish(int result)
 {
-    if (loop_)
+    // The first answer counts (an Ok followed by the window being closed stays an Ok).
+    if (loop_) {
         loop_->exit(result);
+        loop_ = nullptr;
+    }
 }
 
 QString TFormEdit::PathText() const
@@ -145,6 +157,23 @@ void TFormEdit::destroySkin()
     TntEditExeName->hide();
     delete skin_;
     skin_ = nullptr;
+}
+
+bool TFormEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    // In the profile manager a click anywhere in the window outside a box commits (left) or
+    // reverts (right) each visible box, as Enter and Esc would.
+    if (event->type() == QEvent::MouseButtonPress && profileManagerOpen_ && isActiveWindow()) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() == Qt::LeftButton || press->button() == Qt::RightButton) {
+            const bool commit = press->button() == Qt::LeftButton;
+            if (TntEditName->isVisible() && watched != TntEditName)
+                commit ? commitName() : revertName();
+            if (TntEditExeName->isVisible() && watched != TntEditExeName)
+                commit ? commitPath() : revertPath();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFormEdit::closeEvent(QCloseEvent* event)

@@ -6,6 +6,8 @@
 
 #include "formats/colour/colour_choice_record.h"
 #include "formats/colour/custom_colours.h"
+#include "formats/colour/light_sync.h"
+#include "formats/profile_binding.h"
 
 #include <QRect>
 #include <QString>
@@ -16,7 +18,10 @@
 
 class CenterEdit;
 class ControlFactories;
+class PopupMenus;
+class QMenu;
 class QEventLoop;
+class QKeyEvent;
 class QTimer;
 class TClassDevice;
 class TSkin;
@@ -38,6 +43,11 @@ public:
         std::function<QRect()> mainWindowRect;     // the window is centred on it
         std::function<QString()> fontName;         // the program's interface font
         ControlFactories* controls = nullptr;      // the main window's run-time controls
+        PopupMenus* popups = nullptr;              // shows the skinned popup menus
+        // Pauses (false) and resumes (true) switching profiles by program while an editor is open.
+        std::function<void(bool on)> programSwitching;
+        // Waits until the primary mouse button is up after a file dialog.
+        std::function<void()> waitForButtonRelease;
     };
 
     explicit TFormEdit(QWidget* parent = nullptr);
@@ -78,6 +88,40 @@ public:
     CenterEdit* NameBox() const { return TntEditName; }
     CenterEdit* PathBox() const { return TntEditExeName; }
 
+    // ---- profile manager (form_edit_profiles.cpp) ------------------------------------------------
+    // The profile commands of the program the profile manager offers.
+    struct ProfileCommands {
+        std::function<void()> apply;    // writes the caller's block into the profiles
+        std::function<void()> rebuild;  // fills the caller's block from the profiles
+        std::function<void(int profile)> importProfile;
+        std::function<void(int profile)> exportProfile;
+        // Shown beside the path box (why switching by program is off); empty when it works.
+        QString switchingNote;
+    };
+    // Runs the profile manager on the caller's block (null: an empty one) placed at rect, or on
+    // the main window when rect is empty. 1 (the caller's block then holds the edited one) or 2.
+    int RunProfileManagerDialog(const QString& skinFile, ProfileBindingBlock* block, const QRect& rect,
+                                ProfileCommands commands);
+    // The window's own copy of the block (kept between openings).
+    const ProfileBindingBlock& profileBlock() const { return profileBlock_; }
+
+    // ---- light-sync editor (form_edit_light_sync.cpp) --------------------------------------------
+    // What the light-sync editor hands its changes to.
+    struct LightSyncHooks {
+        // DistributeLightSync of the program: (record or null, a, b, device type or -1).
+        std::function<void(const LightSyncRecord* record, int a, int b, int typeBit)> distribute;
+        std::function<void()> sendTickCount;
+    };
+    void setLightSyncHooks(LightSyncHooks hooks) { lightSyncHooks_ = std::move(hooks); }
+    // The device types present (the program tells on every device change).
+    void SetPresentDeviceTypes(std::uint32_t mask) { presentDeviceTypes_ = mask; }
+    std::uint32_t PresentDeviceTypes() const { return presentDeviceTypes_; }
+    // Edits the record (50 bytes: the record and its checksum word) with the skin file; 1 (the
+    // record then holds the edited one) or 2.
+    int EditLightSyncRecord(const QString& skinFile, LightSyncImage& record);
+    // The editor's working record while it runs.
+    const LightSyncImage& lightSyncRecord() const { return lightSync_; }
+
     // While an editor is shown (null otherwise).
     TSkin* skin() const { return skin_; }
     bool isRunning() const { return loop_ != nullptr; }
@@ -97,11 +141,13 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // ---- shared ----
-    // Builds the skin with the editor's click handler; false when it cannot be built.
-    bool buildSkin(const QString& skinFile, std::function<void(TSkinButton*)> clicked);
+    // Builds the skin with the editor's click handler, centred on place (the main window when
+    // place is empty); false when it cannot be built.
+    bool buildSkin(const QString& skinFile, std::function<void(TSkinButton*)> clicked, const QRect& place = {});
     // Shows the window and runs it until an answer; returns it.
     int runModal();
     void finish(int result);
@@ -112,6 +158,22 @@ private:
 
     // ---- program/text editor ----
     void programItemClicked(TSkinButton* item);
+
+    // ---- profile manager ----
+    void profileItemClicked(TSkinButton* item);
+    void refreshProfileButtons();
+    void showSelectedProfile();
+    void commitName();
+    void revertName();
+    void commitPath();
+    void revertPath();
+    bool profileBoxKey(CenterEdit* box, QKeyEvent* event);
+    int selectedProfile() const;
+
+    // ---- light-sync editor ----
+    void lightSyncItemClicked(TSkinButton* item);
+    void refreshLightSync();
+    void distributeLightSync(int typeBit);
 
     // ---- colour controls (the chooser; the light-sync editor shares them) ----
     void colourItemClicked(TSkinButton* item);
@@ -138,6 +200,20 @@ private:
     QEventLoop* loop_ = nullptr;
     CenterEdit* TntEditName = nullptr;     // name box, at most 20 characters
     CenterEdit* TntEditExeName = nullptr;  // path box, at most 520 characters
+
+    // profile manager state
+    bool profileManagerOpen_ = false;
+    QString programDialogFile_;  // the program dialog's file name
+    ProfileBindingBlock profileBlock_{};
+    ProfileBindingBlock* callerBlock_ = nullptr;
+    ProfileCommands profileCommands_;
+
+    // light-sync editor state
+    LightSyncHooks lightSyncHooks_;
+    std::uint32_t presentDeviceTypes_ = 0;
+    LightSyncImage lightSync_{};
+    bool lightSyncOpen_ = false;
+    QMenu* TntPopupMenuLightSyncEffect = nullptr;
 
     // program/text editor state
     TextCheck check_;

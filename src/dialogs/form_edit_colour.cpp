@@ -343,7 +343,8 @@ void TFormEdit::refreshColour(bool updatePanel, bool updateMode)
             s->SetItemColor(swatchName(i), custom ? faded(kSwatchColours[i]) : kSwatchColours[i], 0, false);
         }
     }
-    s->SetEnabled(QStringLiteral("Light Speed TrackBar"), choice_.speedEnabled || none);
+    if (!lightSyncOpen_)  // the light-sync editor enables its speed bar by its own rule
+        s->SetEnabled(QStringLiteral("Light Speed TrackBar"), choice_.speedEnabled || none);
     const bool rightDown = choice_.directionVertical ? choice_.direction == 1 : choice_.direction == 0;
     s->SetChecked(rightDown ? QStringLiteral("Direction Right") : QStringLiteral("Direction Left"), true);
     s->Refresh(false);
@@ -351,7 +352,10 @@ void TFormEdit::refreshColour(bool updatePanel, bool updateMode)
 
 void TFormEdit::previewColour(const ColorChoiceRecord& record)
 {
-    if (previewTarget_)
+    // The light-sync editor previews by distributing its record with the colour chosen.
+    if (lightSyncOpen_)
+        distributeLightSync(-1);
+    else if (previewTarget_)
         previewTarget_->PreviewColor(&record);
 }
 

@@ -23,7 +23,7 @@ void TForm1::SetBusy(bool busy)
     }
     // 3.
     if (busy)
-        SetShellHook(false, false);
+        SetShellHookActive(false, false);
     // 4.
     if (busy)
         setCursor(Qt::WaitCursor);
@@ -51,7 +51,7 @@ void TForm1::SetBusy(bool busy)
     ResetSkinHover();
     // 7.
     if (!busy && shellHookWanted)
-        SetShellHook(true, false);
+        SetShellHookActive(true, false);
     // 8.
     if (busy)
         QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));

@@ -1,6 +1,8 @@
 // Device arrival and loss, the current device, the main window's opening and the status display.
 #include "shell/form1.h"
 
+#include "dialogs/form_edit.h"
+
 #include "device/class_device.h"
 #include "device/device_host.h"
 #include "shell/popup_menus.h"
@@ -105,26 +107,20 @@ void TForm1::HidCtrlDeviceChange()
             }
         }
         // 4.3
-        SendTickCountToModels();
+        SendTickCount(-1);
         // 4.4
-        SetShellHook(true, true);
+        SetShellHookActive(true, true);
     } else {
         // 5.
-        SetShellHook(false, true);
+        SetShellHookActive(false, true);
         SetTrayPresence(-1);
         Close();
     }
     // 6.
     if (arrived || lost) {
         CheckForUpdates();
-        int mask = 0;
-        for (int i = 0; i < host.deviceTable.Count(); ++i) {
-            TClassDevice* model = host.deviceTable.At(i);
-            if (model && model->IsAvailable(false) && model->SupportsLightSync())
-                mask |= model->GetLightSyncZones();
-        }
-        if (actions.setLightSyncDeviceMask)
-            actions.setLightSyncDeviceMask(mask);
+        if (TFormEdit* editor = Editor())
+            editor->SetPresentDeviceTypes(DeviceTypeMask());
     }
     CheckDeviceAccess();
 }
@@ -157,8 +153,7 @@ bool TForm1::SelectDevice(int index, bool force)
         changed = true;
     }
     // 3.
-    if (actions.refreshProfileDisplay)
-        actions.refreshProfileDisplay();
+    RefreshProfileCaptions();
     UpdateStatusDisplay();
     // 4.
     if (changed)
@@ -240,7 +235,7 @@ void TForm1::ShowMainWindow(bool show, bool force)
         }
     }
     // 7.
-    SendTickCountToModels();
+    SendTickCount(-1);
     showBusy = false;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/hid/hid_controller.h"
 #include "platform/x11/text_typer.h"
 #include "shell/button_menu.h"
+#include "platform/x11/window_watcher.h"
 #include "shell/control_factories.h"
 #include "shell/language_menu.h"
 #include "shell/popup_menus.h"
@@ -48,6 +49,7 @@ TForm1::TForm1(DeviceHost& host, StartUpState& state, TForm1Lifecycle* lifecycle
     setUpLanguage();
     controls = std::make_unique<ControlFactories>(this);
     setUpButtonMenu();
+    createWindowWatcher();
     // 8. Tray icons from the program folder.
     loadTrayIcons();
 
@@ -79,6 +81,7 @@ TForm1::~TForm1()
     // FormDestroy, in this order: hooks off, skins destroyed, user data purged when asked, device
     // table cleared, semaphore closed, icons freed.
     SetKeyboardHook(false);
+    SetShellHookActive(false, false);
     DestroySkins();
     if (state.purgeOnExit && lifecycle)
         lifecycle->PurgeUserData();
@@ -149,15 +152,6 @@ void TForm1::EnableTrayAfterStart()
     trayMouseEnabled = true;
 }
 
-void TForm1::StartLightSyncTimer()
-{
-    if (!lightSyncTimer) {
-        lightSyncTimer = new QTimer(this);
-        connect(lightSyncTimer, &QTimer::timeout, this, [] {});
-    }
-    lightSyncTimer->start(10000);
-}
-
 void TForm1::ConfigClick()
 {
     ShowMainWindow(true, false);
@@ -167,14 +161,6 @@ void TForm1::CoolTrayIcon1DblClick()
 {
     if (trayMouseEnabled && trayConfig->isEnabled())
         ConfigClick();
-}
-
-void TForm1::SetShellHook(bool on, bool remember)
-{
-    if (remember)
-        shellHookWanted = on;
-    if (actions.shellHook)
-        actions.shellHook(on);
 }
 
 void TForm1::ExitClick()

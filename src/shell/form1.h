@@ -5,6 +5,7 @@
 #pragma once
 
 #include "formats/colour/light_sync.h"
+#include "formats/profile_binding.h"
 #include "shell/startup_state.h"
 
 #include <QIcon>
@@ -12,6 +13,7 @@
 #include <QWidget>
 
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +34,9 @@ class PopupMenus;
 class TextTargets;
 class ControlFactories;
 class ButtonFunctionMenu;
+class TFormEdit;
+class WindowWatcher;
+struct MacroRecord;
 
 Q_DECLARE_LOGGING_CATEGORY(lcShell)
 
@@ -51,17 +56,9 @@ public:
 // What the main window hands to the windows and duties of other areas (profiles, languages, light
 // sync, updates, popup menus, editors). An empty entry does nothing.
 struct MainWindowActions {
-    std::function<void(const QRect& bounds)> openProfileManager;
     std::function<void(bool fromUpdateButton)> showUpdateWindow;
     std::function<QString()> describeUpdates;
     std::function<int()> confirmResetDefault;  // 1 = confirmed
-    std::function<void()> refreshProfileDisplay;
-    std::function<void(bool import)> importExportProfile;
-    std::function<void()> openLightSync;
-    std::function<void()> sendTickCount;
-    std::function<void(int mask)> setLightSyncDeviceMask;
-    std::function<void(bool on)> shellHook;
-    std::function<void(std::uintptr_t wParam, std::intptr_t lParam)> selectProfileMessage;
     std::function<bool(const QUrl& url)> openUrl;
     // A notice in the message window built from skinFile (e.g. "skin_message_hint.ini").
     std::function<void(const QString& skinFile, const QString& message)> showHint;
@@ -124,8 +121,6 @@ public:
     ButtonFunctionMenu& ButtonMenu() { return *buttonMenu; }
     // A language menu choice: switches the language and its texts when tag is another one.
     bool SwitchLanguage(int tag);
-    // Sends the host tick count to all models and restarts the light-sync timer.
-    void SendTickCountToModels();
 
     // Duties of other areas, filled in by their code.
     MainWindowActions actions;
@@ -134,6 +129,7 @@ public:
     std::function<bool(const QString& text)> typeText;
     // Starts a program bound to a mouse key; LaunchProgram when empty.
     std::function<bool(const QString& path)> launchProgram;
+    // Loads "lightSyncData.bin" (LoadLightSync).
     void LoadLightSyncData();
     void ReadLanguageSetting();
     void ChooseLanguageTable();
@@ -178,8 +174,52 @@ public:
     // Locks (true) or unlocks (false) the whole window; locks nest.
     void SetBusy(bool busy);
     int BusyDepth() const { return busyDepth; }
-    // Switches the shell hook; remember: note whether it is wanted.
-    void SetShellHook(bool on, bool remember);
+    // Switching profiles by program: on only while active and the remembered wish are both true;
+    // remember: active becomes the wish.
+    void SetShellHookActive(bool active, bool remember);
+    bool ShellHookActive() const;
+
+    // ---- profiles (profiles.cpp) ------------------------------------------------------------------
+    // Text 86 followed by profile + 1 ("PROFILE4"); empty outside 0..4.
+    QString ProfileDisplayName(int profile) const;
+    // Profile menu captions with the current profile as default; "Profile Select" shows it.
+    void RefreshProfileCaptions();
+    // profile < 0: the device's current one; a device outside the table: the current device.
+    void SwitchProfile(int profile, int device);
+    // mode 0: runs the profile manager at the rectangle; mode < 1 first loads the editing state
+    // from the current model; every mode that gets past the dialog writes it back. Returns the
+    // selected profile, -1 when cancelled.
+    int OpenProfileManager(int mode, int x, int top, int right, int bottom);
+    void ExportProfile(int profile);
+    void ImportProfile(int profile);
+    // A window was created (code 1) or destroyed (2) by process pid.
+    void JvShellHook1ShellMessage(int code, std::int64_t pid);
+    // UM_SELECT_PROFILE.
+    void SelectProfileMessage(std::uintptr_t wParam, std::intptr_t lParam);
+    // Waits, pumping events, while the window is visible and the primary mouse button is held.
+    void WaitForButtonRelease();
+    // The profile manager's editing state (the block the dialog edits).
+    const ProfileBindingBlock& ProfileBinding() const { return profileBinding; }
+    // Chooses a profile file; replaceable so that tests need no dialog. Empty: QFileDialog.
+    std::function<QString(bool save, const QString& proposed, const QString& filter, const QString& extension)> chooseFile;
+    // Merges a macro of an imported profile into the macro library (record may be renamed).
+    std::function<void(MacroRecord& record)> mergeProfileMacro;
+    // The window watcher behind switching by program (null before construction ends).
+    WindowWatcher* Watcher() const { return watcher.get(); }
+
+    // ---- light sync (light_sync.cpp) ----------------------------------------------------------------
+    void SaveLightSync();
+    // The click of "Light Sync": the light-sync editor on the working record.
+    void EditLightSync();
+    // Hands record (null: none) to every present model that takes light sync; typeBit -1: any type.
+    void DistributeLightSync(const LightSyncRecord* record, int a, int b, int typeBit);
+    // The device types of all present models that take light sync.
+    std::uint32_t DeviceTypeMask();
+    // The host tick count to one model (-1: all) and the tick timer restarted.
+    void SendTickCount(int modelIndex);
+    void TimerLightSyncSetTickCountTimer();
+    QTimer* LightSyncTimer() const { return lightSyncTimer; }
+    const LightSyncImage& LightSyncFile() const { return lightSyncFile; }
     // Closes the main window (mainToo) or the four other windows.
     void CloseAllWindows(bool mainToo);
     void SetKeyboardHook(bool on);
@@ -217,6 +257,10 @@ private:
     void setTrayLook(const QIcon& icon);
     QString trayToolTip() const;
     void addAutostartEntry();
+    void createWindowWatcher();
+    QString ChooseProfileFile(bool save, const QString& proposed);
+    bool IsOwnProfileFile(const QString& path) const;
+    TFormEdit* Editor() const;
     void loadTrayIcons();
     void ProfileMenuClick(int profile);
     void setUpLanguage();
@@ -259,6 +303,13 @@ private:
     int busyDepth = 0;
     std::array<bool, kBusySavedFlags> busySavedEnabled{};
     bool shellHookWanted = false;
+    std::unique_ptr<WindowWatcher> watcher;
+    // The profile manager's editing state. The model's own name and program records are asked
+    // for again when it is written back (a model may reload its profiles meanwhile).
+    ProfileBindingBlock profileBinding{};
+    // UM_SELECT_PROFILE: one switch at a time, the others in the order they came.
+    bool selectingProfile = false;
+    std::deque<std::uintptr_t> pendingSelections;
     std::unique_ptr<TextTyper> typer;  // made at the first text typed
     std::unique_ptr<ShellLanguage> language;
     std::unique_ptr<PopupMenus> popups;

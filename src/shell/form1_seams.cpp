@@ -1,6 +1,5 @@
-// The main window's duties that belong to light sync, the update check and the keyboard hook.
-// The update check and the keyboard hook are joined later; until then they keep the start-up
-// sequence whole.
+// The main window's duties that belong to the update check and the keyboard hook. They are
+// joined later; until then they keep the start-up sequence whole.
 #include "shell/form1.h"
 
 #include "device/class_device.h"
@@ -11,14 +10,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QSystemTrayIcon>
-
-// Reads "lightSyncData.bin"; a missing or damaged file is replaced by the defaults.
-void TForm1::LoadLightSyncData()
-{
-    const std::filesystem::path folder(host.configFolder);
-    lightSyncFile = LoadLightSync(folder / kLightSyncFileName);
-    lightSyncWorking = lightSyncFile;
-}
 
 void TForm1::CheckForUpdates() {}
 

@@ -73,15 +73,6 @@ constexpr const char* kMainItemNames[] = {
     "Device Select Popup", "RESET DEFAULT", "Reset", "Import", "Export", "Light Sync", "Update Button"};
 static_assert(std::size(kMainItemNames) == kMainItemCount);
 
-// Keeps a menu text from turning into a separator or an accelerator.
-QString menuEntryText(QString text)
-{
-    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    if (text == QLatin1String("-"))
-        text = QStringLiteral("-&");
-    return text;
-}
-
 // Gives an item its text style, keeping its text and enabled state.
 void styleItem(TSkin* skin, const QString& name, const ItemStyle& s)
 {
@@ -170,7 +161,8 @@ bool TForm1::BuildMainWindow()
     profileMenu->clear();
     if (mainSkin->FindItem(QStringLiteral("Profile Select"))) {
         for (int i = 0; i < 5; ++i)
-            AddMenuEntry(profileMenu, menuEntryText(QString::fromStdU16String(host.Text(86)) + QString::number(i + 1)), i);
+            AddMenuEntry(profileMenu, QString(), i);
+        RefreshProfileCaptions();
         styleItem(mainSkin, kProfileSelectStyle);
     }
     // 9.
@@ -210,7 +202,7 @@ void TForm1::OnMainItemClick(TSkin*, TSkinButton* item)
             if (TClassDevice* model = host.deviceTable.At(i))
                 model->ApplyChanges(true);
         }
-        SendTickCountToModels();
+        SendTickCount(-1);
         if (index == kOk)
             Close();
         break;
@@ -234,10 +226,11 @@ void TForm1::OnMainItemClick(TSkin*, TSkinButton* item)
         PopupAtItem(profileMenu, item, [this](int tag) { ProfileMenuClick(tag); });
         break;
     case kProfileManagement:
-        if (actions.openProfileManager) {
+        {
             QRect bounds = geometry();
             bounds.translate(item->main.right, 0);
-            actions.openProfileManager(bounds);
+            OpenProfileManager(0, bounds.left(), bounds.top(), bounds.left() + bounds.width(),
+                               bounds.top() + bounds.height());
         }
         break;
     case kUpdateTool:
@@ -252,8 +245,7 @@ void TForm1::OnMainItemClick(TSkin*, TSkinButton* item)
         if (actions.confirmResetDefault && actions.confirmResetDefault() == 1) {
             if (TClassDevice* model = host.deviceTable.Current())
                 model->ResetProfile();
-            if (actions.refreshProfileDisplay)
-                actions.refreshProfileDisplay();
+            RefreshProfileCaptions();
         }
         break;
     case kReset:
@@ -265,13 +257,17 @@ void TForm1::OnMainItemClick(TSkin*, TSkinButton* item)
         break;
     case kImport:
     case kExport:
-        if (actions.importExportProfile)
-            actions.importExportProfile(index == kImport);
+        if (TClassDevice* model = host.deviceTable.Current()) {
+            if (index == kImport)
+                ImportProfile(model->editedProfile);
+            else
+                ExportProfile(model->editedProfile);
+        }
         break;
     case kLightSync:
         if (TClassDevice* model = host.deviceTable.Current()) {
-            if (model->SupportsLightSync() && actions.openLightSync)
-                actions.openLightSync();
+            if (model->SupportsLightSync())
+                EditLightSync();
         }
         break;
     default:
@@ -454,18 +450,3 @@ void TForm1::PopupAtItem(QMenu* menu, TSkinButton* item, const std::function<voi
         popups->PopupAtItem(menu, mainSkin, item->name, false, onChoice);
 }
 
-void TForm1::ProfileMenuClick(int profile)
-{
-    if (TClassDevice* model = host.deviceTable.Current())
-        model->SelectProfile(profile);
-    if (actions.refreshProfileDisplay)
-        actions.refreshProfileDisplay();
-    UpdateStatusDisplay();
-}
-
-void TForm1::SendTickCountToModels()
-{
-    if (actions.sendTickCount)
-        actions.sendTickCount();
-    StartLightSyncTimer();
-}

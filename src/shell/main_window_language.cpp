@@ -70,13 +70,7 @@ void TForm1::ApplyInterfaceTexts()
                                                           QString::fromLatin1(kProgramVersion)));
     if (buttonMenu)
         buttonMenu->UpdateCaptions();
-    if (profileMenu) {
-        const QString profile = QString::fromStdU16String(host.Text(86));
-        for (int i = 0; i < 5; ++i) {
-            QString entry = profile + QString::number(i + 1);
-            SetMenuEntry(profileMenu, i, entry.replace(QLatin1Char('&'), QStringLiteral("&&")), false);
-        }
-    }
+    RefreshProfileCaptions();
     for (int i = 0; i < host.deviceTable.Count(); ++i) {
         if (TClassDevice* model = host.deviceTable.At(i))
             model->UpdatePageTexts();

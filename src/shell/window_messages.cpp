@@ -38,8 +38,7 @@ void TForm1::WndProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t
         }
         break;
     case UM_SELECT_PROFILE:
-        if (actions.selectProfileMessage)
-            actions.selectProfileMessage(wParam, lParam);
+        SelectProfileMessage(wParam, lParam);
         break;
     case UM_BUTTON_ACTION:
         ButtonActionMessage(wParam, lParam);

@@ -15,7 +15,8 @@
 //   item "<name>" <x> <y> <w> <h> <look> [glyph] [textrect <x> <y> <w> <h>] [slant <a> <b>] [once]
 //       looks: button, tab, label, link, icon <glyph>, area, picture, track, progress, udbox,
 //       check, colour, swatch, hidden; glyphs: minimise, close, help, left, right, up, down, globe,
-//       plus
+//       plus, keyboard, mouse, mousepad, headset, speaker, chassis, fan, hub (device types), rgb,
+//       single (colour modes)
 //       A window with swatches also gets <prefix>_ColorMask.bmp: black (key colour 0) inside
 //       each swatch, white elsewhere, so that ColorMask items tint exactly the swatch.
 //   areaset "<area>" <prefix> "<regex>" [fields]

@@ -82,6 +82,66 @@ void drawGlyph(QPainter& p, const QString& glyph, const QRectF& r, const QColor&
     } else if (glyph == QLatin1String("plus")) {
         p.drawLine(c + QPointF(-s, 0), c + QPointF(s, 0));
         p.drawLine(c + QPointF(0, -s), c + QPointF(0, s));
+    } else if (glyph == QLatin1String("keyboard")) {
+        const QRectF body(c.x() - s * 1.4, c.y() - s * 0.8, s * 2.8, s * 1.6);
+        p.drawRoundedRect(body, 2, 2);
+        p.setPen(QPen(colour, std::max(1.0, pen.widthF() * 0.8), Qt::SolidLine, Qt::RoundCap));
+        for (int row = 0; row < 2; ++row)
+            for (int k = 0; k < 5; ++k)
+                p.drawPoint(QPointF(body.left() + body.width() * (k + 1) / 6, body.top() + body.height() * (row + 1) / 4));
+        p.drawLine(QPointF(body.left() + body.width() * 0.3, body.top() + body.height() * 0.75),
+                   QPointF(body.right() - body.width() * 0.3, body.top() + body.height() * 0.75));
+    } else if (glyph == QLatin1String("mouse")) {
+        const QRectF body(c.x() - s * 0.7, c.y() - s * 1.1, s * 1.4, s * 2.2);
+        p.drawRoundedRect(body, s * 0.7, s * 0.7);
+        p.drawLine(QPointF(c.x(), body.top()), QPointF(c.x(), body.top() + s * 0.8));
+    } else if (glyph == QLatin1String("mousepad")) {
+        p.drawRoundedRect(QRectF(c.x() - s * 1.4, c.y() - s, s * 2.8, s * 2), 3, 3);
+        p.drawRoundedRect(QRectF(c.x() + s * 0.2, c.y() - s * 0.6, s * 0.7, s * 1.1), s * 0.35, s * 0.35);
+    } else if (glyph == QLatin1String("headset")) {
+        p.drawArc(QRectF(c.x() - s, c.y() - s * 1.1, s * 2, s * 2), 0, 180 * 16);
+        p.drawRoundedRect(QRectF(c.x() - s * 1.15, c.y() - s * 0.1, s * 0.5, s * 0.9), 2, 2);
+        p.drawRoundedRect(QRectF(c.x() + s * 0.65, c.y() - s * 0.1, s * 0.5, s * 0.9), 2, 2);
+    } else if (glyph == QLatin1String("speaker")) {
+        p.drawRoundedRect(QRectF(c.x() - s * 0.8, c.y() - s * 1.2, s * 1.6, s * 2.4), 2, 2);
+        p.drawEllipse(QPointF(c.x(), c.y() + s * 0.35), s * 0.45, s * 0.45);
+        p.drawEllipse(QPointF(c.x(), c.y() - s * 0.6), s * 0.15, s * 0.15);
+    } else if (glyph == QLatin1String("chassis")) {
+        p.drawRoundedRect(QRectF(c.x() - s * 0.8, c.y() - s * 1.2, s * 1.6, s * 2.4), 2, 2);
+        p.drawLine(QPointF(c.x() - s * 0.4, c.y() - s * 0.7), QPointF(c.x() + s * 0.4, c.y() - s * 0.7));
+        p.drawLine(QPointF(c.x() - s * 0.4, c.y() - s * 0.3), QPointF(c.x() + s * 0.4, c.y() - s * 0.3));
+        p.drawEllipse(QPointF(c.x(), c.y() + s * 0.6), s * 0.15, s * 0.15);
+    } else if (glyph == QLatin1String("fan")) {
+        p.drawEllipse(c, s * 1.2, s * 1.2);
+        p.drawEllipse(c, s * 0.2, s * 0.2);
+        for (int blade = 0; blade < 3; ++blade) {
+            p.save();
+            p.translate(c);
+            p.rotate(120.0 * blade);
+            p.drawArc(QRectF(-s * 0.1, -s * 0.95, s * 0.9, s * 0.9), 90 * 16, 150 * 16);
+            p.restore();
+        }
+    } else if (glyph == QLatin1String("hub")) {
+        p.drawLine(QPointF(c.x(), c.y() + s), QPointF(c.x(), c.y() - s));
+        p.drawLine(QPointF(c.x(), c.y()), QPointF(c.x() - s, c.y() - s * 0.6));
+        p.drawLine(QPointF(c.x(), c.y() + s * 0.3), QPointF(c.x() + s, c.y() - s * 0.3));
+        p.drawEllipse(QPointF(c.x(), c.y() + s * 1.1), s * 0.2, s * 0.2);
+        p.drawRect(QRectF(c.x() - s * 1.15, c.y() - s * 0.85, s * 0.3, s * 0.3));
+        p.drawEllipse(QPointF(c.x() + s, c.y() - s * 0.45), s * 0.18, s * 0.18);
+    } else if (glyph == QLatin1String("rgb") || glyph == QLatin1String("single")) {
+        // Colour modes: three dots of the primaries, or one dot in the item's own colour.
+        p.setPen(Qt::NoPen);
+        const qreal d = s * 0.55;
+        if (glyph == QLatin1String("single")) {
+            p.setBrush(colour);
+            p.drawEllipse(c, d * 1.2, d * 1.2);
+        } else {
+            const QColor dots[] = {QColor(0xE0, 0x40, 0x40), QColor(0x40, 0xC0, 0x50), QColor(0x40, 0x80, 0xF0)};
+            for (int k = 0; k < 3; ++k) {
+                p.setBrush(dots[k]);
+                p.drawEllipse(QPointF(c.x() + (k - 1) * d * 2.2, c.y()), d, d);
+            }
+        }
     } else if (glyph == QLatin1String("globe")) {
         p.drawEllipse(c, s, s);
         p.drawEllipse(c, s * 0.45, s);
