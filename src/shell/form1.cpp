@@ -149,15 +149,6 @@ void TForm1::EnableTrayAfterStart()
     trayMouseEnabled = true;
 }
 
-void TForm1::StartLightSyncTimer()
-{
-    if (!lightSyncTimer) {
-        lightSyncTimer = new QTimer(this);
-        connect(lightSyncTimer, &QTimer::timeout, this, [] {});
-    }
-    lightSyncTimer->start(10000);
-}
-
 void TForm1::ConfigClick()
 {
     ShowMainWindow(true, false);

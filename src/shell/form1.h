@@ -141,7 +141,9 @@ public:
     void ApplyInterfaceTexts();
     void AttachTrayMenu();
     void EnableTrayAfterStart();
+    // Runs the 10 s tick timer while a present model has a heartbeat report, stops it otherwise.
     void StartLightSyncTimer();
+    void TimerLightSyncSetTickCountTimer();
     void CheckForUpdates();
 
     // ---- device events --------------------------------------------------------------------------

@@ -463,9 +463,3 @@ void TForm1::ProfileMenuClick(int profile)
     UpdateStatusDisplay();
 }
 
-void TForm1::SendTickCountToModels()
-{
-    if (actions.sendTickCount)
-        actions.sendTickCount();
-    StartLightSyncTimer();
-}
