@@ -5,11 +5,17 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr qint64 kMaxPictureFileSize = 256LL * 1024 * 1024;
+constexpr int kMaxBitmapSide = 1 << 15;
 
 // Row by row: Qt's generic conversion to 24-bit BGR is many times slower than this loop.
 QImage toBgr888(const QImage& source)
@@ -35,6 +41,44 @@ QImage toBgr888(const QImage& source)
     return out;
 }
 
+std::uint32_t u16(const uchar* p) { return p[0] | (p[1] << 8); }
+std::uint32_t u32(const uchar* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+bool isJpegName(const QString& file)
+{
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+}
+
+// The whole file with one read (a regular file no larger than the limit), or nothing.
+bool readWholeFile(const QString& path, QByteArray& out)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxPictureFileSize;
+    if (ok) {
+        out.resize(static_cast<qsizetype>(st.st_size));
+        qsizetype done = 0;
+        while (done < out.size()) {
+            const ssize_t n = ::read(fd, out.data() + done, static_cast<std::size_t>(out.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        out.truncate(done);
+    }
+    ::close(fd);
+    return ok;
+}
+
 }  // namespace
 
 QString NormalizeSkinPath(const QString& path)
@@ -44,43 +88,92 @@ QString NormalizeSkinPath(const QString& path)
     return p;
 }
 
-QImage DecodePictureBytes(const QByteArray& bytes, bool jpeg)
+bool PictureRows::decode(QByteArray bytes, bool jpeg)
 {
-    QImage picture;
+    *this = PictureRows();
     if (jpeg) {
         auto decoded = DecodeJpeg(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                             static_cast<std::size_t>(bytes.size())));
         if (!decoded)
-            return {};
-        picture = QImage(decoded->width, decoded->height, QImage::Format_BGR888);
-        if (picture.isNull())
-            return {};
-        const std::size_t rowBytes = static_cast<std::size_t>(decoded->width) * 3;
-        for (int y = 0; y < decoded->height; ++y)
-            std::memcpy(picture.scanLine(y), decoded->bgr.data() + rowBytes * y, rowBytes);
-        return picture;
+            return false;
+        decoded_ = std::move(decoded->bgr);
+        width_ = decoded->width;
+        height_ = decoded->height;
+        first_ = decoded_.data();
+        stride_ = static_cast<qsizetype>(width_) * 3;
+        return true;
     }
-    if (!picture.loadFromData(bytes, "BMP"))
+    // Uncompressed 24-bit bitmaps in place: file header, an info header of 40 bytes or more.
+    const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    if (size >= 54 && b[0] == 'B' && b[1] == 'M' && u32(b + 14) >= 40 && u16(b + 26) == 1
+        && u16(b + 28) == 24 && u32(b + 30) == 0) {
+        const std::int64_t offset = u32(b + 10);
+        const std::int64_t width = static_cast<std::int32_t>(u32(b + 18));
+        const std::int64_t signedHeight = static_cast<std::int32_t>(u32(b + 22));
+        const std::int64_t height = signedHeight < 0 ? -signedHeight : signedHeight;
+        const std::int64_t stride = (width * 3 + 3) & ~std::int64_t(3);
+        if (width > 0 && height > 0 && width <= kMaxBitmapSide && height <= kMaxBitmapSide
+            && offset >= 54 && offset + stride * height <= size) {
+            bytes_ = std::move(bytes);
+            const uchar* pixels = reinterpret_cast<const uchar*>(bytes_.constData()) + offset;
+            width_ = static_cast<int>(width);
+            height_ = static_cast<int>(height);
+            if (signedHeight > 0) {  // bottom row first
+                first_ = pixels + stride * (height - 1);
+                stride_ = -stride;
+            } else {
+                first_ = pixels;
+                stride_ = stride;
+            }
+            return true;
+        }
+    }
+    QImage picture;
+    if (!picture.loadFromData(bytes, "BMP") || picture.width() <= 0 || picture.height() <= 0)
+        return false;
+    image_ = toBgr888(picture);
+    if (image_.isNull())
+        return false;
+    width_ = image_.width();
+    height_ = image_.height();
+    first_ = image_.constBits();
+    stride_ = image_.bytesPerLine();
+    return true;
+}
+
+bool PictureRows::load(const QString& path)
+{
+    *this = PictureRows();
+    const QString file = NormalizeSkinPath(path);
+    QByteArray bytes;
+    if (file.isEmpty() || !readWholeFile(file, bytes))
+        return false;
+    return decode(std::move(bytes), isJpegName(file));
+}
+
+QImage PictureRows::toImage(int maxWidth, int maxHeight) const
+{
+    if (isNull())
         return {};
-    if (picture.width() <= 0 || picture.height() <= 0)
+    const int w = maxWidth > 0 && maxWidth < width_ ? maxWidth : width_;
+    const int h = maxHeight > 0 && maxHeight < height_ ? maxHeight : height_;
+    QImage picture(w, h, QImage::Format_BGR888);
+    if (picture.isNull())
         return {};
-    return toBgr888(picture);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(picture.scanLine(y), row(y), static_cast<std::size_t>(w) * 3);
+    return picture;
+}
+
+QImage DecodePictureBytes(const QByteArray& bytes, bool jpeg)
+{
+    PictureRows rows;
+    return rows.decode(bytes, jpeg) ? rows.toImage() : QImage();
 }
 
 QImage LoadPictureFile(const QString& path, int maxWidth, int maxHeight)
 {
-    const QString file = NormalizeSkinPath(path);
-    const QString suffix = QFileInfo(file).suffix().toLower();
-    const bool jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
-    QFile in(file);
-    if (file.isEmpty() || !in.open(QIODevice::ReadOnly) || in.size() > kMaxPictureFileSize)
-        return {};
-    QImage picture = DecodePictureBytes(in.readAll(), jpeg);
-    if (picture.isNull())
-        return {};
-    const int w = maxWidth > 0 && maxWidth < picture.width() ? maxWidth : picture.width();
-    const int h = maxHeight > 0 && maxHeight < picture.height() ? maxHeight : picture.height();
-    if (w != picture.width() || h != picture.height())
-        picture = picture.copy(0, 0, w, h);
-    return picture;
+    PictureRows rows;
+    return rows.load(path) ? rows.toImage(maxWidth, maxHeight) : QImage();
 }

@@ -142,18 +142,20 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
         qCDebug(lcSkin) << "skin file not found:" << path;
         return false;
     }
-    auto picture = [&](const char* key, bool cut) {
+    auto pictureFile = [&](const char* key) {
         const std::string name = ini.readString("SCREEN", key, "");
-        if (name.empty())
-            return QImage();
-        return LoadPictureFile(joinPath(pictureFolder, QString::fromStdString(name)),
-                               cut ? maxWidth : 0, cut ? maxHeight : 0);
+        return name.empty() ? QString() : joinPath(pictureFolder, QString::fromStdString(name));
     };
-    normal_ = picture("Normal", true);
+    {
+        PictureRows rows;
+        if (const QString file = pictureFile("Normal"); !file.isEmpty() && rows.load(file))
+            normal_ = rows.toImage(maxWidth, maxHeight);
+    }
     if (normal_.isNull()) {
         qCDebug(lcSkin) << "skin without a usable Normal picture:" << path;
         return false;
     }
+    normalLayer_.setNormal(&normal_);
     work_ = QImage(normal_.size(), QImage::Format_BGR888);
     if (form_) {
         // The first skin built on a window (its main skin) shapes it; skins placed on it later
@@ -177,11 +179,6 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
         }
     }
     maskFile_ = pictureFolder + NormalizeSkinPath(QString::fromStdString(ini.readString("SCREEN", "Mask", "")));
-    over_ = picture("Over", true);
-    down_ = picture("Down", true);
-    disable_ = picture("Disable", true);
-    hide_ = picture("Hide", true);
-    colorMask_ = picture("ColorMask", true);
     const int offsetX = ini.readInteger("SCREEN", "OffsetX", 0);
     const int offsetY = ini.readInteger("SCREEN", "OffsetY", 0);
 
@@ -218,6 +215,17 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
     });
 
     createItems(ini.sectionEntries("BUTTONPOS"), offsetX, offsetY);
+
+    // The state pictures, kept where the items draw them.
+    const QRegion area = drawnArea();
+    const std::pair<const char*, SkinLayer*> layers[] = {
+        {"Over", &over_}, {"Down", &down_}, {"Disable", &disable_}, {"Hide", &hide_}, {"ColorMask", &colorMask_},
+    };
+    for (const auto& [key, layer] : layers) {
+        PictureRows rows;
+        if (const QString file = pictureFile(key); !file.isEmpty() && rows.load(file))
+            layer->build(&normal_, rows, maxWidth, maxHeight, area);
+    }
 
     work_ = normal_.copy();
     image_->setPicture(work_);
@@ -280,6 +288,17 @@ void TSkin::createItems(const std::vector<std::pair<std::string, std::string>>& 
         item->udText = item->udUp = item->udDown = item->thumb = item->track = item->main;
         items_.push_back(std::move(item));
     }
+}
+
+QRegion TSkin::drawnArea() const
+{
+    QRegion area;
+    for (const auto& item : items_) {
+        const SkinRect& r = item->definedRect;
+        area += QRect(QPoint(r.left + std::min(0, item->slantLeft), r.top),
+                      QPoint(r.right + std::max(0, item->slantRight) - 1, r.bottom - 1));
+    }
+    return area;
 }
 
 TSkin::~TSkin()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "skin/skin_button.h"
+#include "skin/skin_layer.h"
 #include "skin/skin_types.h"
 
 #include <QImage>
@@ -207,8 +208,10 @@ private:
     void drawAndRefresh(TSkinButton* item);
 
     // drawing pieces
-    const QImage* stateBitmap(const TSkinButton& item, const TSkinPart& part) const;
-    void copyArea(const QImage* source, const SkinRect& rect, int slantLeft = 0, int slantRight = 0);
+    const SkinLayer* stateBitmap(const TSkinButton& item, const TSkinPart& part) const;
+    void copyArea(const SkinLayer* source, const SkinRect& rect, int slantLeft = 0, int slantRight = 0);
+    // Where drawing reads the state pictures: the items' rectangles with their slants.
+    QRegion drawnArea() const;
     void drawItemText(const TSkinButton& item, bool visible, const TSkinTextStyle* style);
     const TSkinTextStyle& currentStyle(const TSkinButton& item) const;
     void drawTrackBar(const TSkinButton& item);
@@ -219,7 +222,9 @@ private:
     void updateColorKey();
     void markDirty(const SkinRect& area);
 
-    QImage normal_, over_, down_, disable_, hide_, colorMask_;
+    QImage normal_;
+    SkinLayer normalLayer_;  // normal_ itself
+    SkinLayer over_, down_, disable_, hide_, colorMask_;
     TSkinItemEvent onItemEvent_;
     std::array<QImage, kArrowCount> arrows_;
     std::array<std::uint32_t, kArrowCount> arrowKeys_{};

@@ -566,7 +566,7 @@ void TSkin::ShowPicture(const QString& name, const QString& folder, const QStrin
         return;
     }
     if (picture.isNull()) {
-        copyArea(&normal_, d);
+        copyArea(&normalLayer_, d);
         Refresh(true);
         return;
     }
@@ -609,11 +609,11 @@ bool TSkin::SetItemImages(const QString& name, const QString& folder, const QStr
         return false;
     struct Target {
         QString file;
-        QImage* picture;
-        int slot;  // index in imageFiles: normal, over, down, disable
+        SkinLayer* layer;  // null: the Normal picture
+        int slot;          // index in imageFiles: normal, over, down, disable
     };
     const Target targets[] = {
-        {normal, &normal_, 0},
+        {normal, nullptr, 0},
         {disable.isEmpty() ? normal : disable, &disable_, 3},
         {over, &over_, 1},
         {down, &down_, 2},
@@ -628,11 +628,19 @@ bool TSkin::SetItemImages(const QString& name, const QString& folder, const QStr
             continue;
         item->imageFiles[target.slot] = path;
         const QImage source = LoadPictureFile(path);
-        QImage& dest = *target.picture;
-        if (source.isNull() || dest.isNull())
+        const bool destNull = target.layer ? target.layer->isNull() : normal_.isNull();
+        if (source.isNull() || destNull)
             continue;
+        const int destWidth = target.layer ? target.layer->width() : normal_.width();
+        const int destHeight = target.layer ? target.layer->height() : normal_.height();
         const int sx = sameCoordinates ? r.left : 0, sy = sameCoordinates ? r.top : 0;
-        const SkinRect clip = r.intersected({0, 0, dest.width(), dest.height()});
+        const SkinRect clip = r.intersected({0, 0, destWidth, destHeight});
+        if (!target.layer) {
+            // The state pictures read as Normal where they keep nothing: they keep this area
+            // as it is before the Normal picture changes under them.
+            for (SkinLayer* layer : {&over_, &down_, &disable_, &hide_, &colorMask_})
+                layer->keep(clip.toQRect());
+        }
         for (int y = clip.top; y < clip.bottom; ++y) {
             const int srcY = sy + (y - r.top);
             if (srcY < 0 || srcY >= source.height())
@@ -641,8 +649,11 @@ bool TSkin::SetItemImages(const QString& name, const QString& folder, const QStr
             const int last = std::min(clip.right, r.left + (source.width() - sx));
             if (last <= first)
                 continue;
-            std::memcpy(dest.scanLine(y) + 3 * first, source.constScanLine(srcY) + 3 * (sx + first - r.left),
-                        static_cast<std::size_t>(last - first) * 3);
+            const uchar* from = source.constScanLine(srcY) + 3 * (sx + first - r.left);
+            if (target.layer)
+                target.layer->writeRow(y, first, last, from);
+            else
+                std::memcpy(normal_.scanLine(y) + 3 * first, from, static_cast<std::size_t>(last - first) * 3);
         }
         pasted = true;
     }
