@@ -228,7 +228,7 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
     }
 
     work_ = normal_.copy();
-    image_->setPicture(work_);
+    image_->showPicture(&work_);
     image_->move(left, top);
     dirty_ = false;
     updateColorKey();
@@ -313,6 +313,7 @@ TSkin::~TSkin()
         balloon->CancelHint();
     if (image_) {
         image_->setMouseHandler({});
+        image_->setPicture(work_);  // the image may outlive the skin: it keeps the last picture
         if (!imageSupplied_) {
             // Later: the skin may be destroyed from inside the image's own mouse event.
             image_->hide();
@@ -446,9 +447,9 @@ void TSkin::Refresh(bool force)
     dirty_ = false;
     if (image_) {
         if (force)
-            image_->setPicture(work_);
+            image_->showPicture(&work_);
         else
-            image_->updateArea(work_, dirtyArea_);
+            image_->showArea(dirtyArea_);
     }
     dirtyArea_ = QRect();
     if (hasTransparentColor_)
