@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,30 +54,37 @@ bool isJpegName(const QString& file)
     return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
 }
 
-// The whole file with one read (a regular file no larger than the limit), or nothing.
-bool readWholeFile(const QString& path, QByteArray& out)
+// A regular file no larger than the limit, open for reading; -1 otherwise.
+int openPictureFile(const QString& path, qsizetype& size)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return -1;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxPictureFileSize;
-    if (ok) {
-        out.resize(static_cast<qsizetype>(st.st_size));
-        qsizetype done = 0;
-        while (done < out.size()) {
-            const ssize_t n = ::read(fd, out.data() + done, static_cast<std::size_t>(out.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        out.truncate(done);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxPictureFileSize) {
+        ::close(fd);
+        return -1;
     }
-    ::close(fd);
-    return ok;
+    size = static_cast<qsizetype>(st.st_size);
+    return fd;
+}
+
+// The whole file with as few reads as the system allows.
+bool readAll(int fd, qsizetype size, QByteArray& out)
+{
+    out.resize(size);
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, out.data() + done, static_cast<std::size_t>(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    out.truncate(done);
+    return true;
 }
 
 }  // namespace
@@ -88,9 +96,63 @@ QString NormalizeSkinPath(const QString& path)
     return p;
 }
 
+void PictureRows::reset()
+{
+    if (mapping_)
+        ::munmap(mapping_, mappingSize_);
+    mapping_ = nullptr;
+    mappingSize_ = 0;
+    bytes_ = QByteArray();
+    decoded_ = {};
+    image_ = QImage();
+    first_ = nullptr;
+    stride_ = 0;
+    width_ = height_ = 0;
+}
+
+void PictureRows::swap(PictureRows& other) noexcept
+{
+    std::swap(mapping_, other.mapping_);
+    std::swap(mappingSize_, other.mappingSize_);
+    bytes_.swap(other.bytes_);
+    decoded_.swap(other.decoded_);
+    image_.swap(other.image_);
+    std::swap(first_, other.first_);
+    std::swap(stride_, other.stride_);
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+}
+
+bool PictureRows::useBitmapInPlace(const uchar* b, qsizetype size)
+{
+    // File header, an info header of 40 bytes or more, one plane, 24 bits, no compression.
+    if (size < 54 || b[0] != 'B' || b[1] != 'M' || u32(b + 14) < 40 || u16(b + 26) != 1 || u16(b + 28) != 24
+        || u32(b + 30) != 0)
+        return false;
+    const std::int64_t offset = u32(b + 10);
+    const std::int64_t width = static_cast<std::int32_t>(u32(b + 18));
+    const std::int64_t signedHeight = static_cast<std::int32_t>(u32(b + 22));
+    const std::int64_t height = signedHeight < 0 ? -signedHeight : signedHeight;
+    const std::int64_t stride = (width * 3 + 3) & ~std::int64_t(3);
+    if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide || offset < 54
+        || offset + stride * height > size)
+        return false;
+    const uchar* pixels = b + offset;
+    width_ = static_cast<int>(width);
+    height_ = static_cast<int>(height);
+    if (signedHeight > 0) {  // bottom row first
+        first_ = pixels + stride * (height - 1);
+        stride_ = -stride;
+    } else {
+        first_ = pixels;
+        stride_ = stride;
+    }
+    return true;
+}
+
 bool PictureRows::decode(QByteArray bytes, bool jpeg)
 {
-    *this = PictureRows();
+    reset();
     if (jpeg) {
         auto decoded = DecodeJpeg(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                             static_cast<std::size_t>(bytes.size())));
@@ -103,34 +165,13 @@ bool PictureRows::decode(QByteArray bytes, bool jpeg)
         stride_ = static_cast<qsizetype>(width_) * 3;
         return true;
     }
-    // Uncompressed 24-bit bitmaps in place: file header, an info header of 40 bytes or more.
-    const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
-    const qsizetype size = bytes.size();
-    if (size >= 54 && b[0] == 'B' && b[1] == 'M' && u32(b + 14) >= 40 && u16(b + 26) == 1
-        && u16(b + 28) == 24 && u32(b + 30) == 0) {
-        const std::int64_t offset = u32(b + 10);
-        const std::int64_t width = static_cast<std::int32_t>(u32(b + 18));
-        const std::int64_t signedHeight = static_cast<std::int32_t>(u32(b + 22));
-        const std::int64_t height = signedHeight < 0 ? -signedHeight : signedHeight;
-        const std::int64_t stride = (width * 3 + 3) & ~std::int64_t(3);
-        if (width > 0 && height > 0 && width <= kMaxBitmapSide && height <= kMaxBitmapSide
-            && offset >= 54 && offset + stride * height <= size) {
-            bytes_ = std::move(bytes);
-            const uchar* pixels = reinterpret_cast<const uchar*>(bytes_.constData()) + offset;
-            width_ = static_cast<int>(width);
-            height_ = static_cast<int>(height);
-            if (signedHeight > 0) {  // bottom row first
-                first_ = pixels + stride * (height - 1);
-                stride_ = -stride;
-            } else {
-                first_ = pixels;
-                stride_ = stride;
-            }
-            return true;
-        }
-    }
+    bytes_ = std::move(bytes);
+    if (useBitmapInPlace(reinterpret_cast<const uchar*>(bytes_.constData()), bytes_.size()))
+        return true;
     QImage picture;
-    if (!picture.loadFromData(bytes, "BMP") || picture.width() <= 0 || picture.height() <= 0)
+    const bool loaded = picture.loadFromData(bytes_, "BMP");
+    bytes_ = QByteArray();
+    if (!loaded || picture.width() <= 0 || picture.height() <= 0)
         return false;
     image_ = toBgr888(picture);
     if (image_.isNull())
@@ -144,12 +185,30 @@ bool PictureRows::decode(QByteArray bytes, bool jpeg)
 
 bool PictureRows::load(const QString& path)
 {
-    *this = PictureRows();
+    reset();
     const QString file = NormalizeSkinPath(path);
-    QByteArray bytes;
-    if (file.isEmpty() || !readWholeFile(file, bytes))
+    qsizetype size = 0;
+    const int fd = file.isEmpty() ? -1 : openPictureFile(file, size);
+    if (fd < 0)
         return false;
-    return decode(std::move(bytes), isJpegName(file));
+    const bool jpeg = isJpegName(file);
+    if (!jpeg && size > 0) {
+        // Mapped: only the pages of the rows that are used are read from the file.
+        void* mapped = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapped != MAP_FAILED) {
+            mapping_ = mapped;
+            mappingSize_ = static_cast<std::size_t>(size);
+            if (useBitmapInPlace(static_cast<const uchar*>(mapped), size)) {
+                ::close(fd);
+                return true;
+            }
+            reset();
+        }
+    }
+    QByteArray bytes;
+    readAll(fd, size, bytes);
+    ::close(fd);
+    return decode(std::move(bytes), jpeg);
 }
 
 QImage PictureRows::toImage(int maxWidth, int maxHeight) const

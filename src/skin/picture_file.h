@@ -13,9 +13,24 @@
 // decoded first.
 class PictureRows {
 public:
-    // The whole file in one read; false when it cannot be read or decoded.
+    PictureRows() = default;
+    ~PictureRows() { reset(); }
+    PictureRows(PictureRows&& other) noexcept { swap(other); }
+    PictureRows& operator=(PictureRows&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            swap(other);
+        }
+        return *this;
+    }
+
+    // The file mapped (an uncompressed 24-bit bitmap is then read only where its rows are used)
+    // or read whole; false when it cannot be read or decoded.
     bool load(const QString& path);
     bool decode(QByteArray bytes, bool jpeg);
+    void reset();
+    void swap(PictureRows& other) noexcept;
     bool isNull() const { return width_ <= 0; }
     int width() const { return width_; }
     int height() const { return height_; }
@@ -24,6 +39,11 @@ public:
     QImage toImage(int maxWidth = 0, int maxHeight = 0) const;
 
 private:
+    // Rows read in place from size bytes at data; false when the bytes are no such bitmap.
+    bool useBitmapInPlace(const uchar* data, qsizetype size);
+
+    void* mapping_ = nullptr;
+    std::size_t mappingSize_ = 0;
     QByteArray bytes_;
     std::vector<std::uint8_t> decoded_;
     QImage image_;
