@@ -144,6 +144,7 @@ public:
     // Runs the 10 s tick timer while a present model has a heartbeat report, stops it otherwise.
     void StartLightSyncTimer();
     void TimerLightSyncSetTickCountTimer();
+    int TickTimerInterval() const;  // 0 while the timer is stopped
     void CheckForUpdates();
 
     // ---- device events --------------------------------------------------------------------------

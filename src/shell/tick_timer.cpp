@@ -61,3 +61,8 @@ void TForm1::TimerLightSyncSetTickCountTimer()
     }
     SendTickCountToModels();
 }
+
+int TForm1::TickTimerInterval() const
+{
+    return lightSyncTimer && lightSyncTimer->isActive() ? lightSyncTimer->interval() : 0;
+}
