@@ -4,7 +4,7 @@
 // mouse inside k27-sim with "Hide", and a mouse inside k27-sim with the window shown.
 //
 //   bench_desktop --program build/bin/qtx-k27 --floor build/bench/bare_window
-//     --sim build/bin/k27-sim [--runs 5] [--idle 30] [--settle 5]
+//     --sim build/bin/k27-sim [--runs 5] [--idle 30] [--settle 5] [--only Demo]
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -45,6 +45,7 @@ struct Options {
     int runs = 5;
     double idleSeconds = 30;
     double settleSeconds = 5;
+    std::string only;  // run only the scenario whose name starts with this
 };
 
 struct Sample {
@@ -273,9 +274,10 @@ int main(int argc, char** argv)
         else if (key == "--runs") o.runs = std::max(1, std::atoi(value.c_str()));
         else if (key == "--idle") o.idleSeconds = std::max(1.0, std::atof(value.c_str()));
         else if (key == "--settle") o.settleSeconds = std::max(0.0, std::atof(value.c_str()));
+        else if (key == "--only") o.only = value;
     }
     if (o.program.empty() || o.floor.empty() || o.sim.empty()) {
-        std::fprintf(stderr, "usage: %s --program P --floor F --sim S [--runs N] [--idle S] [--settle S]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --program P --floor F --sim S [--runs N] [--idle S] [--settle S] [--only SCENARIO]\n", argv[0]);
         return 2;
     }
     xcb_connection_t* x = xcb_connect(nullptr, nullptr);
@@ -308,6 +310,8 @@ int main(int argc, char** argv)
     std::printf("| scenario | program | start -> window | PSS | wake-ups / 30 s |\n|---|---|---|---|---|\n");
     std::fflush(stdout);
     for (const Scenario& sc : scenarios) {
+        if (std::string(sc.name).rfind(o.only, 0) != 0)
+            continue;
         std::vector<Sample> floorSamples, programSamples;
         for (int run = 0; run < o.runs; ++run) {
             floorSamples.push_back(runOnce(x, o, o.floor, {}, sc.insideSim, true));
