@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <cstring>
+
 Q_LOGGING_CATEGORY(lcSkin, "qtx.skin")
 
 namespace {
@@ -146,17 +148,18 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
         const std::string name = ini.readString("SCREEN", key, "");
         return name.empty() ? QString() : joinPath(pictureFolder, QString::fromStdString(name));
     };
+    // Decoded whole once: it becomes the work picture, and the layers keep what drawing reads.
+    QImage normal;
     {
         PictureRows rows;
         if (const QString file = pictureFile("Normal"); !file.isEmpty() && rows.load(file))
-            normal_ = rows.toImage(maxWidth, maxHeight);
+            normal = rows.toImage(maxWidth, maxHeight);
     }
-    if (normal_.isNull()) {
+    if (normal.isNull()) {
         qCDebug(lcSkin) << "skin without a usable Normal picture:" << path;
         return false;
     }
-    normalLayer_.setNormal(&normal_);
-    work_ = QImage(normal_.size(), QImage::Format_BGR888);
+    work_ = normal;
     if (form_) {
         // The first skin built on a window (its main skin) shapes it; skins placed on it later
         // (the pages) must not recolour it or replace its mask.
@@ -214,20 +217,21 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
         MouseEvent(x, y, leftDown);
     });
 
-    createItems(ini.sectionEntries("BUTTONPOS"), offsetX, offsetY);
+    createItems(ini.sectionEntries("BUTTONPOS"), normal, offsetX, offsetY);
 
-    // The state pictures, kept where the items draw them.
+    // The pictures, kept where the items draw them.
     const QRegion area = drawnArea();
+    normalLayer_.buildNormal(normal, area);
     const std::pair<const char*, SkinLayer*> layers[] = {
         {"Over", &over_}, {"Down", &down_}, {"Disable", &disable_}, {"Hide", &hide_}, {"ColorMask", &colorMask_},
     };
     for (const auto& [key, layer] : layers) {
         PictureRows rows;
         if (const QString file = pictureFile(key); !file.isEmpty() && rows.load(file))
-            layer->build(&normal_, rows, maxWidth, maxHeight, area);
+            layer->build(&normalLayer_, normal, rows, maxWidth, maxHeight, area);
     }
+    normal = QImage();  // the work picture is the only copy now
 
-    work_ = normal_.copy();
     image_->showPicture(&work_);
     image_->move(left, top);
     dirty_ = false;
@@ -235,10 +239,10 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
     return true;
 }
 
-void TSkin::createItems(const std::vector<std::pair<std::string, std::string>>& lines, int offsetX,
-                        int offsetY)
+void TSkin::createItems(const std::vector<std::pair<std::string, std::string>>& lines, const QImage& normal,
+                        int offsetX, int offsetY)
 {
-    const int width = normal_.width(), height = normal_.height();
+    const int width = normal.width(), height = normal.height();
     for (const auto& entry : lines) {
         const auto line = ParseItemLine(entry.second);
         if (!line || line->name.empty() || line->w <= 0 || line->h <= 0)
@@ -281,13 +285,24 @@ void TSkin::createItems(const std::vector<std::pair<std::string, std::string>>& 
                 }
             }
         }
-        item->backColor = pixelAt(normal_, r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2);
+        item->backColor = pixelAt(normal, r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2);
         item->textColor = item->backColor ^ 0xFFFFFF;
         for (auto& style : item->styles)
             style.color = item->textColor;
         item->udText = item->udUp = item->udDown = item->thumb = item->track = item->main;
         items_.push_back(std::move(item));
     }
+}
+
+std::optional<std::uint32_t> TSkin::NormalPixel(int x, int y) const
+{
+    if (work_.isNull() || x < 0 || y < 0 || x >= work_.width() || y >= work_.height())
+        return std::nullopt;
+    // Outside the items the work picture is the Normal picture.
+    uchar p[3];
+    std::memcpy(p, work_.constScanLine(y) + 3 * x, 3);
+    normalLayer_.readRow(y, x, x + 1, p);
+    return MakeColor(p[2], p[1], p[0]);
 }
 
 QRegion TSkin::drawnArea() const

@@ -152,7 +152,8 @@ public:
     // ---- state (read by windows and tests) ----
     const std::vector<std::unique_ptr<TSkinButton>>& items() const { return items_; }
     const QImage& work() const { return work_; }
-    const QImage& normal() const { return normal_; }
+    // The Normal picture's colour at (x, y) (0x00BBGGRR); nothing outside the window.
+    std::optional<std::uint32_t> NormalPixel(int x, int y) const;
     QWidget* form() const { return form_; }
     SkinImage* image() const { return image_; }
     bool isDragging() const { return dragging_; }
@@ -180,8 +181,8 @@ private:
                            int, int, int, int);
     bool load(const QString& folder, const QString& fileName, QWidget* form, SkinImage* image,
               int left, int top, int maxWidth, int maxHeight);
-    void createItems(const std::vector<std::pair<std::string, std::string>>& lines, int offsetX,
-                     int offsetY);
+    void createItems(const std::vector<std::pair<std::string, std::string>>& lines, const QImage& normal,
+                     int offsetX, int offsetY);
 
     // mouse step pieces
     bool updatePart(TSkinButton& item, TSkinPart& part, bool isMain, int x, int y, bool leftDown,
@@ -222,8 +223,7 @@ private:
     void updateColorKey();
     void markDirty(const SkinRect& area);
 
-    QImage normal_;
-    SkinLayer normalLayer_;  // normal_ itself
+    SkinLayer normalLayer_;
     SkinLayer over_, down_, disable_, hide_, colorMask_;
     TSkinItemEvent onItemEvent_;
     std::array<QImage, kArrowCount> arrows_;

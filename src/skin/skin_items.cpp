@@ -553,7 +553,7 @@ void TSkin::MakePicture(const QString& name, const QString& frameName)
 void TSkin::ShowPicture(const QString& name, const QString& folder, const QString& file)
 {
     TSkinButton* item = FindItem(name);
-    if (!item || item->kind != TSkinItemKind::Picture || normal_.isNull() || work_.isNull())
+    if (!item || item->kind != TSkinItemKind::Picture || normalLayer_.isNull() || work_.isNull())
         return;
     const QString path = SkinJoinPath(folder, file);
     if (path == item->pictureFile)
@@ -609,11 +609,11 @@ bool TSkin::SetItemImages(const QString& name, const QString& folder, const QStr
         return false;
     struct Target {
         QString file;
-        SkinLayer* layer;  // null: the Normal picture
-        int slot;          // index in imageFiles: normal, over, down, disable
+        SkinLayer* layer;
+        int slot;  // index in imageFiles: normal, over, down, disable
     };
     const Target targets[] = {
-        {normal, nullptr, 0},
+        {normal, &normalLayer_, 0},
         {disable.isEmpty() ? normal : disable, &disable_, 3},
         {over, &over_, 1},
         {down, &down_, 2},
@@ -628,14 +628,12 @@ bool TSkin::SetItemImages(const QString& name, const QString& folder, const QStr
             continue;
         item->imageFiles[target.slot] = path;
         const QImage source = LoadPictureFile(path);
-        const bool destNull = target.layer ? target.layer->isNull() : normal_.isNull();
-        if (source.isNull() || destNull)
+        SkinLayer& dest = *target.layer;
+        if (source.isNull() || dest.isNull())
             continue;
-        const int destWidth = target.layer ? target.layer->width() : normal_.width();
-        const int destHeight = target.layer ? target.layer->height() : normal_.height();
         const int sx = sameCoordinates ? r.left : 0, sy = sameCoordinates ? r.top : 0;
-        const SkinRect clip = r.intersected({0, 0, destWidth, destHeight});
-        if (!target.layer) {
+        const SkinRect clip = r.intersected({0, 0, dest.width(), dest.height()});
+        if (&dest == &normalLayer_) {
             // The state pictures read as Normal where they keep nothing: they keep this area
             // as it is before the Normal picture changes under them.
             for (SkinLayer* layer : {&over_, &down_, &disable_, &hide_, &colorMask_})
@@ -649,11 +647,7 @@ bool TSkin::SetItemImages(const QString& name, const QString& folder, const QStr
             const int last = std::min(clip.right, r.left + (source.width() - sx));
             if (last <= first)
                 continue;
-            const uchar* from = source.constScanLine(srcY) + 3 * (sx + first - r.left);
-            if (target.layer)
-                target.layer->writeRow(y, first, last, from);
-            else
-                std::memcpy(normal_.scanLine(y) + 3 * first, from, static_cast<std::size_t>(last - first) * 3);
+            dest.writeRow(y, first, last, source.constScanLine(srcY) + 3 * (sx + first - r.left));
         }
         pasted = true;
     }

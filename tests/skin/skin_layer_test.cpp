@@ -35,48 +35,63 @@ PictureRows rowsOf(const QImage& image)
     return rows;
 }
 
+// One pixel as the layer reads it; (1, 2, 3) where no layer keeps it.
 Rgb read(const SkinLayer& layer, int x, int y)
 {
-    uchar p[3];
+    uchar p[3] = {3, 2, 1};
     layer.readRow(y, x, x + 1, p);
     return {p[2], p[1], p[0]};
 }
 
+const Rgb kUntouched{1, 2, 3};
+
 }  // namespace
 
-TEST(SkinLayer, KeepsTheDifferingBlocksOfTheAreaAndReadsNormalElsewhere)
+TEST(SkinLayer, KeepsTheBlocksOfTheAreaAndOfAStateOnlyWhereItDiffers)
 {
     const QImage normal = pattern(40, 20, 1);
-    QImage over = pattern(40, 20, 2);
+    const QImage over = pattern(40, 20, 2);
+    const QRegion area(5, 3, 10, 4);
+    SkinLayer normalLayer;
+    normalLayer.buildNormal(normal, area);
     SkinLayer layer;
-    layer.build(&normal, rowsOf(over), 0, 0, QRegion(5, 3, 10, 4));
+    layer.build(&normalLayer, normal, rowsOf(over), 0, 0, area);
+    EXPECT_EQ(normalLayer.keptBytes(), std::size_t(16 * 16 * 3));  // the one block the area touches
+    EXPECT_EQ(layer.keptBytes(), std::size_t(16 * 16 * 3));
     EXPECT_EQ(layer.width(), 40);
-    EXPECT_EQ(layer.keptBytes(), std::size_t(16 * 16 * 3));  // the one block that the area touches
-    for (const auto [x, y] : {std::pair{5, 3}, {14, 6}, {0, 0}, {15, 15}})
+    for (const auto [x, y] : {std::pair{5, 3}, {14, 6}, {0, 0}, {15, 15}}) {
         EXPECT_EQ(read(layer, x, y), pixel(over, x, y)) << x << "," << y;
-    for (const auto [x, y] : {std::pair{16, 3}, {39, 19}, {3, 16}})
-        EXPECT_EQ(read(layer, x, y), pixel(normal, x, y)) << x << "," << y;
+        EXPECT_EQ(read(normalLayer, x, y), pixel(normal, x, y)) << x << "," << y;
+    }
+    for (const auto [x, y] : {std::pair{16, 3}, {39, 19}, {3, 16}})  // outside: left as it is
+        EXPECT_EQ(read(layer, x, y), kUntouched) << x << "," << y;
 
-    // A row read across kept and unkept blocks joins them.
-    std::vector<uchar> row(40 * 3);
+    // A row read across kept and unkept blocks.
+    std::vector<uchar> row(40 * 3, 0xAA);
     layer.readRow(4, 0, 40, row.data());
     EXPECT_EQ(std::memcmp(row.data(), over.constScanLine(4), 16 * 3), 0);
-    EXPECT_EQ(std::memcmp(row.data() + 48, normal.constScanLine(4) + 48, 24 * 3), 0);
+    EXPECT_EQ(row[16 * 3], 0xAA);
 
-    // Blocks equal to the Normal picture are not kept.
-    SkinLayer same;
+    // Blocks of a state picture equal to the Normal picture are read through the Normal layer.
+    const QRegion all(0, 0, 40, 20);
+    normalLayer.buildNormal(normal, all);
     QImage almost = normal.copy();
     almost.scanLine(18)[3 * 30] = 0xEE;
-    same.build(&normal, rowsOf(almost), 0, 0, QRegion(0, 0, 40, 20));
+    SkinLayer same;
+    same.build(&normalLayer, normal, rowsOf(almost), 0, 0, all);
     EXPECT_EQ(same.keptBytes(), std::size_t(16 * 16 * 3));
     EXPECT_EQ(read(same, 30, 18), pixel(almost, 30, 18));
+    EXPECT_EQ(read(same, 2, 2), pixel(normal, 2, 2));
 }
 
 TEST(SkinLayer, WritesAndKeptAreasOutliveChangesOfNormal)
 {
-    QImage normal = pattern(40, 20, 1);
+    const QImage normal = pattern(40, 20, 1);
+    const QRegion all(0, 0, 40, 20);
+    SkinLayer normalLayer;
+    normalLayer.buildNormal(normal, all);
     SkinLayer layer;
-    layer.build(&normal, rowsOf(normal), 0, 0, QRegion(0, 0, 40, 20));
+    layer.build(&normalLayer, normal, rowsOf(normal), 0, 0, all);
     EXPECT_EQ(layer.keptBytes(), 0u);  // the same as Normal everywhere
 
     const uchar white[6] = {255, 255, 255, 255, 255, 255};
@@ -84,28 +99,27 @@ TEST(SkinLayer, WritesAndKeptAreasOutliveChangesOfNormal)
     EXPECT_EQ(read(layer, 21, 2), (Rgb{255, 255, 255}));
     EXPECT_EQ(read(layer, 22, 2), pixel(normal, 22, 2));
 
+    // Kept before the Normal layer changes: the state layer keeps the old pixels.
     const Rgb before = pixel(normal, 5, 5);
     layer.keep(QRect(4, 4, 3, 3));
-    normal.scanLine(5)[15] = 0x77;
+    normalLayer.writeRow(5, 5, 6, white);
+    EXPECT_EQ(read(normalLayer, 5, 5), (Rgb{255, 255, 255}));
     EXPECT_EQ(read(layer, 5, 5), before);
-
-    // The Normal picture as a layer reads as it is.
-    SkinLayer plain;
-    plain.setNormal(&normal);
-    EXPECT_EQ(read(plain, 5, 5), pixel(normal, 5, 5));
-    EXPECT_FALSE(plain.isNull());
     EXPECT_TRUE(SkinLayer().isNull());
 }
 
 TEST(SkinLayer, CutAndSmallPicturesKeepTheirSize)
 {
     const QImage normal = pattern(40, 20, 1);
+    const QRegion all(0, 0, 40, 20);
+    SkinLayer normalLayer;
+    normalLayer.buildNormal(normal, all);
     SkinLayer cut;
-    cut.build(&normal, rowsOf(pattern(50, 30, 2)), 36, 0, QRegion(0, 0, 40, 20));
+    cut.build(&normalLayer, normal, rowsOf(pattern(50, 30, 2)), 36, 0, all);
     EXPECT_EQ(cut.width(), 36);
-    EXPECT_EQ(cut.height(), 20 + 10);
+    EXPECT_EQ(cut.height(), 30);
     SkinLayer small;
-    small.build(&normal, rowsOf(pattern(10, 5, 2)), 0, 0, QRegion(0, 0, 40, 20));
+    small.build(&normalLayer, normal, rowsOf(pattern(10, 5, 2)), 0, 0, all);
     EXPECT_EQ(small.width(), 10);
     EXPECT_EQ(read(small, 9, 4), pixel(pattern(10, 5, 2), 9, 4));
 }
