@@ -633,12 +633,7 @@ bool TSkin::SetItemImages(const QString& name, const QString& folder, const QStr
             continue;
         const int sx = sameCoordinates ? r.left : 0, sy = sameCoordinates ? r.top : 0;
         const SkinRect clip = r.intersected({0, 0, dest.width(), dest.height()});
-        if (&dest == &normalLayer_) {
-            // The state pictures read as Normal where they keep nothing: they keep this area
-            // as it is before the Normal picture changes under them.
-            for (SkinLayer* layer : {&over_, &down_, &disable_, &hide_, &colorMask_})
-                layer->keep(clip.toQRect());
-        }
+        std::vector<uchar> old;
         for (int y = clip.top; y < clip.bottom; ++y) {
             const int srcY = sy + (y - r.top);
             if (srcY < 0 || srcY >= source.height())
@@ -647,7 +642,22 @@ bool TSkin::SetItemImages(const QString& name, const QString& folder, const QStr
             const int last = std::min(clip.right, r.left + (source.width() - sx));
             if (last <= first)
                 continue;
-            dest.writeRow(y, first, last, source.constScanLine(srcY) + 3 * (sx + first - r.left));
+            const uchar* from = source.constScanLine(srcY) + 3 * (sx + first - r.left);
+            if (&dest == &normalLayer_) {
+                // The state pictures read as Normal where they keep nothing: where the Normal
+                // picture changes under them, they keep what they showed.
+                old.assign(static_cast<std::size_t>(last - first) * 3, 0);
+                normalLayer_.readRow(y, first, last, old.data());
+                for (int x = first; x < last;) {
+                    const int end = std::min(last, (x / SkinLayer::kBlock + 1) * SkinLayer::kBlock);
+                    const std::size_t at = static_cast<std::size_t>(x - first) * 3;
+                    if (std::memcmp(old.data() + at, from + at, static_cast<std::size_t>(end - x) * 3) != 0)
+                        for (SkinLayer* layer : {&over_, &down_, &disable_, &hide_, &colorMask_})
+                            layer->keep(QRect(x, y, end - x, 1));
+                    x = end;
+                }
+            }
+            dest.writeRow(y, first, last, from);
         }
         pasted = true;
     }
