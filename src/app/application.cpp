@@ -9,6 +9,7 @@
 #include "dialogs/form_hint.h"
 #include "macro/form_setup.h"
 #include "platform/hid/hidraw_controller.h"
+#include "platform/memory/release_memory.h"
 #include "platform/x11/pointer_settings.h"
 #include "platform/x11/x11_session.h"
 #include "platform/ui/window_message.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -34,6 +36,7 @@ namespace {
 
 constexpr int kCloseWaitMs = 10000;
 constexpr int kShowPauseMs = 200;
+constexpr int kReleaseAfterStartMs = 2000;  // the first window has been shown and painted
 
 // User files the shell keeps in the configuration folder.
 const char* const kUserFiles[] = {"config_main.ini", "lightSyncData.bin", "customDefineColor.txt",
@@ -339,6 +342,10 @@ void Application::StartAfterWindows()
     form->EnableTrayAfterStart();
     form->StartLightSyncTimer();
     form->CheckForUpdates();
+    // The windows and pages are built: what start-up freed goes back to the system, now and once
+    // more when the first window has been shown and painted.
+    ReleaseFreedMemory();
+    QTimer::singleShot(kReleaseAfterStartMs, [] { ReleaseFreedMemory(); });
 }
 
 void Application::PurgeUserData()

@@ -329,16 +329,7 @@ bool ControlFactories::PlaceControlOnItemPixel(TSkin* skin, const QString& itemN
             control->hide();
         return false;
     }
-    std::uint32_t back = item->backColor;
-    const QImage& picture = skin->normal();
-    const int px = item->main.left + x, py = item->main.top + y;
-    if (picture.format() == QImage::Format_BGR888 && picture.rect().contains(px, py)) {
-        const uchar* p = picture.constScanLine(py) + 3 * px;
-        back = MakeColor(p[2], p[1], p[0]);
-    } else if (picture.rect().contains(px, py)) {
-        const QColor c = picture.pixelColor(px, py);
-        back = MakeColor(c.red(), c.green(), c.blue());
-    }
+    const std::uint32_t back = skin->NormalPixel(item->main.left + x, item->main.top + y).value_or(item->backColor);
     return PlaceControlOnItem(skin, itemName, control, focus, item->textColor, back);
 }
 

@@ -137,7 +137,10 @@ public:
     void ApplyInterfaceTexts();
     void AttachTrayMenu();
     void EnableTrayAfterStart();
+    // Runs the 10 s tick timer while a present model has a heartbeat report, stops it otherwise.
     void StartLightSyncTimer();
+    void TimerLightSyncSetTickCountTimer();
+    int TickTimerInterval() const;  // 0 while the timer is stopped
     void CheckForUpdates();
 
     // ---- device events --------------------------------------------------------------------------

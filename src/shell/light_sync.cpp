@@ -17,6 +17,18 @@ namespace {
 constexpr int kTickIntervalMs = 10000;
 constexpr int kRetryIntervalMs = 1000;
 
+// The tick timer runs only while a present model has a heartbeat report, so an idle program
+// with other models keeps no periodic timer.
+bool heartbeatWanted(const DeviceTable& table)
+{
+    for (int i = 0; i < table.Count(); ++i) {
+        TClassDevice* model = table.At(i);
+        if (model && model->IsAvailable(false) && model->GetHeartbeatReportId() != 0)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // Reads "lightSyncData.bin"; a missing or damaged file is replaced by the defaults.
@@ -87,11 +99,8 @@ void TForm1::SendTickCount(int modelIndex)
                 model->SendHeartbeat();
         }
     }
-    if (lightSyncTimer) {
-        lightSyncTimer->setInterval(kTickIntervalMs);
-        if (lightSyncTimer->isActive())
-            lightSyncTimer->start();
-    }
+    // The next tick is ten seconds from now; the timer stops when no present model wants ticks.
+    StartLightSyncTimer();
 }
 
 void TForm1::TimerLightSyncSetTickCountTimer()
@@ -112,5 +121,13 @@ void TForm1::StartLightSyncTimer()
         lightSyncTimer->setObjectName(QStringLiteral("TimerLightSyncSetTickCount"));
         connect(lightSyncTimer, &QTimer::timeout, this, [this] { TimerLightSyncSetTickCountTimer(); });
     }
-    lightSyncTimer->start(kTickIntervalMs);
+    if (heartbeatWanted(host.deviceTable))
+        lightSyncTimer->start(kTickIntervalMs);
+    else
+        lightSyncTimer->stop();
+}
+
+int TForm1::TickTimerInterval() const
+{
+    return lightSyncTimer && lightSyncTimer->isActive() ? lightSyncTimer->interval() : 0;
 }

@@ -5,11 +5,18 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr qint64 kMaxPictureFileSize = 256LL * 1024 * 1024;
+constexpr int kMaxBitmapSide = 1 << 15;
 
 // Row by row: Qt's generic conversion to 24-bit BGR is many times slower than this loop.
 QImage toBgr888(const QImage& source)
@@ -35,6 +42,51 @@ QImage toBgr888(const QImage& source)
     return out;
 }
 
+std::uint32_t u16(const uchar* p) { return p[0] | (p[1] << 8); }
+std::uint32_t u32(const uchar* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+bool isJpegName(const QString& file)
+{
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+}
+
+// A regular file no larger than the limit, open for reading; -1 otherwise.
+int openPictureFile(const QString& path, qsizetype& size)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxPictureFileSize) {
+        ::close(fd);
+        return -1;
+    }
+    size = static_cast<qsizetype>(st.st_size);
+    return fd;
+}
+
+// The whole file with as few reads as the system allows.
+bool readAll(int fd, qsizetype size, QByteArray& out)
+{
+    out.resize(size);
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, out.data() + done, static_cast<std::size_t>(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    out.truncate(done);
+    return true;
+}
+
 }  // namespace
 
 QString NormalizeSkinPath(const QString& path)
@@ -44,43 +96,143 @@ QString NormalizeSkinPath(const QString& path)
     return p;
 }
 
-QImage DecodePictureBytes(const QByteArray& bytes, bool jpeg)
+void PictureRows::reset()
 {
-    QImage picture;
+    if (mapping_)
+        ::munmap(mapping_, mappingSize_);
+    mapping_ = nullptr;
+    mappingSize_ = 0;
+    bytes_ = QByteArray();
+    decoded_ = {};
+    image_ = QImage();
+    first_ = nullptr;
+    stride_ = 0;
+    width_ = height_ = 0;
+}
+
+void PictureRows::swap(PictureRows& other) noexcept
+{
+    std::swap(mapping_, other.mapping_);
+    std::swap(mappingSize_, other.mappingSize_);
+    bytes_.swap(other.bytes_);
+    decoded_.swap(other.decoded_);
+    image_.swap(other.image_);
+    std::swap(first_, other.first_);
+    std::swap(stride_, other.stride_);
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+}
+
+bool PictureRows::useBitmapInPlace(const uchar* b, qsizetype size)
+{
+    // File header, an info header of 40 bytes or more, one plane, 24 bits, no compression.
+    if (size < 54 || b[0] != 'B' || b[1] != 'M' || u32(b + 14) < 40 || u16(b + 26) != 1 || u16(b + 28) != 24
+        || u32(b + 30) != 0)
+        return false;
+    const std::int64_t offset = u32(b + 10);
+    const std::int64_t width = static_cast<std::int32_t>(u32(b + 18));
+    const std::int64_t signedHeight = static_cast<std::int32_t>(u32(b + 22));
+    const std::int64_t height = signedHeight < 0 ? -signedHeight : signedHeight;
+    const std::int64_t stride = (width * 3 + 3) & ~std::int64_t(3);
+    if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide || offset < 54
+        || offset + stride * height > size)
+        return false;
+    const uchar* pixels = b + offset;
+    width_ = static_cast<int>(width);
+    height_ = static_cast<int>(height);
+    if (signedHeight > 0) {  // bottom row first
+        first_ = pixels + stride * (height - 1);
+        stride_ = -stride;
+    } else {
+        first_ = pixels;
+        stride_ = stride;
+    }
+    return true;
+}
+
+bool PictureRows::decode(QByteArray bytes, bool jpeg)
+{
+    reset();
     if (jpeg) {
         auto decoded = DecodeJpeg(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                             static_cast<std::size_t>(bytes.size())));
         if (!decoded)
-            return {};
-        picture = QImage(decoded->width, decoded->height, QImage::Format_BGR888);
-        if (picture.isNull())
-            return {};
-        const std::size_t rowBytes = static_cast<std::size_t>(decoded->width) * 3;
-        for (int y = 0; y < decoded->height; ++y)
-            std::memcpy(picture.scanLine(y), decoded->bgr.data() + rowBytes * y, rowBytes);
-        return picture;
+            return false;
+        decoded_ = std::move(decoded->bgr);
+        width_ = decoded->width;
+        height_ = decoded->height;
+        first_ = decoded_.data();
+        stride_ = static_cast<qsizetype>(width_) * 3;
+        return true;
     }
-    if (!picture.loadFromData(bytes, "BMP"))
+    bytes_ = std::move(bytes);
+    if (useBitmapInPlace(reinterpret_cast<const uchar*>(bytes_.constData()), bytes_.size()))
+        return true;
+    QImage picture;
+    const bool loaded = picture.loadFromData(bytes_, "BMP");
+    bytes_ = QByteArray();
+    if (!loaded || picture.width() <= 0 || picture.height() <= 0)
+        return false;
+    image_ = toBgr888(picture);
+    if (image_.isNull())
+        return false;
+    width_ = image_.width();
+    height_ = image_.height();
+    first_ = image_.constBits();
+    stride_ = image_.bytesPerLine();
+    return true;
+}
+
+bool PictureRows::load(const QString& path)
+{
+    reset();
+    const QString file = NormalizeSkinPath(path);
+    qsizetype size = 0;
+    const int fd = file.isEmpty() ? -1 : openPictureFile(file, size);
+    if (fd < 0)
+        return false;
+    const bool jpeg = isJpegName(file);
+    if (!jpeg && size > 0) {
+        // Mapped: only the pages of the rows that are used are read from the file.
+        void* mapped = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapped != MAP_FAILED) {
+            mapping_ = mapped;
+            mappingSize_ = static_cast<std::size_t>(size);
+            if (useBitmapInPlace(static_cast<const uchar*>(mapped), size)) {
+                ::close(fd);
+                return true;
+            }
+            reset();
+        }
+    }
+    QByteArray bytes;
+    readAll(fd, size, bytes);
+    ::close(fd);
+    return decode(std::move(bytes), jpeg);
+}
+
+QImage PictureRows::toImage(int maxWidth, int maxHeight) const
+{
+    if (isNull())
         return {};
-    if (picture.width() <= 0 || picture.height() <= 0)
+    const int w = maxWidth > 0 && maxWidth < width_ ? maxWidth : width_;
+    const int h = maxHeight > 0 && maxHeight < height_ ? maxHeight : height_;
+    QImage picture(w, h, QImage::Format_BGR888);
+    if (picture.isNull())
         return {};
-    return toBgr888(picture);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(picture.scanLine(y), row(y), static_cast<std::size_t>(w) * 3);
+    return picture;
+}
+
+QImage DecodePictureBytes(const QByteArray& bytes, bool jpeg)
+{
+    PictureRows rows;
+    return rows.decode(bytes, jpeg) ? rows.toImage() : QImage();
 }
 
 QImage LoadPictureFile(const QString& path, int maxWidth, int maxHeight)
 {
-    const QString file = NormalizeSkinPath(path);
-    const QString suffix = QFileInfo(file).suffix().toLower();
-    const bool jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
-    QFile in(file);
-    if (file.isEmpty() || !in.open(QIODevice::ReadOnly) || in.size() > kMaxPictureFileSize)
-        return {};
-    QImage picture = DecodePictureBytes(in.readAll(), jpeg);
-    if (picture.isNull())
-        return {};
-    const int w = maxWidth > 0 && maxWidth < picture.width() ? maxWidth : picture.width();
-    const int h = maxHeight > 0 && maxHeight < picture.height() ? maxHeight : picture.height();
-    if (w != picture.width() || h != picture.height())
-        picture = picture.copy(0, 0, w, h);
-    return picture;
+    PictureRows rows;
+    return rows.load(path) ? rows.toImage(maxWidth, maxHeight) : QImage();
 }

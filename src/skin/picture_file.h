@@ -2,8 +2,55 @@
 // bitmap; the result is a 24-bit blue-green-red picture, or a null image for "no picture".
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
+
+#include <vector>
+
+// The rows of a decoded picture, blue-green-red, 3 bytes per pixel. Uncompressed 24-bit bitmaps
+// (what the skin generator writes) are read in place from the file's bytes; other files are
+// decoded first.
+class PictureRows {
+public:
+    PictureRows() = default;
+    ~PictureRows() { reset(); }
+    PictureRows(PictureRows&& other) noexcept { swap(other); }
+    PictureRows& operator=(PictureRows&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            swap(other);
+        }
+        return *this;
+    }
+
+    // The file mapped (an uncompressed 24-bit bitmap is then read only where its rows are used)
+    // or read whole; false when it cannot be read or decoded.
+    bool load(const QString& path);
+    bool decode(QByteArray bytes, bool jpeg);
+    void reset();
+    void swap(PictureRows& other) noexcept;
+    bool isNull() const { return width_ <= 0; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const uchar* row(int y) const { return first_ + static_cast<qsizetype>(y) * stride_; }
+    // A picture of at most maxWidth x maxHeight (0: the whole width or height) with these rows.
+    QImage toImage(int maxWidth = 0, int maxHeight = 0) const;
+
+private:
+    // Rows read in place from size bytes at data; false when the bytes are no such bitmap.
+    bool useBitmapInPlace(const uchar* data, qsizetype size);
+
+    void* mapping_ = nullptr;
+    std::size_t mappingSize_ = 0;
+    QByteArray bytes_;
+    std::vector<std::uint8_t> decoded_;
+    QImage image_;
+    const uchar* first_ = nullptr;
+    qsizetype stride_ = 0;  // negative for bitmaps stored bottom row first
+    int width_ = 0, height_ = 0;
+};
 
 // Accepts '\' and '/' as folder separators. maxWidth/maxHeight > 0 and smaller than the picture
 // cut it (no scaling).

@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <cstring>
+
 Q_LOGGING_CATEGORY(lcSkin, "qtx.skin")
 
 namespace {
@@ -142,19 +144,22 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
         qCDebug(lcSkin) << "skin file not found:" << path;
         return false;
     }
-    auto picture = [&](const char* key, bool cut) {
+    auto pictureFile = [&](const char* key) {
         const std::string name = ini.readString("SCREEN", key, "");
-        if (name.empty())
-            return QImage();
-        return LoadPictureFile(joinPath(pictureFolder, QString::fromStdString(name)),
-                               cut ? maxWidth : 0, cut ? maxHeight : 0);
+        return name.empty() ? QString() : joinPath(pictureFolder, QString::fromStdString(name));
     };
-    normal_ = picture("Normal", true);
-    if (normal_.isNull()) {
+    // Decoded whole once: it becomes the work picture, and the layers keep what drawing reads.
+    QImage normal;
+    {
+        PictureRows rows;
+        if (const QString file = pictureFile("Normal"); !file.isEmpty() && rows.load(file))
+            normal = rows.toImage(maxWidth, maxHeight);
+    }
+    if (normal.isNull()) {
         qCDebug(lcSkin) << "skin without a usable Normal picture:" << path;
         return false;
     }
-    work_ = QImage(normal_.size(), QImage::Format_BGR888);
+    work_ = normal;
     if (form_) {
         // The first skin built on a window (its main skin) shapes it; skins placed on it later
         // (the pages) must not recolour it or replace its mask.
@@ -177,11 +182,6 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
         }
     }
     maskFile_ = pictureFolder + NormalizeSkinPath(QString::fromStdString(ini.readString("SCREEN", "Mask", "")));
-    over_ = picture("Over", true);
-    down_ = picture("Down", true);
-    disable_ = picture("Disable", true);
-    hide_ = picture("Hide", true);
-    colorMask_ = picture("ColorMask", true);
     const int offsetX = ini.readInteger("SCREEN", "OffsetX", 0);
     const int offsetY = ini.readInteger("SCREEN", "OffsetY", 0);
 
@@ -217,20 +217,32 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
         MouseEvent(x, y, leftDown);
     });
 
-    createItems(ini.sectionEntries("BUTTONPOS"), offsetX, offsetY);
+    createItems(ini.sectionEntries("BUTTONPOS"), normal, offsetX, offsetY);
 
-    work_ = normal_.copy();
-    image_->setPicture(work_);
+    // The pictures, kept where the items draw them.
+    const QRegion area = drawnArea();
+    normalLayer_.buildNormal(normal, area);
+    const std::pair<const char*, SkinLayer*> layers[] = {
+        {"Over", &over_}, {"Down", &down_}, {"Disable", &disable_}, {"Hide", &hide_}, {"ColorMask", &colorMask_},
+    };
+    for (const auto& [key, layer] : layers) {
+        PictureRows rows;
+        if (const QString file = pictureFile(key); !file.isEmpty() && rows.load(file))
+            layer->build(&normalLayer_, normal, rows, maxWidth, maxHeight, area);
+    }
+    normal = QImage();  // the work picture is the only copy now
+
+    image_->showPicture(&work_);
     image_->move(left, top);
     dirty_ = false;
     updateColorKey();
     return true;
 }
 
-void TSkin::createItems(const std::vector<std::pair<std::string, std::string>>& lines, int offsetX,
-                        int offsetY)
+void TSkin::createItems(const std::vector<std::pair<std::string, std::string>>& lines, const QImage& normal,
+                        int offsetX, int offsetY)
 {
-    const int width = normal_.width(), height = normal_.height();
+    const int width = normal.width(), height = normal.height();
     for (const auto& entry : lines) {
         const auto line = ParseItemLine(entry.second);
         if (!line || line->name.empty() || line->w <= 0 || line->h <= 0)
@@ -273,13 +285,35 @@ void TSkin::createItems(const std::vector<std::pair<std::string, std::string>>& 
                 }
             }
         }
-        item->backColor = pixelAt(normal_, r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2);
+        item->backColor = pixelAt(normal, r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2);
         item->textColor = item->backColor ^ 0xFFFFFF;
         for (auto& style : item->styles)
             style.color = item->textColor;
         item->udText = item->udUp = item->udDown = item->thumb = item->track = item->main;
         items_.push_back(std::move(item));
     }
+}
+
+std::optional<std::uint32_t> TSkin::NormalPixel(int x, int y) const
+{
+    if (work_.isNull() || x < 0 || y < 0 || x >= work_.width() || y >= work_.height())
+        return std::nullopt;
+    // Outside the items the work picture is the Normal picture.
+    uchar p[3];
+    std::memcpy(p, work_.constScanLine(y) + 3 * x, 3);
+    normalLayer_.readRow(y, x, x + 1, p);
+    return MakeColor(p[2], p[1], p[0]);
+}
+
+QRegion TSkin::drawnArea() const
+{
+    QRegion area;
+    for (const auto& item : items_) {
+        const SkinRect& r = item->definedRect;
+        area += QRect(QPoint(r.left + std::min(0, item->slantLeft), r.top),
+                      QPoint(r.right + std::max(0, item->slantRight) - 1, r.bottom - 1));
+    }
+    return area;
 }
 
 TSkin::~TSkin()
@@ -294,6 +328,7 @@ TSkin::~TSkin()
         balloon->CancelHint();
     if (image_) {
         image_->setMouseHandler({});
+        image_->setPicture(work_);  // the image may outlive the skin: it keeps the last picture
         if (!imageSupplied_) {
             // Later: the skin may be destroyed from inside the image's own mouse event.
             image_->hide();
@@ -427,9 +462,9 @@ void TSkin::Refresh(bool force)
     dirty_ = false;
     if (image_) {
         if (force)
-            image_->setPicture(work_);
+            image_->showPicture(&work_);
         else
-            image_->updateArea(work_, dirtyArea_);
+            image_->showArea(dirtyArea_);
     }
     dirtyArea_ = QRect();
     if (hasTransparentColor_)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "skin/skin_button.h"
+#include "skin/skin_layer.h"
 #include "skin/skin_types.h"
 
 #include <QImage>
@@ -151,7 +152,8 @@ public:
     // ---- state (read by windows and tests) ----
     const std::vector<std::unique_ptr<TSkinButton>>& items() const { return items_; }
     const QImage& work() const { return work_; }
-    const QImage& normal() const { return normal_; }
+    // The Normal picture's colour at (x, y) (0x00BBGGRR); nothing outside the window.
+    std::optional<std::uint32_t> NormalPixel(int x, int y) const;
     QWidget* form() const { return form_; }
     SkinImage* image() const { return image_; }
     bool isDragging() const { return dragging_; }
@@ -179,8 +181,8 @@ private:
                            int, int, int, int);
     bool load(const QString& folder, const QString& fileName, QWidget* form, SkinImage* image,
               int left, int top, int maxWidth, int maxHeight);
-    void createItems(const std::vector<std::pair<std::string, std::string>>& lines, int offsetX,
-                     int offsetY);
+    void createItems(const std::vector<std::pair<std::string, std::string>>& lines, const QImage& normal,
+                     int offsetX, int offsetY);
 
     // mouse step pieces
     bool updatePart(TSkinButton& item, TSkinPart& part, bool isMain, int x, int y, bool leftDown,
@@ -207,8 +209,10 @@ private:
     void drawAndRefresh(TSkinButton* item);
 
     // drawing pieces
-    const QImage* stateBitmap(const TSkinButton& item, const TSkinPart& part) const;
-    void copyArea(const QImage* source, const SkinRect& rect, int slantLeft = 0, int slantRight = 0);
+    const SkinLayer* stateBitmap(const TSkinButton& item, const TSkinPart& part) const;
+    void copyArea(const SkinLayer* source, const SkinRect& rect, int slantLeft = 0, int slantRight = 0);
+    // Where drawing reads the state pictures: the items' rectangles with their slants.
+    QRegion drawnArea() const;
     void drawItemText(const TSkinButton& item, bool visible, const TSkinTextStyle* style);
     const TSkinTextStyle& currentStyle(const TSkinButton& item) const;
     void drawTrackBar(const TSkinButton& item);
@@ -219,7 +223,8 @@ private:
     void updateColorKey();
     void markDirty(const SkinRect& area);
 
-    QImage normal_, over_, down_, disable_, hide_, colorMask_;
+    SkinLayer normalLayer_;
+    SkinLayer over_, down_, disable_, hide_, colorMask_;
     TSkinItemEvent onItemEvent_;
     std::array<QImage, kArrowCount> arrows_;
     std::array<std::uint32_t, kArrowCount> arrowKeys_{};

@@ -44,10 +44,10 @@ bool TSkinButton::hitsMain(int x, int y) const
     return false;
 }
 
-const QImage* TSkin::stateBitmap(const TSkinButton& item, const TSkinPart& part) const
+const SkinLayer* TSkin::stateBitmap(const TSkinButton& item, const TSkinPart& part) const
 {
-    auto orNormal = [this](const QImage& picture) { return picture.isNull() ? &normal_ : &picture; };
-    auto orNothing = [](const QImage& picture) { return picture.isNull() ? nullptr : &picture; };
+    auto orNormal = [this](const SkinLayer& picture) { return picture.isNull() ? &normalLayer_ : &picture; };
+    auto orNothing = [](const SkinLayer& picture) { return picture.isNull() ? nullptr : &picture; };
     if (!item.visible)
         return orNormal(hide_);
     if (item.checked && !item.ignoreChecked)
@@ -55,15 +55,15 @@ const QImage* TSkin::stateBitmap(const TSkinButton& item, const TSkinPart& part)
     if (!item.effectiveEnabled())
         return orNormal(disable_);
     if (!part.hover)
-        return &normal_;
+        return &normalLayer_;
     if (part.pressed)
         return orNothing(down_);
     if (item.kind == TSkinItemKind::Toggle && item.noOverLook)
-        return &normal_;
+        return &normalLayer_;
     return orNothing(over_);
 }
 
-void TSkin::copyArea(const QImage* source, const SkinRect& rect, int slantLeft, int slantRight)
+void TSkin::copyArea(const SkinLayer* source, const SkinRect& rect, int slantLeft, int slantRight)
 {
     if (!source || source->isNull() || work_.isNull())
         return;
@@ -82,8 +82,7 @@ void TSkin::copyArea(const QImage* source, const SkinRect& rect, int slantLeft, 
         right = std::min(right, maxX);
         if (right <= left)
             continue;
-        std::memcpy(work_.scanLine(row) + 3 * left, source->constScanLine(row) + 3 * left,
-                    static_cast<std::size_t>(right - left) * 3);
+        source->readRow(row, left, right, work_.scanLine(row) + 3 * left);
     }
     markDirty({rect.left + std::min(0, slantLeft), rect.top, rect.right + std::max(0, slantRight), rect.bottom});
 }
@@ -173,7 +172,7 @@ void TSkin::drawItemText(const TSkinButton& item, bool visible, const TSkinTextS
 
 void TSkin::drawTrackBar(const TSkinButton& item)
 {
-    copyArea(&normal_, item.track.rect());
+    copyArea(&normalLayer_, item.track.rect());
     if (!item.effectiveEnabled() && !item.drawWhenDisabled)
         return;
     const bool hasThumbPicture = item.useThumb && !item.thumb.isEmpty();
@@ -244,8 +243,8 @@ void TSkin::drawProgress(const TSkinButton& item)
         else
             bar.top += cut;
     }
-    copyArea(&normal_, item.definedRect);
-    const QImage& look = item.threshold < p ? over_ : down_;
+    copyArea(&normalLayer_, item.definedRect);
+    const SkinLayer& look = item.threshold < p ? over_ : down_;
     copyArea(look.isNull() ? nullptr : &look, bar);
 }
 
@@ -307,9 +306,12 @@ void TSkin::colorMaskPass(const TSkinButton& item, const SkinRect& area)
                          colorMask_.height() >= work_.height();
     const uchar kb = ColorBlue(item.keyColor), kg = ColorGreen(item.keyColor), kr = ColorRed(item.keyColor);
     const int cb = ColorBlue(item.color), cg = ColorGreen(item.color), cr = ColorRed(item.color);
+    std::vector<uchar> maskRow(useMask ? static_cast<std::size_t>(r.width()) * 3 : 0);
     for (int y = r.top; y < r.bottom; ++y) {
         uchar* p = work_.scanLine(y) + 3 * r.left;
-        const uchar* m = useMask ? colorMask_.constScanLine(y) + 3 * r.left : nullptr;
+        if (useMask)
+            colorMask_.readRow(y, r.left, r.right, maskRow.data());
+        const uchar* m = useMask ? maskRow.data() : nullptr;
         for (int x = r.left; x < r.right; ++x, p += 3) {
             const bool selected = m ? (m[0] == kb && m[1] == kg && m[2] == kr) : isDark(p);
             if (m)
@@ -331,7 +333,7 @@ void TSkin::DrawItem(TSkinButton* item)
     if (!item->visible && !item->drawWhenHidden && item->kind != TSkinItemKind::ColorMask)
         return;
     if (item->kind == TSkinItemKind::UDBox) {
-        copyArea(&normal_, item->udText.rect());
+        copyArea(&normalLayer_, item->udText.rect());
         copyArea(stateBitmap(*item, item->udUp), item->udUp.rect());
         copyArea(stateBitmap(*item, item->udDown), item->udDown.rect());
     } else if (item->kind == TSkinItemKind::TrackBar && item->visible) {
@@ -367,11 +369,11 @@ void TSkin::DrawItem(TSkinButton* item)
     if (!item->linkRect.isEmpty()) {
         const bool ownerEnabled = item->effectiveEnabled();
         const TSkinButton* label = item->linkItem;
-        const QImage* look;
+        const SkinLayer* look;
         if (item->checked && !(label && label->ignoreChecked))
             look = &down_;
         else if (!ownerEnabled || !item->main.hover)
-            look = &normal_;
+            look = &normalLayer_;
         else if (!item->main.pressed)
             look = &over_;
         else

@@ -553,7 +553,7 @@ void TSkin::MakePicture(const QString& name, const QString& frameName)
 void TSkin::ShowPicture(const QString& name, const QString& folder, const QString& file)
 {
     TSkinButton* item = FindItem(name);
-    if (!item || item->kind != TSkinItemKind::Picture || normal_.isNull() || work_.isNull())
+    if (!item || item->kind != TSkinItemKind::Picture || normalLayer_.isNull() || work_.isNull())
         return;
     const QString path = SkinJoinPath(folder, file);
     if (path == item->pictureFile)
@@ -566,7 +566,7 @@ void TSkin::ShowPicture(const QString& name, const QString& folder, const QStrin
         return;
     }
     if (picture.isNull()) {
-        copyArea(&normal_, d);
+        copyArea(&normalLayer_, d);
         Refresh(true);
         return;
     }
@@ -609,11 +609,11 @@ bool TSkin::SetItemImages(const QString& name, const QString& folder, const QStr
         return false;
     struct Target {
         QString file;
-        QImage* picture;
+        SkinLayer* layer;
         int slot;  // index in imageFiles: normal, over, down, disable
     };
     const Target targets[] = {
-        {normal, &normal_, 0},
+        {normal, &normalLayer_, 0},
         {disable.isEmpty() ? normal : disable, &disable_, 3},
         {over, &over_, 1},
         {down, &down_, 2},
@@ -628,11 +628,12 @@ bool TSkin::SetItemImages(const QString& name, const QString& folder, const QStr
             continue;
         item->imageFiles[target.slot] = path;
         const QImage source = LoadPictureFile(path);
-        QImage& dest = *target.picture;
+        SkinLayer& dest = *target.layer;
         if (source.isNull() || dest.isNull())
             continue;
         const int sx = sameCoordinates ? r.left : 0, sy = sameCoordinates ? r.top : 0;
         const SkinRect clip = r.intersected({0, 0, dest.width(), dest.height()});
+        std::vector<uchar> old;
         for (int y = clip.top; y < clip.bottom; ++y) {
             const int srcY = sy + (y - r.top);
             if (srcY < 0 || srcY >= source.height())
@@ -641,8 +642,22 @@ bool TSkin::SetItemImages(const QString& name, const QString& folder, const QStr
             const int last = std::min(clip.right, r.left + (source.width() - sx));
             if (last <= first)
                 continue;
-            std::memcpy(dest.scanLine(y) + 3 * first, source.constScanLine(srcY) + 3 * (sx + first - r.left),
-                        static_cast<std::size_t>(last - first) * 3);
+            const uchar* from = source.constScanLine(srcY) + 3 * (sx + first - r.left);
+            if (&dest == &normalLayer_) {
+                // The state pictures read as Normal where they keep nothing: where the Normal
+                // picture changes under them, they keep what they showed.
+                old.assign(static_cast<std::size_t>(last - first) * 3, 0);
+                normalLayer_.readRow(y, first, last, old.data());
+                for (int x = first; x < last;) {
+                    const int end = std::min(last, (x / SkinLayer::kBlock + 1) * SkinLayer::kBlock);
+                    const std::size_t at = static_cast<std::size_t>(x - first) * 3;
+                    if (std::memcmp(old.data() + at, from + at, static_cast<std::size_t>(end - x) * 3) != 0)
+                        for (SkinLayer* layer : {&over_, &down_, &disable_, &hide_, &colorMask_})
+                            layer->keep(QRect(x, y, end - x, 1));
+                    x = end;
+                }
+            }
+            dest.writeRow(y, first, last, from);
         }
         pasted = true;
     }

@@ -402,3 +402,55 @@ TEST_F(MainWindow, ResetDefaultOnlyOnTheConfirmingAnswer)
     form->OnMainItemClick(form->MainSkin(), item("RESET DEFAULT"));
     EXPECT_EQ(model->resets, 1);
 }
+
+TEST_F(MainWindow, TickTimerRunsOnlyWhileAPresentModelHasAHeartbeat)
+{
+    TestDevice* model = nullptr;
+    start({[&model](DeviceHost& h) -> std::unique_ptr<TClassDevice> {
+        auto m = std::make_unique<TestDevice>(&h);
+        m->heartbeatId = 0x0A;
+        model = m.get();
+        return m;
+    }});
+    ASSERT_TRUE(model);
+    EXPECT_EQ(form->TickTimerInterval(), 0);  // nothing present
+    auto heartbeats = [this] {
+        int n = 0;
+        for (const auto& t : hid.transfersOf(FakeHidController::Transfer::Kind::SetFeature))
+            n += !t.report.empty() && t.report[0] == 0x0A && t.report.size() == 5;
+        return n;
+    };
+    const int slot = hid.addMouse();
+    settle();
+    ASSERT_TRUE(model->IsOpen());
+    EXPECT_EQ(form->TickTimerInterval(), 10000);
+    const int sent = heartbeats();
+    EXPECT_GE(sent, 1);
+
+    // A tick sends the tick count; while the window is busy it tries again a second later.
+    form->TimerLightSyncSetTickCountTimer();
+    EXPECT_EQ(heartbeats(), sent + 1);
+    form->SetBusy(true);
+    form->TimerLightSyncSetTickCountTimer();
+    EXPECT_EQ(heartbeats(), sent + 1);
+    EXPECT_EQ(form->TickTimerInterval(), 1000);
+    form->SetBusy(false);
+    form->TimerLightSyncSetTickCountTimer();
+    EXPECT_EQ(heartbeats(), sent + 2);
+    EXPECT_EQ(form->TickTimerInterval(), 10000);
+
+    // Without a model that has a heartbeat report the timer stops at its next tick.
+    hid.unplug(slot);
+    settle();
+    form->TimerLightSyncSetTickCountTimer();
+    EXPECT_EQ(form->TickTimerInterval(), 0);
+}
+
+TEST_F(MainWindow, NoTickTimerForTheK27)
+{
+    start();
+    hid.addMouse();
+    settle();
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_EQ(form->TickTimerInterval(), 0);
+}

@@ -528,7 +528,7 @@ TEST_F(Profiles, LightSyncEditorCancelDistributesNoRecordAndKeepsTheFile)
 TEST_F(Profiles, TheTickTimerRetriesAfterASecondWhileBusy)
 {
     SyncModel* model = startWithSyncModel();
-    model->heartbeatId = 0;  // a virtual model sends nothing; the timer rules are what counts
+    model->heartbeatId = 0x0A;  // the timer runs only for a present model with a heartbeat report
     form->StartLightSyncTimer();
     QTimer* timer = form->LightSyncTimer();
     ASSERT_TRUE(timer->isActive());

@@ -58,9 +58,9 @@ TEST(DefaultSkin, HiddenItemsLeaveTheBareBackground)
         std::unique_ptr<TSkin> skin(LoadSkin(skinsFolder(), c.file, nullptr, nullptr, nullptr));
         ASSERT_TRUE(skin);
         const QImage hide = QImage(skinsFolder() + c.hidePicture).convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(hide.size(), skin->normal().size());
+        ASSERT_EQ(hide.size(), skin->work().size());
         const QRect r = skin->FindItem(c.item)->definedRect.toQRect();
-        const QImage shown = skin->normal().copy(r).convertToFormat(QImage::Format_RGB32);
+        const QImage shown = skin->work().copy(r).convertToFormat(QImage::Format_RGB32);  // as loaded
         skin->SetVisible(c.item, false);
         const QImage hidden = skin->work().copy(r).convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(hidden, hide.copy(r));

@@ -4,7 +4,6 @@
 
 #include <hidapi/hidapi.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,9 +12,6 @@
 Q_DECLARE_LOGGING_CATEGORY(lcHid)
 
 namespace {
-
-constexpr int kReadTimeoutMs = 50;  // how long a stop request may wait for the reader
-constexpr std::size_t kMaxInputReport = 4096;
 
 std::string narrow(const wchar_t* text) {
     std::string out;
@@ -48,52 +44,37 @@ bool HidrawDevice::open(InputSink sink) {
         return false;
     }
     io_ = hid_open_path(id_.devnode.c_str());
-    reader_ = io_ ? hid_open_path(id_.devnode.c_str()) : nullptr;
-    if (!io_ || !reader_) {
-        lastError_ = "cannot open " + id_.devnode + ": " + narrow(hid_error(nullptr));
-        qCWarning(lcHid) << "open failed:" << lastError_.c_str();
-        close();
-        return false;
-    }
-    stop_ = false;
-    thread_ = std::thread(&HidrawDevice::readLoop, this, reader_, std::move(sink));
-    return true;
-}
-
-void HidrawDevice::close() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (reader_) hid_close(reader_);
-    if (io_) hid_close(io_);
-    reader_ = nullptr;
-    io_ = nullptr;
-}
-
-void HidrawDevice::readLoop(hid_device_* handle, InputSink sink) {
-    std::array<std::uint8_t, kMaxInputReport> buffer{};
+    // The reader has a descriptor of its own: hidapi handles are not shared between threads.
+    const int readFd = io_ ? ::open(id_.devnode.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK) : -1;
+    const std::string readError = io_ && readFd < 0 ? std::strerror(errno) : "";
     // One report per read: ask for the longest input report, no more. (A node that is a byte
     // stream, like umockdev's emulation, would otherwise hand over reports run together.)
     std::size_t wanted = id_.caps.inputReportByteLength;
     if (!id_.numberedReports && wanted > 0) --wanted;  // the length counts an ID byte regardless
-    if (wanted == 0 || wanted > buffer.size()) wanted = buffer.size();
-    while (!stop_.load(std::memory_order_relaxed)) {
-        const int n = hid_read_timeout(handle, buffer.data(), wanted, kReadTimeoutMs);
-        if (n < 0) {
-            // The node went away; the udev monitor reports the removal.
-            qCDebug(lcHid) << "reader stopped:" << id_.devnode.c_str();
-            return;
-        }
-        if (n == 0) continue;
+    const bool numbered = id_.numberedReports;
+    auto deliver = [numbered, sink = std::move(sink)](const std::uint8_t* data, std::size_t size) {
         std::uint8_t reportId = 0;
-        const std::uint8_t* data = buffer.data();
-        std::size_t size = std::size_t(n);
-        if (id_.numberedReports) {
+        if (numbered) {
             reportId = data[0];
             ++data;
             --size;
         }
         sink(reportId, std::vector<std::uint8_t>(data, data + size));
+    };
+    if (!io_ || readFd < 0 || !reader_.start(readFd, wanted, std::move(deliver))) {
+        lastError_ = "cannot open " + id_.devnode + ": " +
+                     (readError.empty() ? narrow(hid_error(nullptr)) : readError);
+        qCWarning(lcHid) << "open failed:" << lastError_.c_str();
+        close();
+        return false;
     }
+    return true;
+}
+
+void HidrawDevice::close() {
+    reader_.stop();
+    if (io_) hid_close(io_);
+    io_ = nullptr;
 }
 
 void HidrawDevice::noteError(const char* what) {

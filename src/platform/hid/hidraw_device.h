@@ -4,13 +4,12 @@
 #pragma once
 
 #include "platform/hid/hid_device.h"
+#include "platform/hid/hidraw_reader.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 struct hid_device_;
@@ -57,16 +56,13 @@ public:
     bool isOpen() const { return io_ != nullptr; }
 
 private:
-    void readLoop(hid_device_* handle, InputSink sink);
     void noteError(const char* what);
 
     Identity id_;
     bool plugged_ = true;
     bool checkedOut_ = false;
-    hid_device_* io_ = nullptr;      // GUI-thread transfers
-    hid_device_* reader_ = nullptr;  // the reader thread's own handle: hidapi handles are not shared
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
+    hid_device_* io_ = nullptr;  // GUI-thread transfers
+    HidrawReader reader_;        // input reports, on a thread of its own
     std::string lastError_;
     int openError_ = 0;
 };

@@ -13,16 +13,38 @@ SkinImage::SkinImage(QWidget* parent) : QWidget(parent)
 
 void SkinImage::setPicture(const QImage& picture)
 {
-    const bool resized = picture.size() != picture_.size();
+    const bool resized = picture.size() != this->picture().size();
+    shown_ = nullptr;
     picture_ = picture;
     if (resized)
         resize(picture_.size());
     update();
 }
 
+void SkinImage::showPicture(const QImage* picture)
+{
+    if (!picture) {
+        setPicture(QImage());
+        return;
+    }
+    const bool resized = picture->size() != this->picture().size();
+    shown_ = picture;
+    picture_ = QImage();
+    if (resized)
+        resize(picture->size());
+    update();
+}
+
+void SkinImage::showArea(const QRect& area)
+{
+    const QRect r = area.intersected(picture().rect());
+    if (!r.isEmpty())
+        update(r);
+}
+
 void SkinImage::updateArea(const QImage& source, const QRect& area)
 {
-    if (source.size() != picture_.size() || source.format() != picture_.format() || source.depth() % 8) {
+    if (shown_ || source.size() != picture_.size() || source.format() != picture_.format() || source.depth() % 8) {
         setPicture(source);
         return;
     }
@@ -39,7 +61,7 @@ void SkinImage::updateArea(const QImage& source, const QRect& area)
 void SkinImage::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.drawImage(event->rect(), picture_, event->rect());
+    painter.drawImage(event->rect(), picture(), event->rect());
 }
 
 void SkinImage::forward(QMouseEvent* event)

@@ -16,11 +16,16 @@ public:
 
     explicit SkinImage(QWidget* parent = nullptr);
 
+    // Shows a copy of picture (shared until either side changes).
     void setPicture(const QImage& picture);
     // Copies area of source (same size and format as the picture shown) into the picture shown;
     // anything else replaces the whole picture.
     void updateArea(const QImage& source, const QRect& area);
-    const QImage& picture() const { return picture_; }
+    // Shows the caller's picture itself, without a copy: the caller draws into it, calls
+    // showArea for what it wants shown, and hands over a copy (setPicture) before it goes away.
+    void showPicture(const QImage* picture);
+    void showArea(const QRect& area);
+    const QImage& picture() const { return shown_ ? *shown_ : picture_; }
 
     // Receives press, move and release; an empty handler detaches.
     void setMouseHandler(MouseHandler handler) { handler_ = std::move(handler); }
@@ -36,5 +41,6 @@ private:
     void forward(QMouseEvent* event);
 
     QImage picture_;
+    const QImage* shown_ = nullptr;  // the caller's picture, shown in place of picture_
     MouseHandler handler_;
 };
