@@ -220,7 +220,6 @@ public:
     std::uint32_t DeviceTypeMask();
     // The host tick count to one model (-1: all) and the tick timer restarted.
     void SendTickCount(int modelIndex);
-    void TimerLightSyncSetTickCountTimer();
     QTimer* LightSyncTimer() const { return lightSyncTimer; }
     const LightSyncImage& LightSyncFile() const { return lightSyncFile; }
     // Closes the main window (mainToo) or the four other windows.
