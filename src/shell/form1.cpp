@@ -172,6 +172,10 @@ void TForm1::ExitClick()
 bool TForm1::FormClose()
 {
     SetKeyboardHook(false);
+    // An open popup menu goes with the window: a choice made later would change the settings
+    // that are discarded below.
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
     CloseAllWindows(false);
     const bool exiting = exitRequested != 0;
     if (!exiting)

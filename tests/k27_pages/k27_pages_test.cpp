@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QMenu>
+#include <QTimer>
 
 namespace {
 
@@ -432,4 +433,37 @@ TEST_F(K27PagesTest, AStageColourFromTheChooserIsKeptAndPreviewed)
     EXPECT_EQ(settings().dpiStage[1].blue, 0x10);
     EXPECT_EQ(pageItem(1, QStringLiteral("DPI2 Color"))->color, 0x00102030u);
     EXPECT_TRUE(model().PreviewPending());
+}
+
+TEST_F(K27PagesTest, TheEffectMenuClosesWithTheWindowWhenTheMouseGoes)
+{
+    startWithMouse();
+    form->OpenPage(kK27BacklightPage);
+    settings().lightOn = 1;
+    settings().lightEffect = 1;
+    pages().RefreshBacklightPage(true);
+
+    // The menu is open when the only mouse is unplugged: the window closes to the tray and takes
+    // the menu with it; keys pressed afterwards choose nothing.
+    QMenu* menu = pages().EffectMenu();
+    bool openWhenUnplugged = false, openAfterwards = true;
+    std::uint8_t stored = 0;
+    QTimer::singleShot(100, [&] {
+        openWhenUnplugged = menu->isVisible();
+        hid.unplug(slot);
+        settle(100);
+        stored = settings().lightEffect;
+        openAfterwards = menu->isVisible();
+        if (openAfterwards) {
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        }
+    });
+    click(2, QStringLiteral("Backlight Effect"));
+    settle(200);
+    EXPECT_TRUE(openWhenUnplugged);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(openAfterwards);
+    EXPECT_EQ(settings().lightEffect, stored);
 }
