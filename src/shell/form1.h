@@ -182,7 +182,8 @@ public:
     void SetShellHook(bool on, bool remember);
     // Closes the main window (mainToo) or the four other windows.
     void CloseAllWindows(bool mainToo);
-    void SetKeyboardHook(bool on);
+    // Installs or removes the keyboard hook; true when a system hook now reports the keys.
+    bool SetKeyboardHook(bool on);
 
     // The double click on the tray icon.
     void CoolTrayIcon1DblClick();
