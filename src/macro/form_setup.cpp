@@ -116,7 +116,33 @@ TFormSetup::TFormSetup(std::filesystem::path libraryFile, QWidget* parent)
         box->setDigitsOnly(true);
         connect(box, &QLineEdit::textChanged, this, [this, box] { clampBox(box); });
     }
-    for (CenterEdit* box : {TntCenterEditKeyboard, CenterEditSpeed, CenterEditRepeat}) {
+    CenterEditFixedDelay = new CenterEdit(this);
+    CenterEditFixedDelay->setObjectName(QStringLiteral("CenterEditFixedDelay"));
+    CenterEditFixedDelay->setMaxLength(4);
+    CenterEditFixedDelay->setDigitsOnly(true);
+    connect(CenterEditFixedDelay, &QLineEdit::textChanged, this, [this] {
+        clampBox(CenterEditFixedDelay);
+        bool ok = false;
+        const int value = CenterEditFixedDelay->text().toInt(&ok);
+        if (ok && windowMode_ == kModeMacroManager)
+            library.editBuffer().fixedDelay.set(value);
+    });
+    TntEditMacroName = new CenterEdit(this);
+    TntEditMacroName->setObjectName(QStringLiteral("TntEditMacroName"));
+    TntEditMacroName->setMaxLength(static_cast<int>(MacroRecord::kMaxNameLength));
+    TntEditMacroName->setKeyFilter([this](CenterEdit*, QKeyEvent* event) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            nameEntered();
+            return true;
+        }
+        if (event->key() == Qt::Key_Escape) {
+            TntEditMacroName->setText(QString::fromStdU16String(library.editBuffer().displayName()));
+            return true;
+        }
+        return false;
+    });
+    for (CenterEdit* box : {TntCenterEditKeyboard, CenterEditSpeed, CenterEditRepeat, CenterEditFixedDelay,
+                            TntEditMacroName}) {
         box->hide();
         box->setFrame(false);
         box->setContextMenuPolicy(Qt::NoContextMenu);
@@ -130,7 +156,13 @@ TFormSetup::TFormSetup(std::filesystem::path libraryFile, QWidget* parent)
     for (QListWidget* list : {TntListBoxMacro, TntListBoxMacroData}) {
         list->hide();
         list->setContextMenuPolicy(Qt::NoContextMenu);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
+    connect(TntListBoxMacro, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (!recording_)
+            selectMacro(TntListBoxMacro->row(item));
+    });
+    connect(TntListBoxMacroData, &QListWidget::itemSelectionChanged, this, [this] { enableManager(); });
 }
 
 TFormSetup::~TFormSetup()
@@ -259,6 +291,12 @@ void TFormSetup::finish(int result)
     // The first answer counts (a close that follows an Ok does not turn it into a cancel).
     if (loop_ && !answered_) {
         answered_ = true;
+        // Every way out ends the recording and gives the keyboard back.
+        if (grabbing_) {
+            releaseKeyboard();
+            grabbing_ = false;
+        }
+        recording_ = false;
         loop_->exit(result);
     }
 }
@@ -274,7 +312,8 @@ void TFormSetup::destroySkins()
 
 void TFormSetup::hideBoxes()
 {
-    for (CenterEdit* box : {TntCenterEditKeyboard, CenterEditSpeed, CenterEditRepeat})
+    for (CenterEdit* box : {TntCenterEditKeyboard, CenterEditSpeed, CenterEditRepeat, CenterEditFixedDelay,
+                            TntEditMacroName})
         box->hide();
 }
 
@@ -360,6 +399,9 @@ void TFormSetup::setCaptions()
         for (int i = 0; i < 3; ++i)
             s->LinkLabel(kRepeatItems[i], QStringLiteral("Caption ") + kRepeatItems[i], true, true, false);
         break;
+    case kModeMacroManager:
+        setManagerCaptions();
+        break;
     default:
         break;
     }
@@ -396,6 +438,8 @@ void TFormSetup::boxLimits(CenterEdit* box, int& low, int& high) const
     high = 255;
     if (box == CenterEditSpeed || windowMode_ == kModeMacroManager)
         low = 1;
+    if (box == CenterEditFixedDelay)
+        high = 1000;
 }
 
 int TFormSetup::numberOf(CenterEdit* box, int low, int high) const
@@ -428,6 +472,7 @@ void TFormSetup::itemClicked(TSkinButton* item)
         return;
     const QString name = item->name;
     if (name == QLatin1String("Ok")) {
+        stopRecording();
         finish(buildResult() ? kResultOk : kResultCancel);
         return;
     }
@@ -459,6 +504,9 @@ void TFormSetup::itemClicked(TSkinButton* item)
                     showButtonChoice(tag);
             });
         }
+        break;
+    case kModeMacroManager:
+        managerClicked(name);
         break;
     case kModeMacroSelect:
         if (name == QLatin1String("Macro Select") && services_.popups) {
@@ -585,11 +633,13 @@ void TFormSetup::loadControls(bool full)
             const int loop = buffer.loopUntilPress ? 1 : buffer.loopUntilRelease ? 2 : 0;
             skin_->SetChecked(kRepeatItems[loop], true);
         }
+        showRecordFlags();
         break;
     }
     default:
         break;
     }
+    enableManager();
     if (skin_)
         skin_->Refresh(false);
 }
@@ -782,6 +832,7 @@ bool TFormSetup::KeyboardHookEvent(int virtualKey, int scanCode, std::uint32_t f
         }
         return swallow;
     }
-    (void)delay;
+    if (recording_)
+        recordKey(word, down, delay, pairKey);
     return swallow;
 }

@@ -84,6 +84,16 @@ public:
     CenterEdit* CenterEditRepeat = nullptr;
     QListWidget* TntListBoxMacro = nullptr;
     QListWidget* TntListBoxMacroData = nullptr;
+    CenterEdit* TntEditMacroName = nullptr;
+    CenterEdit* CenterEditFixedDelay = nullptr;
+
+    // ---- macro manager (form_setup_manager.cpp) ----
+    bool isRecording() const { return recording_; }
+    // Replaces the file dialogs of import and export; returns the chosen file or an empty text.
+    void setFileChooser(std::function<QString(bool save, const QString& suggested)> chooser)
+    {
+        fileChooser_ = std::move(chooser);
+    }
 
 signals:
     // The window is on screen and waits for the user.
@@ -92,6 +102,8 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     QString text(int index) const;
@@ -123,6 +135,30 @@ private:
     void clampBox(CenterEdit* box);
     void boxLimits(CenterEdit* box, int& low, int& high) const;
 
+    // macro manager
+    void setManagerCaptions();
+    bool managerClicked(const QString& name);
+    void enableManager();
+    void startRecording();
+    void stopRecording();
+    void toggleRecording();
+    void keyFromQt(QKeyEvent* event, bool down);
+    void recordKey(MacroEvent word, bool down, std::uint32_t delay, bool pairKey);
+    void rebuildFromRows();
+    void newMacro();
+    void deleteMacro();
+    void copyMacro();
+    void importMacro();
+    void exportMacro();
+    void nameEntered();
+    void moveRows(int d);
+    void deleteSelectedRows();
+    void deleteAllRows();
+    void insertDelayRow(bool after);
+    void showRecordFlags();
+    void selectRow(int row);
+    int singleSelectedRow() const;
+
     // event list
     void clearRows();
     bool addRow(int at, const QString& rowText, MacroEvent word, int kind);
@@ -139,7 +175,9 @@ private:
     int buttonTag_ = 0;  // mouse-button repeat: 0 left, 1 right, 2 middle
     MacroEvent keyTag_ = 0;  // the word the key-capture box holds; 0 = none
     bool hookDelivers_ = false;
-    QWidget* initialFocus_ = nullptr;  // the box that gets the focus when the window shows  // the system hook is installed and reports the keys
+    QWidget* initialFocus_ = nullptr;
+    bool grabbing_ = false;  // the keyboard is grabbed for the recorder
+    std::function<QString(bool save, const QString& suggested)> fileChooser_;  // the box that gets the focus when the window shows  // the system hook is installed and reports the keys
     bool hookWish_ = false;
     bool recording_ = false;
     bool insertRecording_ = false;

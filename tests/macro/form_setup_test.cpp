@@ -4,6 +4,7 @@
 
 #include "platform/ui/center_edit.h"
 
+#include <QListWidget>
 #include <QTest>
 
 using Events = std::vector<MacroEvent>;
@@ -230,6 +231,131 @@ TEST(FormSetup, CaptionsInEnglishAndGerman)
         pick.setName(u"Reload");
         pick.loopTimes = 1;
         rig.run("skin_select_macro.ini", kModeMacroSelect, pick, [&] { rig.snap("mode4" + suffix); });
-        EXPECT_EQ(rig.shown, 4);
+        MacroRecord manage = pick;
+        manage.recordFlags = 0x05;
+        for (std::size_t i = 0; i < ActionBlock::kMaxEvents; ++i) {
+            const MacroEvent words[] = {0x0004, 0xC064, 0x4004, 0x2001, 0x6001};
+            manage.action.setEvent(i, words[i % 5]);
+        }
+        manage.action.eventCount = ActionBlock::kMaxEvents;
+        rig.run("skin_macro_manager.ini", kModeMacroManager, manage, [&] {
+            EXPECT_EQ(rig.form.rowCount(), 125);
+            rig.form.TntListBoxMacroData->setCurrentRow(2);
+            rig.snap("mode3" + suffix);
+        });
+        EXPECT_EQ(rig.shown, 5);
     }
+}
+
+// The manager: a new macro, a recording with measured delays, Ok: the library file and the key
+// hold it.
+TEST(FormSetupManager, NewMacroRecordedAndSaved)
+{
+    FormSetupRig rig;
+    MacroRecord record = RecordOfKind(kKindMacro);
+    const int result = rig.run("skin_macro_manager.ini", kModeMacroManager, record, [&] {
+        EXPECT_EQ(rig.item("Caption Title")->text, QStringLiteral("Macro manager"));
+        rig.form.TntEditMacroName->setText(QStringLiteral("Greeting"));
+        rig.click("BUTTON_New");
+        ASSERT_EQ(rig.form.selectedMacro(), 0);
+        EXPECT_EQ(rig.form.editBuffer().displayName(), u"Greeting");
+        rig.click("BUTTON_Start_Record");
+        ASSERT_TRUE(rig.form.isRecording());
+        EXPECT_EQ(rig.item("BUTTON_Start_Record")->text, QStringLiteral("STOP"));
+        EXPECT_TRUE(rig.key(kScanA, true, 1000));
+        rig.key(kScanA, true, 1100);  // auto-repeat: no row
+        rig.key(kScanA, false, 1300);
+        rig.key(kScanK, true, 9000);  // a long pause is cut to 5 s
+        rig.key(kScanK, false, 9040);
+        rig.click("BUTTON_Start_Record");
+        EXPECT_FALSE(rig.form.isRecording());
+        EXPECT_EQ(rig.item("BUTTON_Start_Record")->text, QStringLiteral("START"));
+        ASSERT_EQ(rig.form.rowCount(), 7);
+        const QStringList texts{"A", "300 ms", "A", "5000 ms", "K", "40 ms", "K"};
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(rig.form.rowText(i), texts[i]) << i;
+        // Stopping without a key leaves the events as they were.
+        rig.click("BUTTON_Start_Record");
+        rig.click("BUTTON_Start_Record");
+        EXPECT_EQ(rig.form.rowCount(), 7);
+        rig.click("Ok");
+    });
+    ASSERT_EQ(result, 1);
+    const Events expected{0x0004, 0xC12C, 0x4004, 0xD388, 0x000E, 0xC028, 0x400E};
+    EXPECT_EQ(EventsOf(record.action), expected);
+    EXPECT_EQ(record.action.kind(), kKindMacro);
+    EXPECT_EQ(record.displayName(), u"Greeting");
+    MacroLibrary file(rig.form.Library().file());
+    file.LoadMacroLibrary();
+    ASSERT_EQ(file.count(), 1);
+    EXPECT_EQ(file.record(0).displayName(), u"Greeting");
+    EXPECT_EQ(EventsOf(file.record(0).action), expected);
+}
+
+TEST(FormSetupManager, FixedAndNoDelaysAndTheRowLimit)
+{
+    FormSetupRig rig;
+    rig.writeLibrary({u"Long"});
+    MacroRecord record = RecordOfKind(kKindMacro);
+    record.setName(u"Long");
+    record.recordFlags = 0x05;
+    record.fixedDelay.set(20);
+    record.loopTimes = 1;
+    rig.run("skin_macro_manager.ini", kModeMacroManager, record, [&] {
+        ASSERT_EQ(rig.form.selectedMacro(), 0);
+        rig.click("BUTTON_Delay_ON_FIXED");
+        rig.form.CenterEditFixedDelay->setText(QStringLiteral("1500"));
+        EXPECT_EQ(rig.form.CenterEditFixedDelay->text(), QStringLiteral("1000"));
+        rig.form.CenterEditFixedDelay->setText(QStringLiteral("35"));
+        rig.click("BUTTON_Start_Record");
+        rig.key(kScanA, true, 0);
+        rig.key(kScanA, false, 4000);
+        rig.click("BUTTON_Start_Record");
+        EXPECT_EQ(rig.form.rowText(1), QStringLiteral("35 ms"));
+        rig.click("BUTTON_Delay_OFF");
+        rig.click("BUTTON_Start_Record");
+        std::uint32_t t = 0;
+        for (int i = 0; i < 70 && rig.form.isRecording(); ++i) {
+            rig.key(i % 2 ? kScanA : kScanK, true, t += 10);
+            rig.key(i % 2 ? kScanA : kScanK, false, t += 10);
+        }
+        EXPECT_FALSE(rig.form.isRecording()) << "recording stops at 125 rows";
+        EXPECT_EQ(rig.form.rowCount(), 125);
+        EXPECT_FALSE(rig.form.skin()->IsEnabled(QStringLiteral("BUTTON_Start_Record")));
+        rig.click("Cancel");
+    });
+    MacroLibrary file(rig.form.Library().file());
+    file.LoadMacroLibrary();
+    EXPECT_EQ(file.record(0).action.eventCount, 3) << "Cancel leaves the library file as it was";
+}
+
+TEST(FormSetupManager, MoveDeleteAndDeleteAll)
+{
+    FormSetupRig rig;
+    rig.writeLibrary({u"Edit"});
+    MacroRecord record = RecordOfKind(kKindMacro);
+    record.setName(u"Edit");
+    const int result = rig.run("skin_macro_manager.ini", kModeMacroManager, record, [&] {
+        EXPECT_EQ(rig.form.rowCount(), 0) << "the key's own copy shows first";
+        rig.menuChoice = 0;
+        rig.click("Macro_Select");
+        ASSERT_EQ(rig.form.rowCount(), 3);  // A, 50 ms, A
+        rig.form.TntListBoxMacroData->setCurrentRow(0);
+        rig.click("Macro_Item_Up");
+        EXPECT_EQ(rig.form.rowWord(0), 0x0004) << "the first row does not move up";
+        rig.click("Macro_Item_Down");
+        EXPECT_EQ(rig.form.rowWord(1), 0x0004);
+        EXPECT_EQ(rig.form.rowWord(0), 0xC032);
+        rig.click("Insert_Delay");
+        EXPECT_EQ(rig.form.rowCount(), 4);
+        EXPECT_EQ(rig.form.rowWord(1), 0xC014) << "a 20 ms delay before the selected row";
+        rig.click("Macro_Item_Delete");
+        EXPECT_EQ(rig.form.rowCount(), 3);
+        rig.messageAnswer = 2;
+        rig.click("Macro_Item_Delete_All");
+        EXPECT_EQ(rig.form.rowCount(), 3) << "not confirmed";
+        rig.click("Ok");
+    });
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(EventsOf(record.action), (Events{0xC032, 0x0004, 0x4004}));
 }
