@@ -151,7 +151,7 @@ int Application::Run()
     // The macro window: the same services, the popup menus, the keyboard hook and the message
     // window; the button-function menu opens it for the key-combination, repeat and macro entries.
     TFormSetup::Services setupServices;
-    setupServices.skinsFolder = hintServices.skinsFolder;
+    setupServices.skinsFolder = QString::fromStdU16String(host.skinsFolder);
     setupServices.text = text;
     setupServices.setModal = [this](bool open) { host.SetModal(open); };
     setupServices.mainWindowRect = [main] { return main->geometry(); };

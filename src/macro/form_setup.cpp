@@ -275,6 +275,7 @@ int TFormSetup::runModal()
         // The box placed with the focus takes it now that the window is active.
         if (initialFocus_ && initialFocus_->isVisible())
             initialFocus_->setFocus(Qt::OtherFocusReason);
+        qCDebug(lcSetup) << "macro window at" << QStringLiteral("%1,%2").arg(x()).arg(y()) << "mode" << windowMode_;
         if (loop_)
             emit windowShown();
     });
@@ -327,6 +328,8 @@ void TFormSetup::closeEvent(QCloseEvent* event)
 void TFormSetup::changeEvent(QEvent* event)
 {
     // The hook is off while the program is inactive; the wish comes back with the activation.
+    if (event->type() == QEvent::ActivationChange)
+        qCDebug(lcSetup) << "macro window active:" << isActiveWindow();
     if (event->type() == QEvent::ActivationChange && loop_ && services_.setKeyboardHook)
         hookDelivers_ = services_.setKeyboardHook(hookWish_ && isActiveWindow());
     QWidget::changeEvent(event);
@@ -471,6 +474,7 @@ void TFormSetup::itemClicked(TSkinButton* item)
     if (!loop_ || answered_)
         return;
     const QString name = item->name;
+    qCDebug(lcSetup) << "clicked" << name;
     if (name == QLatin1String("Ok")) {
         stopRecording();
         finish(buildResult() ? kResultOk : kResultCancel);

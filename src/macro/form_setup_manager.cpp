@@ -16,7 +16,11 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <QLoggingCategory>
+
 #include <algorithm>
+
+Q_DECLARE_LOGGING_CATEGORY(lcSetup)
 
 namespace {
 
@@ -505,6 +509,7 @@ void TFormSetup::startRecording()
         grabbing_ = true;
     }
     setFocus(Qt::OtherFocusReason);
+    qCInfo(lcSetup) << "recording started, keyboard grabbed:" << grabbing_;
     enableManager();
 }
 
@@ -518,6 +523,7 @@ void TFormSetup::stopRecording()
         return;
     recording_ = false;
     wishHook(false);
+    qCInfo(lcSetup) << "recording stopped with" << rowCount() << "rows";
     const int top = TntListBoxMacroData->indexAt(QPoint(0, 0)).row();
     const int current = TntListBoxMacroData->currentRow();
     if (rowCount() > 0)
