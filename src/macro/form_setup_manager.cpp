@@ -6,6 +6,7 @@
 #include "formats/menu/function_catalogue.h"
 #include "platform/ui/center_edit.h"
 #include "platform/x11/key_scan_codes.h"
+#include "platform/x11/x11_session.h"
 #include "shell/control_factories.h"
 #include "shell/popup_menus.h"
 #include "skin/skin.h"
@@ -312,6 +313,14 @@ bool TFormSetup::managerClicked(const QString& name)
             skin_->SetChecked(QStringLiteral("BUTTON_Start_Record"), false);
             if (services_.showMessage)
                 services_.showMessage(QStringLiteral("skin_message_hint.ini"), text(kNoStartMacroText));
+            return true;
+        }
+        // Without an X11 session there is no keyboard to record from: the window says so.
+        const QString noX11 = MissingX11Notice();
+        if (!recording_ && !noX11.isEmpty()) {
+            skin_->SetChecked(QStringLiteral("BUTTON_Start_Record"), false);
+            if (services_.showMessage)
+                services_.showMessage(QStringLiteral("skin_message_hint.ini"), noX11);
             return true;
         }
         insertIndex_ = -1;

@@ -14,7 +14,7 @@
 namespace {
 
 const QPoint kAssignmentTab(848, 74);
-const QPoint kApply(790, 615);
+const QPoint kApply(734, 669);
 constexpr int kPageX = 220, kPageY = 126;
 QPoint keyButton(int k)
 {
@@ -110,11 +110,16 @@ TEST(MacroEndToEnd, RecordedMacroReachesTheMouseAndTheLibrary)
     click(kOk);
     ASSERT_GT(run.waitForLog(QStringLiteral("key 3 entry MacroManagement assigned"), mark), 0) << run.log.toStdString();
 
-    clickWindow(run, kApply.x(), kApply.y());
+    run.screenshot(QStringLiteral("3-assigned"));
+    // Apply on the main window, which gets the focus back as a window manager would give it.
     KeyBlocks blocks{};
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return readKeyBlocks(memory, blocks) && blocks[3].layer[0].kind() == kKindMacro;
-    }, 10000)) << run.log.toStdString();
+    const auto written = [&] { return readKeyBlocks(memory, blocks) && blocks[3].layer[0].kind() == kKindMacro; };
+    xtool({QStringLiteral("windowfocus"), run.visibleWindow()});
+    QTest::qWait(250);
+    clickWindow(run, kApply.x(), kApply.y());
+    if (!QTest::qWaitFor(written, 3000))
+        clickWindow(run, kApply.x(), kApply.y());
+    ASSERT_TRUE(QTest::qWaitFor(written, 10000)) << run.log.toStdString();
     const ActionBlock& macro = blocks[3].layer[0];
     ASSERT_EQ(macro.eventCount, 7);
     EXPECT_EQ(macro.event(0), 0x0004);  // A pressed
