@@ -159,6 +159,26 @@ int Application::Run()
         QString::fromStdU16String(host.configFolder));
     WireButtonMenu(*main, edit.get(), hint.get());
 
+    // The macro window: the same services, the popup menus, the keyboard hook and the message
+    // window; the button-function menu opens it for the key-combination, repeat and macro entries.
+    TFormSetup::Services setupServices;
+    setupServices.skinsFolder = QString::fromStdU16String(host.skinsFolder);
+    setupServices.text = text;
+    setupServices.setModal = [this](bool open) { host.SetModal(open); };
+    setupServices.mainWindowRect = [main] { return main->geometry(); };
+    setupServices.fontName = [main] { return main->font().family(); };
+    setupServices.controls = &mainForm->Controls();
+    setupServices.popups = &mainForm->Popups();
+    setupServices.setKeyboardHook = [main](bool on) { return main->SetKeyboardHook(on); };
+    setupServices.showMessage = [form = hint.get()](const QString& skinFile, const QString& message) {
+        return form->ShowMessageWindow(skinFile, message, QString(), QString());
+    };
+    setup->setServices(std::move(setupServices));
+    main->ButtonMenu().services().openMacroWindow = [form = setup.get()](int mode, const QString& skinFile,
+                                                                         MacroRecord& record) {
+        return form->OpenMacroWindow(skinFile, mode, record);
+    };
+
     // Macros found in a mouse at attach, or in an imported profile, join the library of the
     // macro window.
     host.mergeDeviceMacro = [library = &setup->Library()](MacroRecord& record) {
@@ -179,6 +199,7 @@ int Application::Run()
 
     update.reset();
     WireButtonMenu(*main, nullptr, nullptr);
+    main->ButtonMenu().services().openMacroWindow = nullptr;
     edit.reset();
     hint.reset();
     host.mergeDeviceMacro = nullptr;

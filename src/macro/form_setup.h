@@ -1,22 +1,190 @@
-// TFormSetup: the macro window. Created once at start and kept until exit;
-// shown modally when needed, with a skin chosen by the caller. It holds the user's macro library.
+// TFormSetup: the macro window. Created once at start and kept until exit; shown modally when
+// needed, with a skin chosen by the caller, in one of five modes (key combination, mouse-button
+// repeat, key repeat, macro manager, macro selection). It holds the user's macro library.
+// The modes that edit one key live in form_setup.cpp; the manager in form_setup_manager.cpp.
 #pragma once
 
+#include "formats/macro/key_codes.h"
 #include "formats/macro/macro_library.h"
 
+#include <QRect>
+#include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+
+class CenterEdit;
+class ControlFactories;
+class PopupMenus;
+class QEventLoop;
+class QListWidget;
+class QMenu;
+class TSkin;
+class TSkinButton;
 
 class TFormSetup : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kResultOk = 1;
+    static constexpr int kResultCancel = 2;
+    // Row kinds of the event list.
+    enum RowKind : int { kRowKeyDown = 0, kRowKeyUp = 1, kRowDelay = 2, kRowMouseDown = 3, kRowMouseUp = 4 };
+    static constexpr int kMaxRows = 125;
+
+    // What the window takes from the program; each one may be left empty.
+    struct Services {
+        QString skinsFolder;                       // with a trailing '/'
+        std::function<QString(int index)> text;    // interface text of the current language
+        std::function<void(bool open)> setModal;   // the program's count of open modal windows
+        std::function<QRect()> mainWindowRect;     // the window is placed on it
+        std::function<QString()> fontName;         // the program's interface font
+        ControlFactories* controls = nullptr;      // the main window's run-time controls
+        PopupMenus* popups = nullptr;              // the skinned popup menus
+        // Installs or removes the shell's keyboard hook; true when a system hook now reports keys.
+        std::function<bool(bool on)> setKeyboardHook;
+        // The message window: skin file and message; 1 for Ok.
+        std::function<int(const QString& skinFile, const QString& message)> showMessage;
+        const SystemKeyNames* keyNames = nullptr;  // key names of the keyboard layout
+    };
+
     // libraryFile: the macro library, normally configFolder / "macro.qel".
     explicit TFormSetup(std::filesystem::path libraryFile, QWidget* parent = nullptr);
     ~TFormSetup() override;
 
+    void setServices(Services services) { services_ = std::move(services); }
     MacroLibrary& Library() { return library; }
 
+    // Shows the window modally in mode on a copy of record; 1 (Ok: record holds the result) or 2.
+    int OpenMacroWindow(const QString& skinFile, int mode, MacroRecord& record);
+
+    // The keyboard hook's callback (virtual-key code, set-1 scan code, hook flags with 0x80 for a
+    // release, time in ms): fills the key-capture box or records. True swallows the key.
+    bool KeyboardHookEvent(int virtualKey, int scanCode, std::uint32_t flags, std::uint32_t time);
+    // True while a key box or the recorder takes keys (the shell grabs the keyboard then).
+    bool TakesKeys() const;
+    MacroEvent capturedKey() const { return keyTag_; }
+
+    // ---- state, read by the shell and tests ----
+    TSkin* skin() const { return skin_; }
+    bool isRunning() const { return loop_ != nullptr && !answered_; }
+    int windowMode() const { return windowMode_; }
+    const MacroRecord& editBuffer() const { return library.editBuffer(); }
+    int selectedMacro() const { return selected_; }
+    int rowCount() const;
+    MacroEvent rowWord(int row) const;
+    int rowKind(int row) const;
+    QString rowText(int row) const;
+
+    // Controls (the names of the form's controls).
+    QMenu* TntPopupMenu = nullptr;
+    CenterEdit* TntCenterEditKeyboard = nullptr;
+    CenterEdit* CenterEditSpeed = nullptr;
+    CenterEdit* CenterEditRepeat = nullptr;
+    QListWidget* TntListBoxMacro = nullptr;
+    QListWidget* TntListBoxMacroData = nullptr;
+    CenterEdit* TntEditMacroName = nullptr;
+    CenterEdit* CenterEditFixedDelay = nullptr;
+
+    // ---- macro manager (form_setup_manager.cpp) ----
+    bool isRecording() const { return recording_; }
+    // Replaces the file dialogs of import and export; returns the chosen file or an empty text.
+    void setFileChooser(std::function<QString(bool save, const QString& suggested)> chooser)
+    {
+        fileChooser_ = std::move(chooser);
+    }
+
+signals:
+    // The window is on screen and waits for the user.
+    void windowShown();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
 private:
+    QString text(int index) const;
+    const SystemKeyNames& keyNames() const;
+    bool buildSkin(const QString& skinFile);
+    int runModal();
+    void finish(int result);
+    void destroySkins();
+    void itemClicked(TSkinButton* item);
+    void setCaptions();
+    void placeBox(CenterEdit* box, const QString& itemName, bool focus);
+    void hideBoxes();
+    void wishHook(bool on);
+
+    // library and selection
+    void rebuildMacroMenu();
+    void fillNameList();
+    void selectMacro(int index);
+    void showMacroName(const QString& name);
+
+    // edit buffer <-> controls
+    void loadControls(bool full);
+    void showKeyBox(MacroEvent word);
+    void showButtonChoice(int tag);
+    void showModifiers();
+    bool buildResult();
+    bool buildMacroResult();
+    int numberOf(CenterEdit* box, int low, int high) const;
+    void clampBox(CenterEdit* box);
+    void boxLimits(CenterEdit* box, int& low, int& high) const;
+
+    // macro manager
+    void setManagerCaptions();
+    bool managerClicked(const QString& name);
+    void enableManager();
+    void startRecording();
+    void stopRecording();
+    void toggleRecording();
+    void keyFromQt(QKeyEvent* event, bool down);
+    void recordKey(MacroEvent word, bool down, std::uint32_t delay, bool pairKey);
+    void rebuildFromRows();
+    void newMacro();
+    void deleteMacro();
+    void copyMacro();
+    void importMacro();
+    void exportMacro();
+    void nameEntered();
+    void moveRows(int d);
+    void deleteSelectedRows();
+    void deleteAllRows();
+    void insertDelayRow(bool after);
+    void showRecordFlags();
+    void selectRow(int row);
+    int singleSelectedRow() const;
+
+    // event list
+    void clearRows();
+    bool addRow(int at, const QString& rowText, MacroEvent word, int kind);
+    void addEventRow(int at, MacroEvent word);
+    static QString delayText(int ms);
+
+    Services services_;
     MacroLibrary library;
+    TSkin* skin_ = nullptr;
+    QEventLoop* loop_ = nullptr;
+    bool answered_ = false;  // the modal run has its result
+    int windowMode_ = 0;
+    int selected_ = -1;
+    int buttonTag_ = 0;  // mouse-button repeat: 0 left, 1 right, 2 middle
+    MacroEvent keyTag_ = 0;  // the word the key-capture box holds; 0 = none
+    bool hookDelivers_ = false;
+    QWidget* initialFocus_ = nullptr;
+    bool grabbing_ = false;  // the keyboard is grabbed for the recorder
+    std::function<QString(bool save, const QString& suggested)> fileChooser_;  // the box that gets the focus when the window shows  // the system hook is installed and reports the keys
+    bool hookWish_ = false;
+    bool recording_ = false;
+    bool insertRecording_ = false;
+    int insertIndex_ = -1;
+    // last accepted key
+    KeyCode lastCode_ = 0;
+    std::uint32_t lastFlags_ = 0;
+    std::uint32_t lastTime_ = 0;
+    bool timeBaseSet_ = false;
 };

@@ -224,7 +224,8 @@ public:
     const LightSyncImage& LightSyncFile() const { return lightSyncFile; }
     // Closes the main window (mainToo) or the four other windows.
     void CloseAllWindows(bool mainToo);
-    void SetKeyboardHook(bool on);
+    // Installs or removes the keyboard hook; true when a system hook now reports the keys.
+    bool SetKeyboardHook(bool on);
 
     // The double click on the tray icon.
     void CoolTrayIcon1DblClick();

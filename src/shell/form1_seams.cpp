@@ -13,8 +13,9 @@
 
 void TForm1::CheckForUpdates() {}
 
-void TForm1::SetKeyboardHook(bool on)
+bool TForm1::SetKeyboardHook(bool on)
 {
     keyboardHook = on;
+    return false;
 }
 

@@ -135,7 +135,7 @@ TEST(ButtonsEndToEnd, KeysGetTheirFunctionsAndTheMouseStartsTheProgram)
 TEST(ButtonsEndToEnd, FnLayerAndLanguages)
 {
     ProgramRun run(QStringLiteral("buttons-fn"));
-    run.logRules = QStringLiteral("qtx.shell.debug=true;qtx.buttons.debug=true");
+    run.logRules = QStringLiteral("qtx.shell.debug=true;qtx.buttons.debug=true;qtx.macro.debug=true");
     run.start(1);
     ASSERT_TRUE(run.waitForLog(QStringLiteral("main window opened"))) << run.log.toStdString();
     click(run, kAssignmentTab);
@@ -153,6 +153,13 @@ TEST(ButtonsEndToEnd, FnLayerAndLanguages)
     click(run, keyButton(0));
     run.screenshot(QStringLiteral("en-2-fn-layer-menu"));
     keys({QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")});
+    // The key-repeat window opens (its key box takes every key, Esc too): its "Cancel".
+    const QRegularExpression shown(QStringLiteral("macro window at \"(\\d+),(\\d+)\" mode 2"));
+    ASSERT_TRUE(run.waitForLog(shown.pattern(), mark)) << run.log.toStdString();
+    run.screenshot(QStringLiteral("en-3-key-repeat"));
+    const QRegularExpressionMatch at = shown.match(run.log, mark);
+    xtool({QStringLiteral("mousemove"), QString::number(at.captured(1).toInt() + 348),
+           QString::number(at.captured(2).toInt() + 334), QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(run.waitForLog(QStringLiteral("key 8 entry KeyboardRepeat"), mark)) << run.log.toStdString();
 
     // German: the layer shown, the normal layer, the menu and the program editor.

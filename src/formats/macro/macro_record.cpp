@@ -31,3 +31,17 @@ void ModifiersFromCombination(MacroRecord& record)
         record.modifierOn[j] = (record.action.event(j) & 0x0FFF) != 0 ? 1 : 0;
     record.noModifier = 0;
 }
+
+void ApplyLoopChoice(MacroRecord& record)
+{
+    ActionBlock& block = record.action;
+    if (record.loopTimes) {
+        block.repeat = record.repeatCount;
+        block.kindFlags &= static_cast<std::uint8_t>(~kRepeatUntilPressFlag);
+    } else if (record.loopUntilPress) {
+        block.kindFlags |= kRepeatUntilPressFlag;
+    } else if (record.loopUntilRelease) {
+        block.repeat = 0;
+        block.kindFlags &= static_cast<std::uint8_t>(~kRepeatUntilPressFlag);
+    }
+}

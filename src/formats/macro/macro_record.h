@@ -79,3 +79,7 @@ inline constexpr std::int32_t kDefaultFixedDelay = 20;
 
 // Sets the modifier choice of a key combination from its first four event words.
 void ModifiersFromCombination(MacroRecord& record);
+// Writes the record's loop choice into its macro block: loopTimes gives repeat = repeatCount and
+// clears bit 7; loopUntilPress sets bit 7 and keeps repeat; loopUntilRelease gives repeat = 0 and
+// clears bit 7.
+void ApplyLoopChoice(MacroRecord& record);

@@ -1,0 +1,703 @@
+// The macro manager mode of TFormSetup: the library list and its commands, the recorder and the
+// event-list editor.
+#include "macro/form_setup.h"
+
+#include "formats/macro/describe_action.h"
+#include "formats/menu/function_catalogue.h"
+#include "platform/ui/center_edit.h"
+#include "platform/x11/key_scan_codes.h"
+#include "platform/x11/x11_session.h"
+#include "shell/control_factories.h"
+#include "shell/popup_menus.h"
+#include "skin/skin.h"
+
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+Q_DECLARE_LOGGING_CATEGORY(lcSetup)
+
+namespace {
+
+constexpr int kLeft = -1, kCentred = 0;
+constexpr int kLabelSize = 11;
+constexpr int kButtonSize = 11;
+constexpr std::uint32_t kLabelColour = 0xC0C0C0;
+constexpr std::uint32_t kButtonNormal = 0xC0C0C0;
+constexpr std::uint32_t kButtonOver = 0xFFFFFF;
+constexpr std::uint32_t kButtonDown = 0xFFFFFF;
+constexpr std::uint32_t kButtonDisabled = 0x505050;
+
+constexpr int kStartText = 194, kStopText = 195;
+constexpr int kNoStartMacroText = 140, kDeleteMacroText = 141, kDeleteAllText = 180;
+constexpr int kInsertDelayText = 144, kDeleteText = 147, kInsertText = 183, kPlaybackText = 184;
+constexpr int kCopyText = 36, kNewText = 38, kImportText = 166, kExportText = 167, kDeleteAllButtonText = 192;
+constexpr int kInsertDelayDefault = 20;
+
+const QString kDelayItems[] = {QStringLiteral("BUTTON_Delay_ON"), QStringLiteral("BUTTON_Delay_OFF"),
+                               QStringLiteral("BUTTON_Delay_ON_FIXED")};
+const QString kLoopItems[] = {QStringLiteral("BUTTON_LoopTimes"), QStringLiteral("BUTTON_LoopTimes_Until_Press"),
+                              QStringLiteral("BUTTON_LoopTimes_Until_Release")};
+const QString kRecordModeItems[] = {QStringLiteral("Record Before"), QStringLiteral("Record After")};
+const QString kEventList = QStringLiteral("BUTTON_List_key_sequence_ex");
+
+QColor colourOf(std::uint32_t bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+// The event list's rows: number, device, action and text in the skin's columns.
+class EventRowDelegate : public QStyledItemDelegate {
+public:
+    struct Columns {
+        QRect no, device, action, key;
+    };
+    EventRowDelegate(Columns columns, int rowHeight, QObject* parent)
+        : QStyledItemDelegate(parent), columns(columns), rowHeight(rowHeight)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return QSize(option.rect.width(), rowHeight);
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        p->save();
+        const QRect r = option.rect;
+        QColor back(0x28, 0x28, 0x28);
+        if (option.state & QStyle::State_Selected) {
+            // The selection tint: (c * 172 + K) / 256 per channel.
+            back = QColor((back.red() * 172 + 13944) / 256, (back.green() * 172 + 16968) / 256,
+                          (back.blue() * 172 + 20160) / 256);
+        }
+        p->fillRect(r, back);
+        p->setPen(QColor(0xC0, 0xC0, 0xC0));
+        auto column = [&](const QRect& c) { return QRect(r.left() + c.left(), r.top(), c.width(), r.height()); };
+        p->drawText(column(columns.no), Qt::AlignCenter, QString::number(index.row() + 1));
+        const int kind = index.data(Qt::UserRole + 1).toInt();
+        drawDevice(p, column(columns.device), kind);
+        drawAction(p, column(columns.action), kind);
+        const QRect key = column(columns.key).adjusted(4, 0, 0, 0);
+        p->setPen(Qt::white);
+        p->drawText(key, Qt::AlignVCenter | Qt::AlignLeft,
+                    p->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, key.width()));
+        if (option.state & QStyle::State_HasFocus) {
+            p->setPen(QPen(QColor(0x20, 0xB7, 0xFB), 1, Qt::DotLine));
+            p->drawRect(r.adjusted(0, 0, -1, -1));
+        }
+        p->restore();
+    }
+
+private:
+    static void drawDevice(QPainter* p, const QRect& c, int kind)
+    {
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(QPen(QColor(0xC0, 0xC0, 0xC0), 1.2));
+        p->setBrush(Qt::NoBrush);
+        const QPointF m = QRectF(c).center();
+        if (kind == TFormSetup::kRowDelay) {
+            p->drawEllipse(m, 6, 6);
+            p->drawLine(m, m + QPointF(0, -4));
+            p->drawLine(m, m + QPointF(3, 0));
+        } else if (kind == TFormSetup::kRowMouseDown || kind == TFormSetup::kRowMouseUp) {
+            p->drawRoundedRect(QRectF(m.x() - 5, m.y() - 7, 10, 14), 5, 5);
+            p->drawLine(QPointF(m.x(), m.y() - 7), QPointF(m.x(), m.y() - 2));
+        } else {
+            p->drawRoundedRect(QRectF(m.x() - 9, m.y() - 5, 18, 10), 2, 2);
+            for (int i = -1; i <= 1; ++i)
+                p->drawPoint(QPointF(m.x() + i * 5, m.y() - 1));
+            p->drawLine(QPointF(m.x() - 4, m.y() + 2.5), QPointF(m.x() + 4, m.y() + 2.5));
+        }
+    }
+    static void drawAction(QPainter* p, const QRect& c, int kind)
+    {
+        p->setRenderHint(QPainter::Antialiasing);
+        const QPointF m = QRectF(c).center();
+        if (kind == TFormSetup::kRowDelay) {
+            p->setPen(QPen(QColor(0xC0, 0xC0, 0xC0), 1.2));
+            p->drawLine(m + QPointF(-5, 0), m + QPointF(5, 0));
+            p->drawLine(m + QPointF(2, -3), m + QPointF(5, 0));
+            p->drawLine(m + QPointF(2, 3), m + QPointF(5, 0));
+            return;
+        }
+        const bool down = kind == TFormSetup::kRowKeyDown || kind == TFormSetup::kRowMouseDown;
+        p->setPen(Qt::NoPen);
+        p->setBrush(down ? QColor(0x20, 0xB7, 0xFB) : QColor(0xC0, 0xC0, 0xC0));
+        const double d = down ? 1 : -1;
+        p->drawPolygon(QPolygonF{m + QPointF(-5, -3 * d), m + QPointF(5, -3 * d), m + QPointF(0, 4 * d)});
+    }
+
+    Columns columns;
+    int rowHeight;
+};
+
+}  // namespace
+
+void TFormSetup::setManagerCaptions()
+{
+    TSkin* s = skin_;
+    auto button = [&](const QString& name, const QString& caption) {
+        s->SetCaptionColors4(name, caption, kCentred, kButtonSize, kButtonNormal, kButtonOver, kButtonDown,
+                             kButtonDisabled, 0);
+    };
+    auto label = [&](const char* name, int index, bool wrap = false) {
+        s->SetCaptionStyle(QLatin1String(name), text(index), kLeft, kLabelSize, kLabelColour, 0, false, wrap);
+    };
+    button(QStringLiteral("BUTTON_New"), text(kNewText));
+    button(QStringLiteral("BUTTON_Copy"), text(kCopyText));
+    button(QStringLiteral("BUTTON_Delete"), text(kDeleteText));
+    button(QStringLiteral("BUTTON_ImportMacro"), text(kImportText));
+    button(QStringLiteral("BUTTON_ExportMacro"), text(kExportText));
+    button(QStringLiteral("Macro_Select"), QString());
+    button(QStringLiteral("Insert_Delay"), text(kInsertDelayText));
+    button(QStringLiteral("Macro_Item_Delete"), text(kDeleteText));
+    button(QStringLiteral("Macro_Item_Delete_All"), text(kDeleteAllButtonText));
+    button(QStringLiteral("Macro_Item_Insert"), text(kInsertText));
+    button(QStringLiteral("BUTTON_Start_Record"), text(kStartText));
+    s->MakeToggle(QStringLiteral("BUTTON_Start_Record"), -1);
+    label("Caption Macro Select", 185);
+    label("Caption Macro Name", 158);
+    label("Caption Macro Data", 159);
+    label("Caption Key SeqEx NO", 188);
+    label("Caption Key SeqEx Device", 189);
+    label("Caption Key SeqEx Action", 190);
+    label("Caption Key SeqEx Key", 191);
+    label("Caption Insert Option", kPlaybackText);
+    label("Caption Record Mode", 187);
+    label("Caption Record Before", 142);
+    label("Caption Record After", 143);
+    label("Caption Delay On", 160);
+    label("Caption Delay Off", 161);
+    label("Caption Delay Fixed", 162);
+    label("Caption Delay Time", 186);
+    s->SetCaptionStyle(QStringLiteral("Caption Edit Delay"), QStringLiteral("ms"), kLeft, kLabelSize, kLabelColour, 0);
+    label("Caption Edit Times", 163);
+    label("Caption BUTTON_LoopTimes_Until_Press", 164, true);
+    label("Caption BUTTON_LoopTimes_Until_Release", 165, true);
+    for (const QString& item : kDelayItems)
+        s->MakeToggle(item, 2);
+    for (const QString& item : kLoopItems)
+        s->MakeToggle(item, 3);
+    for (const QString& item : kRecordModeItems)
+        s->MakeToggle(item, 4);
+
+    // The lists over their items, the event list drawn in the skin's columns.
+    const auto itemRect = [&](const QString& name) {
+        TSkinButton* item = s->FindItem(name);
+        return item ? item->main.rect().toQRect() : QRect();
+    };
+    const QRect list = itemRect(kEventList);
+    EventRowDelegate::Columns columns;
+    columns.no = itemRect(kEventList + QStringLiteral("_No")).translated(-list.topLeft());
+    columns.device = itemRect(kEventList + QStringLiteral("_Device")).translated(-list.topLeft());
+    columns.action = itemRect(kEventList + QStringLiteral("_Action")).translated(-list.topLeft());
+    columns.key = itemRect(kEventList + QStringLiteral("_Key")).translated(-list.topLeft());
+    const int rowHeight = columns.key.height() > 0 ? columns.key.height() : 16;
+    delete TntListBoxMacroData->itemDelegate();
+    TntListBoxMacroData->setItemDelegate(new EventRowDelegate(columns, rowHeight, TntListBoxMacroData));
+    const QString listStyle = QStringLiteral(
+        "QListWidget { background: #282828; color: #C0C0C0; border: none; outline: none; }"
+        "QListWidget::item:selected { background: #4A6E8A; color: white; }");
+    for (QListWidget* l : {TntListBoxMacro, TntListBoxMacroData}) {
+        l->setStyleSheet(listStyle);
+        l->setFont(font());
+    }
+    TntListBoxMacro->setUniformItemSizes(true);
+    const QPoint origin = s->image() ? s->image()->pos() : QPoint();
+    TntListBoxMacro->setGeometry(itemRect(QStringLiteral("BUTTON_List_MacroName")).translated(origin));
+    TntListBoxMacroData->setGeometry(list.translated(origin));
+    // Areas that only give places take no clicks.
+    s->SetVisible(QStringLiteral("Page Insert Option"), false);
+    for (const char* column : {"_No", "_Device", "_Action", "_Key"})
+        s->SetVisible(kEventList + QLatin1String(column), false);
+    s->SetVisible(QStringLiteral("BUTTON_List_MacroName"), false);
+    s->SetVisible(kEventList, false);
+    s->RedrawItems();
+    TntListBoxMacro->show();
+    TntListBoxMacroData->show();
+    TntListBoxMacro->raise();
+    TntListBoxMacroData->raise();
+    placeBox(TntEditMacroName, QStringLiteral("Edit_Macro_Name"), false);
+    placeBox(CenterEditFixedDelay, QStringLiteral("Edit_Fixed_Delay"), false);
+    placeBox(CenterEditRepeat, QStringLiteral("Edit_Times"), false);
+}
+
+// ---- enabling ----------------------------------------------------------------------------------
+
+void TFormSetup::enableManager()
+{
+    if (!skin_ || windowMode_ != kModeMacroManager)
+        return;
+    const bool valid = selected_ >= 0 && selected_ < library.count();
+    const bool idle = !recording_;
+    const int count = library.count();
+    const bool roomOrUnnamed = count < static_cast<int>(kMaxMacros) || library.FindMacroByName(u"") >= 0;
+    const auto enable = [&](const QString& name, bool on) { skin_->SetEnabled(name, on); };
+    for (const QString& item : kDelayItems)
+        enable(item, valid && idle && !insertRecording_);
+    for (const QString& item : kLoopItems)
+        enable(item, valid && idle && !insertRecording_);
+    for (const QString& item : kRecordModeItems)
+        enable(item, valid && idle && !insertRecording_);
+    CenterEditRepeat->setEnabled(valid && idle);
+    CenterEditFixedDelay->setEnabled(valid && idle);
+    TntEditMacroName->setEnabled(idle && !insertRecording_);
+    TntListBoxMacro->setEnabled(idle);
+    enable(QStringLiteral("Macro_Select"), idle && count > 0);
+    enable(QStringLiteral("BUTTON_Delete"), idle && valid);
+    enable(QStringLiteral("BUTTON_ExportMacro"), idle && valid && !library.editBuffer().displayName().empty());
+    enable(QStringLiteral("BUTTON_Copy"), idle && valid && count < static_cast<int>(kMaxMacros));
+    enable(QStringLiteral("BUTTON_New"), idle && roomOrUnnamed);
+    enable(QStringLiteral("BUTTON_ImportMacro"), idle && roomOrUnnamed);
+    enable(QStringLiteral("BUTTON_Start_Record"), valid && (recording_ || rowCount() < kMaxRows));
+
+    const QList<QListWidgetItem*> chosen = TntListBoxMacroData->selectedItems();
+    const int rows = rowCount();
+    int first = rows, last = -1;
+    for (QListWidgetItem* item : chosen) {
+        const int row = TntListBoxMacroData->row(item);
+        first = std::min(first, row);
+        last = std::max(last, row);
+    }
+    const bool editing = valid && idle;
+    enable(QStringLiteral("Insert_Delay"), editing && chosen.size() == 1 && rows < kMaxRows);
+    enable(QStringLiteral("Macro_Item_Insert"), editing && chosen.size() == 1 && rows < kMaxRows);
+    enable(QStringLiteral("Macro_Item_Delete"), editing && !chosen.isEmpty());
+    enable(QStringLiteral("Macro_Item_Up"), editing && !chosen.isEmpty() && first > 0);
+    enable(QStringLiteral("Macro_Item_Down"), editing && !chosen.isEmpty() && last < rows - 1);
+    enable(QStringLiteral("Macro_Item_Delete_All"), editing && rows > 0);
+    skin_->Refresh(false);
+}
+
+void TFormSetup::showRecordFlags()
+{
+    if (!skin_ || windowMode_ != kModeMacroManager)
+        return;
+    const MacroRecord& buffer = library.editBuffer();
+    const int delay = !(buffer.recordFlags & 0x01) ? 1 : (buffer.recordFlags & 0x02) ? 2 : 0;
+    skin_->SetChecked(kDelayItems[delay], true);
+    skin_->SetChecked(kRecordModeItems[(buffer.recordFlags & 0x04) ? 1 : 0], true);
+    const int loop = buffer.loopUntilPress ? 1 : buffer.loopUntilRelease ? 2 : 0;
+    skin_->SetChecked(kLoopItems[loop], true);
+    const int fixed = std::clamp(buffer.fixedDelay.get(), 1, 1000);
+    CenterEditFixedDelay->setText(QString::number(fixed));
+    TntEditMacroName->setText(QString::fromStdU16String(buffer.displayName()));
+}
+
+// ---- clicks ------------------------------------------------------------------------------------
+
+bool TFormSetup::managerClicked(const QString& name)
+{
+    MacroRecord& buffer = library.editBuffer();
+    if (name == QLatin1String("BUTTON_New"))
+        newMacro();
+    else if (name == QLatin1String("BUTTON_Delete"))
+        deleteMacro();
+    else if (name == QLatin1String("BUTTON_Copy"))
+        copyMacro();
+    else if (name == QLatin1String("BUTTON_ImportMacro"))
+        importMacro();
+    else if (name == QLatin1String("BUTTON_ExportMacro"))
+        exportMacro();
+    else if (name == QLatin1String("BUTTON_Start_Record") || name == QLatin1String("BUTTON_Record_Start") ||
+             name == QLatin1String("BUTTON_Record_Stop")) {
+        if (!recording_ && selected_ < 0) {
+            skin_->SetChecked(QStringLiteral("BUTTON_Start_Record"), false);
+            if (services_.showMessage)
+                services_.showMessage(QStringLiteral("skin_message_hint.ini"), text(kNoStartMacroText));
+            return true;
+        }
+        // Without an X11 session there is no keyboard to record from: the window says so.
+        const QString noX11 = MissingX11Notice();
+        if (!recording_ && !noX11.isEmpty()) {
+            skin_->SetChecked(QStringLiteral("BUTTON_Start_Record"), false);
+            if (services_.showMessage)
+                services_.showMessage(QStringLiteral("skin_message_hint.ini"), noX11);
+            return true;
+        }
+        insertIndex_ = -1;
+        toggleRecording();
+    } else if (name == kDelayItems[0]) {
+        buffer.recordFlags = static_cast<std::uint8_t>((buffer.recordFlags & ~0x03) | 0x01);
+    } else if (name == kDelayItems[1]) {
+        buffer.recordFlags = static_cast<std::uint8_t>(buffer.recordFlags & ~0x03);
+    } else if (name == kDelayItems[2]) {
+        buffer.recordFlags = static_cast<std::uint8_t>(buffer.recordFlags | 0x03);
+    } else if (name == QLatin1String("BUTTON_Delay_ON_OFF")) {
+        buffer.recordFlags = static_cast<std::uint8_t>((buffer.recordFlags & ~0x01) | (skin_->IsChecked(name) ? 1 : 0));
+    } else if (name == kRecordModeItems[0] || name == kRecordModeItems[1]) {
+        const bool after = skin_->IsChecked(kRecordModeItems[1]);
+        buffer.recordFlags = static_cast<std::uint8_t>((buffer.recordFlags & ~0x04) | (after ? 0x04 : 0));
+    } else if (name == kLoopItems[0] || name == kLoopItems[1] || name == kLoopItems[2]) {
+        buffer.loopTimes = name == kLoopItems[0];
+        buffer.loopUntilPress = name == kLoopItems[1];
+        buffer.loopUntilRelease = name == kLoopItems[2];
+    } else if (name == QLatin1String("Macro_Select")) {
+        if (services_.popups)
+            services_.popups->PopupAtItem(TntPopupMenu, skin_, name, false, [this](int tag) { selectMacro(tag); });
+    } else if (name == QLatin1String("Insert_Delay")) {
+        insertDelayRow(false);
+    } else if (name == QLatin1String("Macro_Item_Delete")) {
+        deleteSelectedRows();
+    } else if (name == QLatin1String("Macro_Item_Delete_All")) {
+        if (!services_.showMessage ||
+            services_.showMessage(QStringLiteral("skin_message.ini"), text(kDeleteAllText)) == kResultOk)
+            deleteAllRows();
+    } else if (name == QLatin1String("Macro_Item_Up")) {
+        moveRows(-1);
+    } else if (name == QLatin1String("Macro_Item_Down")) {
+        moveRows(+1);
+    } else {
+        return false;
+    }
+    enableManager();
+    return true;
+}
+
+// ---- library commands --------------------------------------------------------------------------
+
+void TFormSetup::newMacro()
+{
+    const std::u16string name = TntEditMacroName->text().left(MacroRecord::kMaxNameLength).toStdU16String();
+    int index = -1;
+    const int unnamed = library.FindMacroByName(u"");
+    if (!name.empty() && library.FindMacroByName(name) < 0) {
+        if (unnamed >= 0) {
+            library.ResetEditRecord();
+            library.RenameEditRecord(unnamed, name);
+            index = unnamed;
+        } else {
+            index = library.AddMacro(name);
+        }
+    } else {
+        index = unnamed >= 0 ? unnamed : library.AddMacro(u"");
+        if (index == unnamed && index >= 0) {
+            library.ResetEditRecord();
+            library.StoreEditRecord(index);
+        }
+    }
+    if (index < 0)
+        return;
+    fillNameList();
+    rebuildMacroMenu();
+    selectMacro(index);
+    TntEditMacroName->setFocus(Qt::OtherFocusReason);
+    TntEditMacroName->selectAll();
+}
+
+void TFormSetup::deleteMacro()
+{
+    if (selected_ < 0)
+        return;
+    if (services_.showMessage &&
+        services_.showMessage(QStringLiteral("skin_message.ini"), text(kDeleteMacroText)) != kResultOk)
+        return;
+    const int next = library.DeleteMacro(selected_, selected_);
+    fillNameList();
+    rebuildMacroMenu();
+    selectMacro(next);
+}
+
+void TFormSetup::copyMacro()
+{
+    const int index = library.CopyEditRecord();
+    if (index < 0)
+        return;
+    fillNameList();
+    rebuildMacroMenu();
+    selectMacro(index);
+    TntEditMacroName->setFocus(Qt::OtherFocusReason);
+    TntEditMacroName->selectAll();
+}
+
+void TFormSetup::importMacro()
+{
+    QString file;
+    if (fileChooser_) {
+        file = fileChooser_(false, QString());
+    } else {
+        file = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("Macro (*.macro)"));
+    }
+    if (file.isEmpty())
+        return;
+    const int index = library.ImportMacro(std::filesystem::path(file.toStdString()));
+    if (index < 0)
+        return;
+    fillNameList();
+    rebuildMacroMenu();
+    selectMacro(index);
+}
+
+void TFormSetup::exportMacro()
+{
+    const QString suggested = QString::fromStdU16String(library.editBuffer().displayName()) + QStringLiteral(".macro");
+    QString file;
+    if (fileChooser_) {
+        file = fileChooser_(true, suggested);
+    } else {
+        file = QFileDialog::getSaveFileName(this, QString(), suggested, QStringLiteral("Macro (*.macro)"));
+    }
+    if (file.isEmpty())
+        return;
+    if (!file.endsWith(QStringLiteral(".macro"), Qt::CaseInsensitive))
+        file += QStringLiteral(".macro");
+    library.ExportMacro(std::filesystem::path(file.toStdString()));
+}
+
+void TFormSetup::nameEntered()
+{
+    if (windowMode_ != kModeMacroManager || recording_)
+        return;
+    const std::u16string typed = TntEditMacroName->text().trimmed().left(MacroRecord::kMaxNameLength).toStdU16String();
+    if (selected_ < 0)
+        return;
+    const int holder = typed.empty() ? -1 : library.FindMacroByName(typed);
+    if (typed.empty()) {
+        if (library.record(selected_).displayName().empty())
+            library.NameUnnamedMacros(false, selected_);
+    } else if (holder < 0) {
+        library.RenameMacro(selected_, typed, true);
+    } else if (holder != selected_ && library.record(selected_).displayName().empty()) {
+        const int next = library.DeleteMacro(selected_, holder);
+        fillNameList();
+        rebuildMacroMenu();
+        selectMacro(next);
+        return;
+    }
+    const int keep = selected_;
+    fillNameList();
+    rebuildMacroMenu();
+    selectMacro(keep);
+}
+
+// ---- recording ---------------------------------------------------------------------------------
+
+void TFormSetup::toggleRecording()
+{
+    if (recording_)
+        stopRecording();
+    else
+        startRecording();
+}
+
+void TFormSetup::startRecording()
+{
+    if (selected_ < 0 || recording_)
+        return;
+    MacroRecord& buffer = library.editBuffer();
+    if (insertIndex_ == -1) {
+        buffer.action = DefaultMacroBlock();
+        loadControls(false);
+    }
+    if (buffer.displayName().empty()) {
+        library.NameUnnamedMacros(false, selected_);
+        buffer.name = library.record(selected_).name;
+        fillNameList();
+        rebuildMacroMenu();
+        TntListBoxMacro->setCurrentRow(selected_);
+    }
+    recording_ = true;
+    lastCode_ = 0;
+    lastFlags_ = 0;
+    timeBaseSet_ = false;
+    skin_->SetWindowDrag(false);
+    skin_->SetChecked(QStringLiteral("BUTTON_Start_Record"), true);
+    skin_->SetCaption(QStringLiteral("BUTTON_Start_Record"), text(kStopText));
+    wishHook(true);
+    // The recorder takes every key: the keyboard is grabbed so that no other window sees them.
+    if (!hookDelivers_) {
+        grabKeyboard();
+        grabbing_ = true;
+    }
+    setFocus(Qt::OtherFocusReason);
+    qCInfo(lcSetup) << "recording started, keyboard grabbed:" << grabbing_;
+    enableManager();
+}
+
+void TFormSetup::stopRecording()
+{
+    if (grabbing_) {
+        releaseKeyboard();
+        grabbing_ = false;
+    }
+    if (!recording_)
+        return;
+    recording_ = false;
+    wishHook(false);
+    qCInfo(lcSetup) << "recording stopped with" << rowCount() << "rows";
+    const int top = TntListBoxMacroData->indexAt(QPoint(0, 0)).row();
+    const int current = TntListBoxMacroData->currentRow();
+    if (rowCount() > 0)
+        rebuildFromRows();
+    // The library entry (unchanged when nothing was captured) comes back into the list.
+    const int keep = selected_;
+    selectMacro(keep);
+    if (top >= 0 && top < rowCount())
+        TntListBoxMacroData->scrollToItem(TntListBoxMacroData->item(top), QAbstractItemView::PositionAtTop);
+    if (current >= 0 && current < rowCount())
+        selectRow(current);
+    if (skin_) {
+        skin_->SetWindowDrag(true);
+        skin_->SetChecked(QStringLiteral("BUTTON_Start_Record"), false);
+        skin_->SetCaption(QStringLiteral("BUTTON_Start_Record"), text(kStartText));
+    }
+    enableManager();
+}
+
+void TFormSetup::keyPressEvent(QKeyEvent* event)
+{
+    if (recording_ && !hookDelivers_) {
+        keyFromQt(event, true);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TFormSetup::keyReleaseEvent(QKeyEvent* event)
+{
+    if (recording_ && !hookDelivers_) {
+        keyFromQt(event, false);
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void TFormSetup::keyFromQt(QKeyEvent* event, bool down)
+{
+    if (event->isAutoRepeat())
+        return;
+    const HookScanCode scan = ScanCodeFromXKeycode(static_cast<int>(event->nativeScanCode()));
+    KeyboardHookEvent(static_cast<int>(event->nativeVirtualKey()), scan.scanCode, scan.flags | (down ? 0 : 0x80),
+                      static_cast<std::uint32_t>(event->timestamp()));
+}
+
+void TFormSetup::recordKey(MacroEvent word, bool down, std::uint32_t delay, bool pairKey)
+{
+    const MacroRecord& buffer = library.editBuffer();
+    const bool delays = buffer.recordFlags & 0x01;
+    if ((buffer.recordFlags & 0x03) == 0x03 && delay != 0)
+        delay = buffer.fixedDelay.get() > 0 ? static_cast<std::uint32_t>(buffer.fixedDelay.get()) : 1;
+    auto add = [&](const QString& rowText, MacroEvent w, int kind) {
+        const int at = insertIndex_;
+        if (!addRow(at, rowText, w, kind))
+            return false;
+        if (at < 0 || at >= rowCount() - 1) {
+            selectRow(rowCount() - 1);
+            TntListBoxMacroData->scrollToBottom();
+            if (at >= 0)
+                ++insertIndex_;
+        } else {
+            selectRow(at);
+            TntListBoxMacroData->scrollToItem(TntListBoxMacroData->item(at), QAbstractItemView::PositionAtCenter);
+            ++insertIndex_;
+        }
+        return true;
+    };
+    if (delays && delay != 0)
+        add(delayText(static_cast<int>(delay)), DelayEvent(delay), kRowDelay);
+    const KeyNameInfo info = KeyNameFromCode(KeyOfEvent(word), keyNames());
+    const QString name = QString::fromStdU16String(info.name);
+    if (add(name, word, down ? kRowKeyDown : kRowKeyUp) && pairKey) {
+        if (delays)
+            add(delayText(10), DelayEvent(10), kRowDelay);
+        add(name, static_cast<MacroEvent>(word | kEventRelease), kRowKeyUp);
+    }
+    if (rowCount() >= kMaxRows)
+        stopRecording();
+    else
+        enableManager();
+}
+
+void TFormSetup::rebuildFromRows()
+{
+    if (selected_ < 0)
+        return;
+    buildMacroResult();
+}
+
+// ---- event-list commands -----------------------------------------------------------------------
+
+void TFormSetup::selectRow(int row)
+{
+    TntListBoxMacroData->clearSelection();
+    if (QListWidgetItem* item = TntListBoxMacroData->item(row)) {
+        TntListBoxMacroData->setCurrentItem(item);
+        item->setSelected(true);
+    }
+}
+
+int TFormSetup::singleSelectedRow() const
+{
+    const QList<QListWidgetItem*> chosen = TntListBoxMacroData->selectedItems();
+    return chosen.size() == 1 ? TntListBoxMacroData->row(chosen.first()) : -1;
+}
+
+void TFormSetup::insertDelayRow(bool after)
+{
+    const int row = singleSelectedRow();
+    if (row < 0)
+        return;
+    const int at = after ? row + 1 : row;
+    if (!addRow(at, delayText(kInsertDelayDefault), DelayEvent(kInsertDelayDefault), kRowDelay))
+        return;
+    selectRow(std::min(at, rowCount() - 1));
+    rebuildFromRows();
+}
+
+void TFormSetup::deleteSelectedRows()
+{
+    QList<int> rows;
+    for (QListWidgetItem* item : TntListBoxMacroData->selectedItems())
+        rows << TntListBoxMacroData->row(item);
+    if (rows.isEmpty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        delete TntListBoxMacroData->takeItem(*it);
+    selectRow(std::min(rows.first(), rowCount() - 1));
+    rebuildFromRows();
+}
+
+void TFormSetup::deleteAllRows()
+{
+    clearRows();
+    rebuildFromRows();
+}
+
+void TFormSetup::moveRows(int d)
+{
+    const int rows = rowCount();
+    QList<int> chosen;
+    for (QListWidgetItem* item : TntListBoxMacroData->selectedItems())
+        chosen << TntListBoxMacroData->row(item);
+    if (rows < 2 || chosen.isEmpty() || TntListBoxMacroData->currentRow() < 0)
+        return;
+    std::sort(chosen.begin(), chosen.end());
+    const int first = chosen.first(), last = chosen.last();
+    if (first + d < 0 || first + d >= rows || last + d < 0 || last + d >= rows)
+        return;
+    const int focused = TntListBoxMacroData->currentRow();
+    if (d > 0)
+        std::reverse(chosen.begin(), chosen.end());
+    QList<int> moved;
+    for (int row : chosen) {
+        QListWidgetItem* item = TntListBoxMacroData->takeItem(row);
+        TntListBoxMacroData->insertItem(row + d, item);
+        moved << row + d;
+    }
+    TntListBoxMacroData->clearSelection();
+    for (int row : moved)
+        TntListBoxMacroData->item(row)->setSelected(true);
+    const bool focusMoved = chosen.contains(focused);
+    TntListBoxMacroData->setCurrentRow(focusMoved ? focused + d : focused, QItemSelectionModel::NoUpdate);
+    TntListBoxMacroData->scrollToItem(TntListBoxMacroData->item(d < 0 ? first + d : last + d));
+    rebuildFromRows();
+}
