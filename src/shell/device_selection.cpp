@@ -3,6 +3,7 @@
 
 #include "device/class_device.h"
 #include "device/device_host.h"
+#include "device/firmware_progress.h"
 #include "shell/popup_menus.h"
 #include "shell/status_text.h"
 #include "skin/skin.h"
@@ -339,7 +340,9 @@ void TForm1::UpdateStatusDisplay()
                                   QString::fromStdU16String(image));
     }
     int notSupported = -1;
-    if (!supported)
+    if (model && model->firmwareMissing)
+        notSupported = kTextFirmwareNeedsRepair;
+    else if (!supported)
         notSupported = 265;
     else if (model && model->IsOpen() && model->hardwareError)
         notSupported = 284;

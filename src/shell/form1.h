@@ -9,12 +9,15 @@
 
 #include <QIcon>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class DeviceHost;
 class HidDevice;
@@ -174,6 +177,8 @@ public:
     // Locks (true) or unlocks (false) the whole window; locks nest.
     void SetBusy(bool busy);
     int BusyDepth() const { return busyDepth; }
+    // The tray menu does nothing while the window is locked.
+    bool TrayLocked() const { return busyDepth > 0; }
     // Switches the shell hook; remember: note whether it is wanted.
     void SetShellHook(bool on, bool remember);
     // Closes the main window (mainToo) or the four other windows.
@@ -239,7 +244,8 @@ private:
     QMenu* profileMenu = nullptr;
     bool showBusy = false;
     int busyDepth = 0;
-    std::array<bool, kBusySavedFlags> busySavedEnabled{};
+    // The controls locked by the outermost lock and their own enabled flags.
+    std::vector<std::pair<QPointer<QWidget>, bool>> busySaved;
     bool shellHookWanted = false;
     std::unique_ptr<TextTyper> typer;  // made at the first text typed
     std::unique_ptr<ShellLanguage> language;

@@ -146,6 +146,9 @@ int FirmwareUpdate(DeviceHost& host, TClassDevice* device, FirmwareNameBox* name
                 const bool disableMain = !host.IsModalOpen();
                 if (disableMain)
                     ui.SetMainWindowEnabled(false);
+                // The download pumps events for a minute: the main window and the tray menu are
+                // locked meanwhile.
+                const BusyScope busy(&host);
                 host.firmwareUpdateRunning = true;
                 host.downloadRunning = true;
                 ui.SetProgressTarget(skin, stateItem, progressItem);
