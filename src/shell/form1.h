@@ -57,6 +57,8 @@ struct MainWindowActions {
     std::function<void(const QRect& bounds)> openProfileManager;
     std::function<void(bool fromUpdateButton)> showUpdateWindow;
     std::function<QString()> describeUpdates;
+    std::function<void()> checkForUpdates;
+    std::function<bool()> isUpdateWindowVisible;
     std::function<int()> confirmResetDefault;  // 1 = confirmed
     std::function<void()> refreshProfileDisplay;
     std::function<void(bool import)> importExportProfile;
@@ -181,6 +183,7 @@ public:
     bool TrayLocked() const { return busyDepth > 0; }
     // Switches the shell hook; remember: note whether it is wanted.
     void SetShellHook(bool on, bool remember);
+    bool ShellHookWanted() const { return shellHookWanted; }
     // Closes the main window (mainToo) or the four other windows.
     void CloseAllWindows(bool mainToo);
     void SetKeyboardHook(bool on);

@@ -20,7 +20,11 @@ void TForm1::LoadLightSyncData()
     lightSyncWorking = lightSyncFile;
 }
 
-void TForm1::CheckForUpdates() {}
+void TForm1::CheckForUpdates()
+{
+    if (actions.checkForUpdates)
+        actions.checkForUpdates();
+}
 
 void TForm1::SetKeyboardHook(bool on)
 {

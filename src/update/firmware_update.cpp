@@ -52,6 +52,17 @@ std::u16string VersionText(int version)
     return text;
 }
 
+std::u16string FirmwareFileFilter(const std::u16string& description, const std::u16string& mask)
+{
+    // Characters a name filter cannot carry in its pattern are dropped from the description.
+    std::u16string name;
+    for (char16_t c : description) {
+        if (c != u'(' && c != u')')
+            name.push_back(c);
+    }
+    return name + u" (" + mask + u".[hH][eE][xX])";
+}
+
 namespace {
 
 // Loads and checks the image: loader, file name (version and total), header. The version is set
@@ -103,8 +114,8 @@ int FirmwareUpdate(DeviceHost& host, TClassDevice* device, FirmwareNameBox* name
         if (builtIn) {
             file = Widen(device->firmwareFileName);
         } else {
-            const std::u16string filter = device->GetFirmwareFileDescription() + u"|" + device->GetFirmwareFileMask();
-            file = ui.ChooseFirmwareFile(filter);
+            file = ui.ChooseFirmwareFile(
+                FirmwareFileFilter(device->GetFirmwareFileDescription(), device->GetFirmwareFileMask()));
         }
 
         int version = -1;
