@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcUpdateWindow, "qtx.update.window")
@@ -140,6 +141,10 @@ QString TFormUpdate::UpdateRowText(TClassDevice& device)
 
 bool TFormUpdate::CheckForUpdates()
 {
+    // The check follows every arrival and loss, after which the main window may have come to the
+    // front: the modal window stays in front of it.
+    if (isVisible())
+        raise();
     if (updateRunning_ || !services_.host)
         return false;
     DeviceTable& table = services_.host->deviceTable;
@@ -295,6 +300,8 @@ int TFormUpdate::ShowUpdateWindow(bool autoMode, bool internal)
 
     // 8. The title is for the window list and the desktop's tools; the skin draws its own.
     setWindowTitle(text(kTextUpdateTitle));
+    // Like a dialog, the window hands the focus back to the window that had it.
+    const QPointer<QWidget> before = QApplication::activeWindow();
     QEventLoop loop;
     loop_ = &loop;
     show();
@@ -309,6 +316,8 @@ int TFormUpdate::ShowUpdateWindow(bool autoMode, bool internal)
     const int result = loop.exec();
     loop_ = nullptr;
     hide();
+    if (before && before != this && before->isVisible())
+        before->activateWindow();
     internalTimer_->stop();
     fileNameBox_->hide();
     destroySkins();
