@@ -22,6 +22,7 @@ void TForm1::SetBusy(bool busy)
         if (--busyDepth != 0)
             return;
     }
+    qCDebug(lcShell) << (busy ? "busy: locked" : "busy: unlocked");
     // 3.
     if (busy)
         SetShellHook(false, false);

@@ -154,13 +154,21 @@ inline QString visibleWindowNamed(const QString& pattern)
         .section(QLatin1Char('\n'), 0, 0);
 }
 
+// Gives a window the input focus, as a window manager does on a click (without one, nothing
+// gives it back after another top-level window had it; the skins take clicks only in the active
+// window), and lets the program see it.
+inline void focusWindow(const QString& window)
+{
+    if (window.isEmpty())
+        return;
+    xtool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    QTest::qWait(300);
+}
+
 // Clicks a point of a window (window coordinates) with the real pointer, as the user would.
 inline void clickAt(const QString& window, int x, int y)
 {
     ASSERT_FALSE(window.isEmpty());
-    // Without a window manager nothing gives a clicked window the focus back after another
-    // top-level window had it; the skins take clicks only in the active window.
-    xtool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     xtool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
            QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
 }
