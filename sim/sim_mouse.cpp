@@ -161,7 +161,11 @@ void SimMouse::persist() {
 bool SimMouse::setFeature(std::span<const std::uint8_t> report) {
     if (report.empty() || !beginTransfer()) return false;
     bool ok = false;
-    switch (report[0]) {
+    // Without firmware only the boot loader answers.
+    const std::uint8_t id = hasFirmware() || report[0] == kUnlockReport || report[0] == kBootReport
+                                ? report[0]
+                                : 0;
+    switch (id) {
         case kLiveSettingsReport:
             if (report.size() == kLiveSettingsReportSize) {
                 // Bytes 45-46 carry a marker (preview or restore), not a checksum: the live state
@@ -194,7 +198,7 @@ bool SimMouse::setFeature(std::span<const std::uint8_t> report) {
 
 int SimMouse::getFeature(std::span<std::uint8_t> report) {
     if (report.empty() || !beginTransfer()) return -1;
-    const std::uint8_t id = report[0];
+    const std::uint8_t id = hasFirmware() || report[0] == kBootReport ? report[0] : 0;
     int length = -1;
     auto fill = [&](std::size_t size, auto&& body) {
         if (report.size() < size) return;
@@ -237,7 +241,10 @@ int SimMouse::getFeature(std::span<std::uint8_t> report) {
 int SimMouse::writeOutput(std::span<const std::uint8_t> report) {
     if (report.empty() || !beginTransfer()) return -1;
     int result = -1;
-    if (report[0] == kCommandReport && report.size() == kCommandReportSize) {
+    // Without firmware nothing handles commands: the write goes through, no reply comes.
+    if (!hasFirmware() && report.size() == kCommandReportSize) {
+        result = static_cast<int>(report.size());
+    } else if (report[0] == kCommandReport && report.size() == kCommandReportSize) {
         result = static_cast<int>(report.size());
         const std::uint8_t command = report[1];
         switch (command) {
@@ -363,6 +370,10 @@ bool SimMouse::bootRequest(std::span<const std::uint8_t> report) {
                 std::fill(flash_.begin() + kBootImageBase, flash_.begin() + kBootImageLimit, 0xFF);
                 prepared_ = true;
                 flashed_ = false;
+                // The firmware is erased: until a valid image is flashed and the mouse restarted,
+                // it comes back with its boot loader only (version 0x0000).
+                memory_.setVersion(kNoFirmwareVersion);
+                persist();
                 break;
             }
             case kBootWrite:
@@ -404,12 +415,27 @@ void SimMouse::finishFlash() {
         memory_.setVersion(version);
         persist();
     }
+    resetBootLoader();
+}
+
+void SimMouse::resetBootLoader() {
     bootMode_ = false;
     unlocked_ = false;
     prepared_ = false;
     flashed_ = false;
     unlockStep_ = -1;
     bootReply_.fill(0);
+}
+
+void SimMouse::setOnBus(bool on) {
+    // Off the bus the mouse loses power: a boot-loader session does not survive.
+    if (!on && onBus_) {
+        resetBootLoader();
+        readPending_ = false;
+        ready_ = true;
+        readyDelay_ = 0;
+    }
+    onBus_ = on;
 }
 
 bool bootImageVersion(std::span<const std::uint8_t> flash, std::uint16_t* version) {

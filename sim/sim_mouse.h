@@ -19,6 +19,10 @@
 //  - the kind-4 boot loader on reports 6 (unlock: a zero report, then the 56-byte payload in 7-byte
 //    pieces) and 5 (enter, prepare, write, verify, restart); restart re-enumerates, and a flashed
 //    image with a valid header hands its version over;
+//  - a flash cut off after its erase (prepare): the mouse has no firmware from then on; it comes
+//    back (replug, restart) with version 0x0000, refuses every report but the boot loader's and
+//    acknowledges no command, until a valid image is flashed and the mouse restarted. A boot-loader
+//    session ends when the mouse goes off the bus;
 //  - memory (and version) persisted to a file after every change when a file is given;
 //  - the fault options of SimFaults.
 //
@@ -57,6 +61,10 @@ inline constexpr std::uint8_t kBootStatusOk = 0;
 inline constexpr std::uint8_t kBootStatusRefused = 1;   // not unlocked, not prepared, out of range
 inline constexpr std::uint8_t kBootStatusBadSum = 2;    // request checksum wrong
 inline constexpr std::uint8_t kBootStatusWriteFailed = 4;
+// The version a mouse reports when it runs only its boot loader: its firmware was erased by a
+// flash that did not complete (or it was started so). Such a mouse enumerates as usual, but
+// refuses every report except the boot loader's and acknowledges no command.
+inline constexpr std::uint16_t kNoFirmwareVersion = 0x0000;
 
 class SimMouse {
 public:
@@ -96,10 +104,13 @@ public:
 
     // Bus state: a mouse that is off the bus refuses every transfer.
     bool onBus() const { return onBus_; }
-    void setOnBus(bool on) { onBus_ = on; }
+    // Going off the bus is a power loss: a boot-loader session ends with it.
+    void setOnBus(bool on);
 
     // State, for tests and the control channel.
     std::uint16_t version() const { return memory_.version(); }
+    // False after a flash was cut off between its erase and a restart with a valid image.
+    bool hasFirmware() const { return memory_.version() != kNoFirmwareVersion; }
     const SimMemory& memory() const { return memory_; }
     SimMemory& memory() { return memory_; }
     std::span<const std::uint8_t, kSettingsSize> liveSettings() const { return live_; }
@@ -121,6 +132,7 @@ private:
     bool unlockStep(std::span<const std::uint8_t> report);
     bool bootRequest(std::span<const std::uint8_t> report);
     void finishFlash();
+    void resetBootLoader();
 
     SimConfig config_;
     Events events_;

@@ -15,6 +15,7 @@
 #include "platform/ui/window_message.h"
 #include "shell/button_menu.h"
 #include "shell/control_factories.h"
+#include "update/firmware_file_dialog.h"
 #include "update/form_update.h"
 
 #include "build_config.h"
@@ -158,6 +159,29 @@ int Application::Run()
         },
         QString::fromStdU16String(host.configFolder));
     WireButtonMenu(*main, edit.get(), hint.get());
+    // The update window: the update check, the window itself and the firmware dialogs.
+    TFormUpdate::Services updateServices;
+    updateServices.host = &host;
+    updateServices.controls = &main->Controls();
+    updateServices.mainWindowRect = [main] { return main->geometry(); };
+    updateServices.mainFont = [main] { return main->font(); };
+    updateServices.setUpdateCount = [main](int count) { main->SetUpdateCount(count); };
+    updateServices.shellHook = [main](bool on) { main->SetShellHookActive(on, false); };
+    updateServices.setMainWindowEnabled = [main](bool enabled) { main->setEnabled(enabled); };
+    updateServices.showMessage = [form = hint.get()](const QString& skin, const QString& message,
+                                                     const QString& title) {
+        return form->ShowMessageWindow(skin, message, title, QString());
+    };
+    updateServices.chooseFile = [form = update.get(), dialog = std::make_shared<FirmwareFileDialog>()](
+                                    const QString& filter) { return dialog->Choose(form, filter); };
+    updateServices.terminating = [this] { return host.IsTerminating(); };
+    update->setServices(std::move(updateServices));
+    mainForm->actions.checkForUpdates = [form = update.get()] { form->CheckForUpdates(); };
+    mainForm->actions.describeUpdates = [form = update.get()] { return form->DescribeUpdates(); };
+    mainForm->actions.showUpdateWindow = [form = update.get()](bool fromUpdateButton) {
+        form->ShowUpdateWindow(false, fromUpdateButton);
+    };
+    mainForm->actions.isUpdateWindowVisible = [form = update.get()] { return form->IsUpdateWindowVisible(); };
 
     // The macro window: the same services, the popup menus, the keyboard hook and the message
     // window; the button-function menu opens it for the key-combination, repeat and macro entries.
@@ -197,6 +221,10 @@ int Application::Run()
     if (startFailed)
         result = 1;
 
+    mainForm->actions.checkForUpdates = nullptr;
+    mainForm->actions.describeUpdates = nullptr;
+    mainForm->actions.showUpdateWindow = nullptr;
+    mainForm->actions.isUpdateWindowVisible = nullptr;
     update.reset();
     WireButtonMenu(*main, nullptr, nullptr);
     main->ButtonMenu().services().openMacroWindow = nullptr;

@@ -69,13 +69,15 @@ const BootLoaderKind* FindBootLoaderKind(int kind)
 
 BootLoader::BootLoader(TClassDevice& device, DeviceHost& host, const FirmwareImage& image,
                        FirmwareProgress* progress)
-    : device(device), host(host), image(image), progress(progress)
+    : device(device), host(host), image(image), progress(progress), serial(device.connectionSerial)
 {
 }
 
 bool BootLoader::Open() const
 {
-    return device.IsOpen();
+    // A device attached again meanwhile (unplugged and plugged back) is another connection: the
+    // running step must not continue on it.
+    return device.IsOpen() && device.connectionSerial == serial;
 }
 
 bool BootLoader::Terminating() const
@@ -129,8 +131,8 @@ int BootLoader::BootTransfer(BootReport& report)
 
     bool sent = false;
     for (int attempt = 0; attempt < kBootAttempts && !Terminating() && Open(); ++attempt) {
+        // Pumping events may release the device (an unplug): look again before using it.
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        // The events may have taken the mouse away.
         if (!Open())
             break;
         if (device.hidDevice->setFeature(report.bytes, kBootReportSize)) {
@@ -253,13 +255,15 @@ bool BootLoader::Restart(const BootLoaderKind& kind)
     const auto gone = [&] { return !Open() || device.hidDevice->enumerationId() != before; };
     if (!WaitFor(waitMs, gone))
         return false;
-    const auto back = [&] { return Open() && device.hidDevice->enumerationId() != before; };
+    // The mouse comes back as a new connection.
+    const auto back = [&] { return device.IsOpen() && device.hidDevice->enumerationId() != before; };
     return WaitFor(waitMs, back);
 }
 
 int BootLoader::DownloadFirmware(int kindNumber)
 {
     lastText = 0;
+    serial = device.connectionSerial;
     const BootLoaderKind* kind = FindBootLoaderKind(kindNumber);
     if (!kind || !Open() || device.hidDevice->caps().featureReportByteLength < kBootReportSize) {
         Show(kTextDeviceInitialFailed);
@@ -275,6 +279,7 @@ int BootLoader::DownloadFirmware(int kindNumber)
     const std::uint32_t length = std::uint32_t(end) - base + 1;
 
     bool entered = false;
+    bool erased = false;  // a prepare was accepted: the old firmware is gone
     bool done = false;
     for (int pass = 0; pass < kBootPasses && !done && !Terminating() && Open(); ++pass) {
         if (!entered) {
@@ -286,7 +291,9 @@ int BootLoader::DownloadFirmware(int kindNumber)
             entered = true;
         }
         Show(kTextDataWriting);
-        if (!Prepare(*kind, base, length) || !TransferAll(kBootWrite, base, length)) {
+        const bool prepared = Prepare(*kind, base, length);
+        erased = erased || prepared;
+        if (!prepared || !TransferAll(kBootWrite, base, length)) {
             Show(kTextDataWriteFailed);
             continue;
         }
@@ -300,6 +307,12 @@ int BootLoader::DownloadFirmware(int kindNumber)
     if (done) {
         Show(kTextDeviceReboot);
         Show(Restart(*kind) ? kTextUpdateSuccessful : kTextDeviceRestartFailed);
+    } else if (erased && Open()) {
+        // The mouse erased its firmware for the first write and never got a whole image: it
+        // stays in its boot loader. Nothing but the boot loader may talk to it now, and it needs
+        // a flash to work again.
+        device.firmwareMissing = true;
+        device.versionSupported = false;
     }
     return lastText;
 }

@@ -95,4 +95,5 @@ private:
     FirmwareProgress* progress;
     std::uint32_t restartWaitOverride = 0;
     int lastText = 0;
+    std::int32_t serial = 0;  // the connection the download runs on
 };

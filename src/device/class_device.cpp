@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <cstring>
 
 Q_LOGGING_CATEGORY(lcDevice, "qtx.device")
@@ -23,7 +24,7 @@ constexpr PageTableEntry kBasePageTable[] = {{87, 87}, {88, 88}, {89, 89}};
 TClassDevice::TClassDevice(DeviceHost* host, int vendorId, int productId)
     : vendorId(vendorId), productId(productId), host(host)
 {
-    lastTransferTick = GetTickCount();
+    MarkTransfer();
 }
 
 TClassDevice::~TClassDevice()
@@ -182,6 +183,7 @@ int TClassDevice::PollConnection()
         productName.clear();
         synchronised = false;
         transferBusy = false;
+        firmwareMissing = false;
         updateRowUnchecked = true;
         updateOffered = false;
         firmwareIsHex = false;
@@ -212,18 +214,30 @@ int TClassDevice::PollConnection()
         const HidAttributes attributes = hidDevice->attributes();
         deviceVersion = attributes.versionNumber;
         productName = hidDevice->productName();
-        versionSupported = GetMinDeviceVersion() <= deviceVersion
+        // A device that runs only its boot loader (a flash cut off half-way) is not talked to
+        // except by the boot loader: it counts as unsupported, so it is offered the built-in
+        // firmware and nothing reads or writes its memory.
+        firmwareMissing = deviceVersion == kNoFirmwareDeviceVersion && SupportsFirmwareUpdate();
+        versionSupported = !firmwareMissing && GetMinDeviceVersion() <= deviceVersion
             && deviceVersion <= GetMaxDeviceVersion();
         qCDebug(lcDevice) << "device attached, version" << Qt::hex << deviceVersion
-                          << (versionSupported ? "supported" : "not supported");
+                          << (firmwareMissing    ? "without firmware"
+                              : versionSupported ? "supported"
+                                                 : "not supported");
         LoadBuiltInFirmware();
     } else {
         versionSupported = true;
     }
 
-    SyncWithDevice();
-    if (open)
-        SendHeartbeat();
+    {
+        // Reading the mouse pumps events for a while: the main window is locked meanwhile.
+        std::optional<BusyScope> busy;
+        if (open)
+            busy.emplace(host);
+        SyncWithDevice();
+        if (open)
+            SendHeartbeat();
+    }
     return 1;
 }
 
@@ -353,12 +367,16 @@ bool TClassDevice::TransferAllowed() const
 void TClassDevice::MarkTransfer()
 {
     lastTransferTick = GetTickCount();
+    lastTransferTime = std::chrono::steady_clock::now();
 }
 
 bool TClassDevice::WaitTransferGap()
 {
+    // Measured on the fine clock: on the millisecond tick, "less than 2 ticks" may end after just
+    // over 1 ms.
+    const auto gap = std::chrono::milliseconds(kTransferGapMs);
     while (!IsTerminating() && IsOpen() && serialAtStart == connectionSerial
-           && GetTickCount() - lastTransferTick < kTransferGapMs) {
+           && std::chrono::steady_clock::now() - lastTransferTime < gap) {
         PumpEvents();
     }
     return serialAtStart == connectionSerial && IsOpen();
@@ -399,9 +417,9 @@ bool TClassDevice::SendCommand(std::uint8_t command, std::uint16_t param, const 
 
     lastReplyCommand = -1;
     awaitedCommand = command;
-    WaitTransferGap();
-    // The wait pumps events: the device may have gone meanwhile.
-    const bool written = IsOpen()
+    // The wait pumps events: the device may have gone meanwhile, or another one (or the same mouse
+    // plugged in again) may have been attached; the command belongs to the old connection only.
+    const bool written = WaitTransferGap()
         && hidDevice->writeFile(buffer.data(), reportLength) == static_cast<int>(reportLength);
     MarkTransfer();
     if (!written) {

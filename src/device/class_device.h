@@ -4,6 +4,7 @@
 // model-specific behaviour sits behind the virtual operations below, in virtual-table order.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,6 +34,9 @@ inline constexpr int kMaxCommandData = 251;      // data bytes a command can car
 inline constexpr int kCommandBufferSize = 256;   // zeroed buffer a command is built in
 inline constexpr std::uint32_t kTransferGapMs = 2;
 inline constexpr std::uint32_t kCommandAckTimeoutMs = 5000;
+// The device version of a mouse that runs only its boot loader: its firmware was erased by a
+// flash that did not complete.
+inline constexpr std::int32_t kNoFirmwareDeviceVersion = 0x0000;
 
 class TClassDevice {
 public:
@@ -220,6 +224,9 @@ public:
     const std::uint8_t* firmwareData = nullptr;  // not owned: static data of the model
     std::uint32_t firmwareLength = 0;
     bool firmwareIsHex = false;
+    // The attached device reported kNoFirmwareDeviceVersion and can be flashed: it needs its
+    // firmware repaired (versionSupported is false meanwhile).
+    bool firmwareMissing = false;
 
 protected:
     bool IsTerminating() const;
@@ -229,5 +236,7 @@ protected:
 
 private:
     DeviceHost* host;
+    // The last transfer on the fine clock, for the gap between transfers.
+    std::chrono::steady_clock::time_point lastTransferTime;
     std::int32_t awaitedCommand = -1;  // command whose acknowledgement SendCommand waits for
 };

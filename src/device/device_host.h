@@ -90,6 +90,16 @@ public:
         firmwareUpdateRunning = false;
     }
 
+    // --- busy mode ---------------------------------------------------------------------------------
+    // Locks (true) or unlocks (false) the main window during a long device operation that pumps
+    // events; locks nest. Unset: nothing is locked.
+    std::function<void(bool busy)> setBusy;
+    void SetBusy(bool busy) const
+    {
+        if (setBusy)
+            setBusy(busy);
+    }
+
     // --- modal windows ---------------------------------------------------------------------------
     // Every modal skinned window raises the depth while it is shown; never below 0.
     void SetModal(bool open);
@@ -102,4 +112,24 @@ public:
 private:
     bool terminating = false;
     int modalDepth = 0;
+};
+
+// Busy mode for the lifetime of the object (a long device operation).
+class BusyScope {
+public:
+    explicit BusyScope(const DeviceHost* host) : host(host)
+    {
+        if (host)
+            host->SetBusy(true);
+    }
+    ~BusyScope()
+    {
+        if (host)
+            host->SetBusy(false);
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    const DeviceHost* host;
 };

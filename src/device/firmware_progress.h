@@ -28,3 +28,5 @@ inline constexpr int kTextDataVerifyFailed = 227;
 inline constexpr int kTextDeviceReboot = 228;
 inline constexpr int kTextDeviceRestartFailed = 229;
 inline constexpr int kTextUpdateSuccessful = 230;
+// The status warning for a mouse whose firmware an interrupted update left incomplete.
+inline constexpr int kTextFirmwareNeedsRepair = 290;

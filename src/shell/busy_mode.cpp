@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QMenu>
 
 void TForm1::SetBusy(bool busy)
 {
@@ -21,31 +22,43 @@ void TForm1::SetBusy(bool busy)
         if (--busyDepth != 0)
             return;
     }
+    qCDebug(lcShell) << (busy ? "busy: locked" : "busy: unlocked");
     // 3.
     if (busy)
         SetShellHookActive(false, false);
-    // 4.
+    // 4. The tray's double click and its menu (Exit must not end the program mid-operation).
     if (busy)
         setCursor(Qt::WaitCursor);
     else
         unsetCursor();
     trayMouseEnabled = !busy;
-    // 5. Controls in creation order; the first kBusySavedFlags keep their own enabled flag.
+    if (trayMenu)
+        trayMenu->setEnabled(!busy);
+    // 5. Controls in creation order; the first kBusySavedFlags keep their own enabled flag. The
+    // flags are kept per control, not per position: controls created or destroyed while locked
+    // must not take another control's flag. A control created while locked keeps its own state.
     const QList<QWidget*> controls = findChildren<QWidget*>();
-    for (qsizetype i = 0; i < controls.size(); ++i) {
-        QWidget* control = controls[i];
-        if (i < kBusySavedFlags) {
-            if (busy) {
+    if (busy) {
+        busySaved.clear();
+        for (qsizetype i = 0; i < controls.size(); ++i) {
+            QWidget* control = controls[i];
+            if (i < kBusySavedFlags) {
                 // The control's own flag: a control inside a disabled parent still counts as
                 // enabled here, so that unlocking does not disable it for good.
-                busySavedEnabled[static_cast<std::size_t>(i)] = !control->testAttribute(Qt::WA_ForceDisabled);
+                busySaved.emplace_back(control, !control->testAttribute(Qt::WA_ForceDisabled));
                 control->setEnabled(false);
             } else {
-                control->setEnabled(busySavedEnabled[static_cast<std::size_t>(i)]);
+                control->setEnabled(false);
             }
-        } else {
-            control->setEnabled(!busy);
         }
+    } else {
+        for (const auto& [control, enabled] : busySaved) {
+            if (control)
+                control->setEnabled(enabled);
+        }
+        for (qsizetype i = kBusySavedFlags; i < controls.size(); ++i)
+            controls[i]->setEnabled(true);
+        busySaved.clear();
     }
     // 6.
     ResetSkinHover();

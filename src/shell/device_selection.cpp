@@ -5,6 +5,7 @@
 
 #include "device/class_device.h"
 #include "device/device_host.h"
+#include "device/firmware_progress.h"
 #include "shell/popup_menus.h"
 #include "platform/x11/x11_session.h"
 #include "shell/status_text.h"
@@ -327,7 +328,9 @@ void TForm1::UpdateStatusDisplay()
                                   QString::fromStdU16String(image));
     }
     int notSupported = -1;
-    if (!supported)
+    if (model && model->firmwareMissing)
+        notSupported = kTextFirmwareNeedsRepair;
+    else if (!supported)
         notSupported = 265;
     else if (model && model->IsOpen() && model->hardwareError)
         notSupported = 284;

@@ -27,6 +27,7 @@ TForm1::TForm1(DeviceHost& host, StartUpState& state, TForm1Lifecycle* lifecycle
 {
     setObjectName(QStringLiteral("TForm1"));
     host.mainWindow = this;
+    host.setBusy = [this](bool busy) { SetBusy(busy); };
     // The models reach their page skins through these.
     host.pageOps.show = [](TSkin* page) { page->BringToFront(); };
     host.pageOps.destroy = [](TSkin* page) { delete page; };
@@ -94,6 +95,7 @@ TForm1::~TForm1()
     iconUnplugged = QIcon();
     if (host.mainWindow == this)
         host.mainWindow = nullptr;
+    host.setBusy = nullptr;
 }
 
 void TForm1::buildTrayMenu()
@@ -108,13 +110,20 @@ void TForm1::buildTrayMenu()
     traySeparator = trayMenu->addSeparator();
     addAutostartEntry();
     trayExit = trayMenu->addAction(QString::fromStdU16String(host.Text(6)));
-    connect(trayConfig, &QAction::triggered, this, [this] { ConfigClick(); });
+    // Busy mode locks the menu: a long device operation (a flash) must not be cut off by it.
+    connect(trayConfig, &QAction::triggered, this, [this] {
+        if (!TrayLocked())
+            ConfigClick();
+    });
     // CheckUpdateClick: nothing while the update window is open.
     connect(trayCheckUpdate, &QAction::triggered, this, [this] {
-        if (!(otherWindows[3] && otherWindows[3]->isVisible()))
+        if (!TrayLocked() && !(otherWindows[3] && otherWindows[3]->isVisible()))
             CheckForUpdates();
     });
-    connect(trayExit, &QAction::triggered, this, [this] { ExitClick(); });
+    connect(trayExit, &QAction::triggered, this, [this] {
+        if (!TrayLocked())
+            ExitClick();
+    });
 }
 
 void TForm1::loadTrayIcons()

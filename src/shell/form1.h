@@ -10,6 +10,7 @@
 
 #include <QIcon>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -17,6 +18,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class DeviceHost;
 class HidDevice;
@@ -58,6 +61,8 @@ public:
 struct MainWindowActions {
     std::function<void(bool fromUpdateButton)> showUpdateWindow;
     std::function<QString()> describeUpdates;
+    std::function<void()> checkForUpdates;
+    std::function<bool()> isUpdateWindowVisible;
     std::function<int()> confirmResetDefault;  // 1 = confirmed
     std::function<bool(const QUrl& url)> openUrl;
     // A notice in the message window built from skinFile (e.g. "skin_message_hint.ini").
@@ -222,6 +227,8 @@ public:
     void SendTickCount(int modelIndex);
     QTimer* LightSyncTimer() const { return lightSyncTimer; }
     const LightSyncImage& LightSyncFile() const { return lightSyncFile; }
+    // The tray menu does nothing while the window is locked.
+    bool TrayLocked() const { return busyDepth > 0; }
     // Closes the main window (mainToo) or the four other windows.
     void CloseAllWindows(bool mainToo);
     // Installs or removes the keyboard hook; true when a system hook now reports the keys.
@@ -304,7 +311,8 @@ private:
     QMenu* profileMenu = nullptr;
     bool showBusy = false;
     int busyDepth = 0;
-    std::array<bool, kBusySavedFlags> busySavedEnabled{};
+    // The controls locked by the outermost lock and their own enabled flags.
+    std::vector<std::pair<QPointer<QWidget>, bool>> busySaved;
     bool shellHookWanted = false;
     std::unique_ptr<WindowWatcher> watcher;
     // The profile manager's editing state. The model's own name and program records are asked

@@ -11,7 +11,11 @@
 #include <QApplication>
 #include <QSystemTrayIcon>
 
-void TForm1::CheckForUpdates() {}
+void TForm1::CheckForUpdates()
+{
+    if (actions.checkForUpdates)
+        actions.checkForUpdates();
+}
 
 bool TForm1::SetKeyboardHook(bool on)
 {

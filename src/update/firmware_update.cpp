@@ -52,6 +52,17 @@ std::u16string VersionText(int version)
     return text;
 }
 
+std::u16string FirmwareFileFilter(const std::u16string& description, const std::u16string& mask)
+{
+    // Characters a name filter cannot carry in its pattern are dropped from the description.
+    std::u16string name;
+    for (char16_t c : description) {
+        if (c != u'(' && c != u')')
+            name.push_back(c);
+    }
+    return name + u" (" + mask + u".[hH][eE][xX])";
+}
+
 FirmwareCheck CheckFirmwareFile(TClassDevice& device, bool builtIn, const std::string& path,
                                 FirmwareImage& image, int& version)
 {
@@ -98,8 +109,8 @@ int FirmwareUpdate(DeviceHost& host, TClassDevice* device, FirmwareNameBox* name
         if (builtIn) {
             file = Widen(device->firmwareFileName);
         } else {
-            const std::u16string filter = device->GetFirmwareFileDescription() + u"|" + device->GetFirmwareFileMask();
-            file = ui.ChooseFirmwareFile(filter);
+            file = ui.ChooseFirmwareFile(
+                FirmwareFileFilter(device->GetFirmwareFileDescription(), device->GetFirmwareFileMask()));
         }
 
         int version = -1;
@@ -141,6 +152,9 @@ int FirmwareUpdate(DeviceHost& host, TClassDevice* device, FirmwareNameBox* name
                 const bool disableMain = !host.IsModalOpen();
                 if (disableMain)
                     ui.SetMainWindowEnabled(false);
+                // The download pumps events for a minute: the main window and the tray menu are
+                // locked meanwhile.
+                const BusyScope busy(&host);
                 host.firmwareUpdateRunning = true;
                 host.downloadRunning = true;
                 ui.SetProgressTarget(skin, stateItem, progressItem);

@@ -28,8 +28,8 @@ public:
 
 class FirmwareUpdateUi : public FirmwareProgress {
 public:
-    // The main window's open-file dialog for firmware files with `filter` ("description|mask");
-    // an empty result means the dialog was cancelled.
+    // The open-file dialog for firmware files with `filter` (a name filter as FirmwareFileFilter
+    // makes it); an empty result means the dialog was cancelled.
     virtual std::u16string ChooseFirmwareFile(const std::u16string& filter) = 0;
     // The message window with `skinFile`, `caption` and `text`; returns its answer (1 = confirmed).
     virtual int ShowMessage(const std::u16string& skinFile, const std::u16string& caption,
@@ -67,3 +67,8 @@ FirmwareCheck CheckFirmwareFile(TClassDevice& device, bool builtIn, const std::s
 
 // Version text of a 16-bit version word: 0x0012 gives "0.12", 0x1234 gives "12.34".
 std::u16string VersionText(int version);
+
+// The firmware dialog's name filter: the model's description, then its file mask followed by the
+// extension ".hex" in any letter case, as "description (pattern)". The mask alone names no file:
+// every firmware file ends in ".hex".
+std::u16string FirmwareFileFilter(const std::u16string& description, const std::u16string& mask);

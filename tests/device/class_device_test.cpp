@@ -1,6 +1,7 @@
 // The model base class: profile and page selection, presence, the attach/release step and the HID
 // transfers against a recording fake device.
 #include "device/device_host.h"
+#include "device/tick_count.h"
 #include "scripted_hid.h"
 #include "test_device.h"
 
@@ -278,6 +279,49 @@ TEST_F(DeviceFixture, SendCommandRefusalsAndFailures)
     mouse->onWrite = [&](const std::uint8_t*, std::size_t) { later([&] { mouse->pluggedIn = false; }); };
     EXPECT_FALSE(device.SendCommand(1, 0, nullptr, 0));
     EXPECT_EQ(mouse->transfers.size(), 2u);
+}
+
+TEST_F(DeviceFixture, CommandOfAnOldConnectionNeverReachesAMousePluggedInAgain)
+{
+    TestDevice device(&host);
+    ScriptedHidDevice* first = plugMouse();
+    ASSERT_EQ(device.PollConnection(), 1);
+    // The gap wait pumps events; meanwhile the mouse is unplugged and plugged in again (a new
+    // device and a new connection).
+    ScriptedHidDevice* second = nullptr;
+    device.MarkTransfer();
+    later([&] {
+        first->pluggedIn = false;
+        EXPECT_EQ(device.PollConnection(), -1);
+        second = plugMouse();
+        EXPECT_EQ(device.PollConnection(), 1);
+    });
+    EXPECT_FALSE(device.SendCommand(0x07, 0, nullptr, 0));
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->transfers.empty());
+    EXPECT_FALSE(device.transferBusy);
+}
+
+TEST_F(DeviceFixture, TransfersAreAtLeastTwoMillisecondsApart)
+{
+    using Clock = std::chrono::steady_clock;
+    TestDevice device(&host);
+    plugMouse();
+    ASSERT_EQ(device.PollConnection(), 1);
+    // Marked just before the millisecond tick turns over, the worst case of a tick-based wait.
+    for (int i = 0; i < 20; ++i) {
+        const std::uint32_t tick = GetTickCount();
+        while (GetTickCount() == tick) {
+        }
+        const Clock::time_point turned = Clock::now();
+        while (Clock::now() - turned < std::chrono::microseconds(900)) {
+        }
+        const Clock::time_point marked = Clock::now();
+        device.MarkTransfer();
+        device.serialAtStart = device.connectionSerial;
+        EXPECT_TRUE(device.WaitTransferGap());
+        EXPECT_GE(Clock::now() - marked, std::chrono::milliseconds(2)) << "round " << i;
+    }
 }
 
 TEST_F(DeviceFixture, FeatureReportsCarryTheIdAndCheckTheReply)

@@ -154,13 +154,36 @@ inline bool staysHidden(ProgramRun& run, int ms = 1500)
     return run.visibleWindow().isEmpty();
 }
 
-// Clicks a point of the main window (window coordinates), as the user would.
-inline void clickWindow(ProgramRun& run, int x, int y)
+// The first mapped window whose name matches the pattern, or empty.
+inline QString visibleWindowNamed(const QString& pattern)
 {
-    const QString window = run.visibleWindow();
+    return xtool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
+        .section(QLatin1Char('\n'), 0, 0);
+}
+
+// Gives a window the input focus, as a window manager does on a click (without one, nothing
+// gives it back after another top-level window had it; the skins take clicks only in the active
+// window), and lets the program see it.
+inline void focusWindow(const QString& window)
+{
+    if (window.isEmpty())
+        return;
+    xtool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    QTest::qWait(300);
+}
+
+// Clicks a point of a window (window coordinates) with the real pointer, as the user would.
+inline void clickAt(const QString& window, int x, int y)
+{
     ASSERT_FALSE(window.isEmpty());
     xtool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
            QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// Clicks a point of the main window.
+inline void clickWindow(ProgramRun& run, int x, int y)
+{
+    clickAt(run.visibleWindow(), x, y);
 }
 
 // A second start of the program: it asks the running one to show its window.

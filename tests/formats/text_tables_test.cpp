@@ -22,13 +22,13 @@ TEST(TextTables, FixedEntriesAndLookupRules)
     };
     for (const auto& f : fixed) {
         const TextTable& table = GetTextTable(f.language);
-        ASSERT_EQ(table.entries.size(), 290u);
+        ASSERT_EQ(table.entries.size(), 291u);
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(Text(&table, i), f.entries[i]) << static_cast<int>(f.language) << " " << i;
         EXPECT_EQ(Text(&table, 78), u"");
-        EXPECT_EQ(Text(&table, 290), u"[290]");
+        EXPECT_EQ(Text(&table, 291), u"[291]");
         EXPECT_EQ(Text(&table, -1), u"[???]");
-        for (int i = 5; i < 290; ++i) {
+        for (int i = 5; i < 291; ++i) {
             if (i != 78) {
                 EXPECT_FALSE(Text(&table, i).empty()) << static_cast<int>(f.language) << " " << i;
             }

@@ -2,6 +2,7 @@
 // mouse: the five phases, their texts and progress, failed passes, the restart wait, and the
 // checks and answers of the update procedure.
 #include "k27_rig.h"
+#include "recording_update_ui.h"
 
 #include "device/boot_loader.h"
 #include "device/k27/builtin_firmware.h"
@@ -20,59 +21,6 @@ namespace {
 
 using Kind = FakeHidController::Transfer::Kind;
 constexpr std::uint32_t kImageLength = 0xDFFF - 0x2400 + 1;
-
-struct ProgressEvent {
-    enum Kind { Range, Pos, Done } kind;
-    int value;
-};
-
-class RecordingUi : public FirmwareUpdateUi {
-public:
-    std::vector<int> texts;
-    std::vector<ProgressEvent> progress;
-    std::function<void(int)> onText;
-    std::u16string chosenFile;
-    int answer = 1;
-    std::vector<std::u16string> messageSkins;
-    std::vector<std::u16string> messageTexts;
-    std::vector<bool> mainWindowEnabled;
-    bool targetSet = false;
-    unsigned restartWaitMs = 2000;
-
-    void ProgressRange(int, int max, int) override { progress.push_back({ProgressEvent::Range, max}); }
-    void ProgressPos(int pos) override { progress.push_back({ProgressEvent::Pos, pos}); }
-    void ProgressDone() override { progress.push_back({ProgressEvent::Done, 0}); }
-    void ShowStateText(const std::u16string&) override {}
-    void ShowStateTextId(int id) override
-    {
-        EXPECT_TRUE(targetSet);
-        texts.push_back(id);
-        if (onText)
-            onText(id);
-    }
-    std::u16string ChooseFirmwareFile(const std::u16string&) override { return chosenFile; }
-    int ShowMessage(const std::u16string& skinFile, const std::u16string&, const std::u16string& text) override
-    {
-        messageSkins.push_back(skinFile);
-        messageTexts.push_back(text);
-        return answer;
-    }
-    void SetMainWindowEnabled(bool enabled) override { mainWindowEnabled.push_back(enabled); }
-    void SetProgressTarget(TSkin*, const std::u16string&, const std::u16string&) override { targetSet = true; }
-    void ClearProgressTarget() override { targetSet = false; }
-    unsigned RestartWaitMs() const override { return restartWaitMs; }
-};
-
-class NameBox : public FirmwareNameBox {
-public:
-    std::u16string text = u"previous";
-    bool enabled = true;
-    void SetText(const std::u16string& t) override { text = t; }
-    std::u16string Text() const override { return text; }
-    void SetEnabled(bool e) override { enabled = e; }
-    void MoveCaretToEnd() override {}
-    void FocusIfPossible() override {}
-};
 
 qtxsim::SimConfig oldFirmware()
 {
@@ -180,7 +128,10 @@ TEST(K27Firmware, FailedPassesAreRepeatedUpToFive)
         }
         EXPECT_EQ(FlashBuiltIn(rig, ui), kFirmwareUpdateRan);
         EXPECT_EQ(ui.texts, c.texts);
-        EXPECT_EQ(rig.mouse().version(), c.recovers ? 0x0012 : 0x0010);
+        // A flash that never completed leaves the mouse without firmware, and the model knows it.
+        EXPECT_EQ(rig.mouse().version(), c.recovers ? 0x0012 : qtxsim::kNoFirmwareVersion);
+        EXPECT_EQ(rig.k27->firmwareMissing, !c.recovers);
+        EXPECT_EQ(rig.k27->versionSupported, c.recovers);
     }
 }
 

@@ -359,12 +359,29 @@ TEST(SimBootLoader, RefusalsAndFaults) {
     EXPECT_EQ(host.flashImage(image), kBootStatusWriteFailed);
     host.mouse.setFault("no-boot-refuse-writes");
 
-    // A damaged image is flashed but its version is not taken over.
+    // A damaged image is flashed but not taken: the erase took the old firmware, so the mouse
+    // comes back without any and answers nothing but its boot loader.
     Bytes damaged = image;
     damaged[100] ^= 0xFF;
     ASSERT_EQ(host.flashImage(damaged), 0);
     host.set(bootReport(kBootRestart, 0, {}, 0x32));
-    EXPECT_EQ(host.mouse.version(), 0x0012);
+    EXPECT_EQ(host.mouse.version(), kNoFirmwareVersion);
+    EXPECT_FALSE(host.mouse.hasFirmware());
+    EXPECT_FALSE(host.set({kReadRequestReport, 0, 0, 47, 0}));
+    EXPECT_FALSE(host.mouse.inBootMode());
+
+    // Off the bus the boot-loader session ends; the boot loader still takes a whole flash.
+    ASSERT_TRUE(host.unlock(kBootUnlockPayload));
+    ASSERT_EQ(host.transfer(bootReport(kBootEnter, 0, {})), 0);
+    host.mouse.setOnBus(false);
+    host.mouse.setOnBus(true);
+    EXPECT_FALSE(host.mouse.inBootMode());
+    ASSERT_TRUE(host.unlock(kBootUnlockPayload));
+    ASSERT_EQ(host.transfer(bootReport(kBootEnter, 0, {})), 0);
+    ASSERT_EQ(host.flashImage(image), 0);
+    host.set(bootReport(kBootRestart, 0, {}, 0x32));
+    EXPECT_EQ(host.mouse.version(), 0x0200);
+    EXPECT_TRUE(host.mouse.hasFirmware());
 }
 
 TEST(SimMemory, PersistsToItsFileAndIgnoresAForeignOne) {

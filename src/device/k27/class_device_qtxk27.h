@@ -110,6 +110,8 @@ public:
     {
         return memory.WriteDeviceMemory(address, length, data);
     }
+    // Whether an acknowledged feature write is waiting for its ready flag.
+    bool ProtocolBusy() const { return memory.ProtocolBusy(); }
     // Loads the stored active profile, then reads the settings and key blocks from the mouse into
     // the device copies. False when the mouse did not answer.
     bool ReadDeviceImage();

@@ -79,6 +79,7 @@ void TClassDeviceQTXK27::SyncWithDevice()
 
 void TClassDeviceQTXK27::WriteProfileToDevice(bool makeActive, bool force)
 {
+    const BusyScope busy(Host());
     PauseLightSync();
     EnsureProfilesLoaded();
     if (makeActive)
@@ -92,6 +93,8 @@ void TClassDeviceQTXK27::WriteProfileToDevice(bool makeActive, bool force)
     // The profile the mouse is to hold: the edited one once it was made active, otherwise the
     // stored active profile (attach).
     const ProfileRecord& target = profiles.profile(static_cast<std::size_t>(activeProfile));
+    // The write belongs to one connection: a mouse plugged in again meanwhile gets none of it.
+    const std::int32_t serial = connectionSerial;
     if (SendCommand(kK27CommandBeginWrite, 0, nullptr, 0)) {
         bool ok = true;
         // Copies that may not match the mouse cannot tell which blocks to skip.
@@ -103,7 +106,7 @@ void TClassDeviceQTXK27::WriteProfileToDevice(bool makeActive, bool force)
             if (ok)
                 deviceSettingsCopy = target.settings;
         }
-        for (std::size_t k = 0; ok && k < kPhysicalKeys; ++k) {
+        for (std::size_t k = 0; ok && connectionSerial == serial && k < kPhysicalKeys; ++k) {
             if (!force && SameBytes(target.keyBlocks[k], deviceKeyCopy[k]))
                 continue;
             ok = WriteDeviceMemory(KeyBlockAddress(k), sizeof(KeyBlock), BytesOf(target.keyBlocks[k]).data());
@@ -115,7 +118,8 @@ void TClassDeviceQTXK27::WriteProfileToDevice(bool makeActive, bool force)
         deviceCopiesKnown = ok;
         if (!ok)
             qCDebug(lcK27) << "write: device memory write failed";
-        SendCommand(kK27CommandEndWrite, 0, nullptr, 0);
+        if (connectionSerial == serial)
+            SendCommand(kK27CommandEndWrite, 0, nullptr, 0);
         RefreshLedPreview();
     } else {
         qCDebug(lcK27) << "write: write command not acknowledged";
@@ -154,6 +158,7 @@ void TClassDeviceQTXK27::RefreshFromStore(bool /*flag*/)
 
 void TClassDeviceQTXK27::RevertChanges(bool exiting)
 {
+    const BusyScope busy(Host());
     StopLedTimer();
     if (!exiting) {
         ReloadProfiles();

@@ -30,22 +30,25 @@ void waitOneMs()
 bool K27Memory::WriteAndWaitReady(std::uint8_t reportId, const std::uint8_t* data,
                                   std::uint16_t length, int polls)
 {
-    // A write already waiting for its ready flag finishes first. This object may be destroyed by
-    // nothing inside the pump (the model outlives its transfers), so the flag stays valid.
-    while (protocolBusy && !device.Host()->IsTerminating())
-        PumpEvents();
-    if (protocolBusy)
+    // A write already waiting for its ready flag can only be seen from inside its own event pump
+    // (an attach after a replug, a timer): it cannot finish before this call returns, so waiting
+    // for it would never end. The nested request fails at once instead.
+    if (protocolBusy || device.Host()->IsTerminating())
         return false;
 
     protocolBusy = true;
+    // Every transfer pumps events: the ready flag counts only from the connection the request
+    // went to.
+    const std::int32_t serial = device.connectionSerial;
     bool ok = device.SetFeatureReport(reportId, data, length);
     if (ok) {
         ok = false;
         if (polls <= 0)
             polls = 1;
-        for (int poll = 0; poll < polls; ++poll) {
+        for (int poll = 0; poll < polls && device.connectionSerial == serial; ++poll) {
             std::uint8_t ready = 0;
-            if (!device.GetFeatureReport(kK27ReadyReport, &ready, kK27ReadyLength)) {
+            if (!device.GetFeatureReport(kK27ReadyReport, &ready, kK27ReadyLength)
+                || device.connectionSerial != serial) {
                 if (device.Host()->IsTerminating() || !device.IsOpen())
                     break;
                 waitOneMs();
@@ -65,7 +68,11 @@ bool K27Memory::ReadDeviceMemory(std::uint16_t address, std::uint8_t* buffer, st
         return false;
     std::uint8_t block[kK27LongBlockLength];
     std::uint32_t done = 0;
+    // A read runs on one connection: a mouse plugged in again meanwhile is not read half-way.
+    const std::int32_t serial = device.connectionSerial;
     while (done < length) {
+        if (device.connectionSerial != serial)
+            return false;
         const std::uint16_t n = static_cast<std::uint16_t>(std::min<std::uint32_t>(length - done, kK27MemoryChunk));
         std::uint8_t request[kK27ReadRequestLength];
         putLe16(request, static_cast<std::uint16_t>(address + done));
@@ -75,7 +82,8 @@ bool K27Memory::ReadDeviceMemory(std::uint16_t address, std::uint8_t* buffer, st
         const bool isShort = n <= kK27ShortBlockData;
         std::memset(block, 0, sizeof block);
         if (!device.GetFeatureReport(isShort ? kK27ShortBlockReport : kK27LongBlockReport, block,
-                                     isShort ? kK27ShortBlockLength : kK27LongBlockLength))
+                                     isShort ? kK27ShortBlockLength : kK27LongBlockLength)
+            || device.connectionSerial != serial)
             return false;
         std::memcpy(buffer + done, block + kK27BlockHeader, n);
         done += n;
@@ -89,7 +97,10 @@ bool K27Memory::WriteDeviceMemory(std::uint16_t address, std::uint16_t length, c
         return false;
     std::uint8_t block[kK27LongBlockLength];
     std::uint32_t done = 0;
+    const std::int32_t serial = device.connectionSerial;
     while (done < length) {
+        if (device.connectionSerial != serial)
+            return false;
         const std::uint16_t n = static_cast<std::uint16_t>(std::min<std::uint32_t>(length - done, kK27MemoryChunk));
         std::memset(block, 0, sizeof block);
         putLe16(block, static_cast<std::uint16_t>(address + done));

@@ -38,8 +38,8 @@ class K27Memory {
 public:
     explicit K27Memory(TClassDevice& device) : device(device) {}
 
-    // Feature write, then polls the ready flag up to `polls` times (1 when 0 is given). Waits for
-    // a write already running (the waits pump events, so a second one can start inside the first).
+    // Feature write, then polls the ready flag up to `polls` times (1 when 0 is given). The waits
+    // pump events, so a second request can start inside the first: that one fails at once.
     bool WriteAndWaitReady(std::uint8_t reportId, const std::uint8_t* data, std::uint16_t length,
                            int polls);
     bool ReadDeviceMemory(std::uint16_t address, std::uint8_t* buffer, std::uint16_t length);
