@@ -122,7 +122,10 @@ void FakeHidController::connectMouse(int index) {
             this,
             [this, index] {
                 unplug(index);
-                QTimer::singleShot(reenumerateDelayMs_, this, [this, index] { plug(index); });
+                slots_[index].restarting = true;
+                QTimer::singleShot(reenumerateDelayMs_, this, [this, index] {
+                    if (slots_[index].restarting) plug(index);
+                });
             },
             Qt::QueuedConnection);
     };
@@ -138,7 +141,9 @@ qtxsim::SimMouse* FakeHidController::mouse(int slot) {
 }
 
 void FakeHidController::plug(int index) {
-    if (index < 0 || index >= int(slots_.size()) || isPlugged(index)) return;
+    if (index < 0 || index >= int(slots_.size())) return;
+    slots_[index].restarting = false;
+    if (isPlugged(index)) return;
     Slot& slot = slots_[index];
     std::unique_ptr<FakeHidDevice> device(new FakeHidDevice(*this, index));
     device->attributes_ = slot.attributes;
@@ -153,6 +158,7 @@ void FakeHidController::plug(int index) {
 }
 
 void FakeHidController::unplug(int index) {
+    if (index >= 0 && index < int(slots_.size())) slots_[index].restarting = false;
     if (!isPlugged(index)) return;
     Slot& slot = slots_[index];
     slot.current->plugged_ = false;

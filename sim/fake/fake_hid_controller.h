@@ -119,6 +119,9 @@ private:
         HidCaps caps;
         std::u16string productName;
         FakeHidDevice* current = nullptr;
+        // Off the bus for a restart: it comes back by itself unless it is plugged or unplugged
+        // meanwhile (a cable pulled while the mouse restarts keeps it out).
+        bool restarting = false;
     };
 
     int addSlot(Slot slot);

@@ -76,6 +76,9 @@ struct SimTestbed::Mouse {
     int ptyFd = -1;
     guint outputWatch = 0;
     std::vector<std::uint8_t> pendingOutput;
+    // Off the bus for a restart: it comes back by itself unless it is plugged or unplugged
+    // meanwhile (a cable pulled while the mouse restarts keeps it out).
+    bool restarting = false;
 };
 
 namespace {
@@ -139,6 +142,7 @@ int SimTestbed::addMouse(qtxsim::SimConfig config) {
 bool SimTestbed::plug(int index) {
     if (index < 0 || index >= int(mice_.size())) return false;
     Mouse& m = *mice_[index];
+    m.restarting = false;
     if (m.plugged) return true;
     const qtxsim::SimConfig& config = m.sim->config();
     m.devnum = nextDevnum_++;
@@ -242,6 +246,7 @@ bool SimTestbed::plug(int index) {
 bool SimTestbed::unplug(int index) {
     if (index < 0 || index >= int(mice_.size())) return false;
     Mouse& m = *mice_[index];
+    m.restarting = false;
     if (!m.plugged) return true;
     {
         std::lock_guard guard(m.lock);
@@ -362,9 +367,10 @@ gboolean SimTestbed::onReenumerate(gpointer data) {
     Mouse& m = *static_cast<Mouse*>(data);
     SimTestbed* self = m.owner;
     self->unplug(m.index);
+    m.restarting = true;
     g_timeout_add(self->reenumerateDelayMs_, [](gpointer d) -> gboolean {
         Mouse& mouse = *static_cast<Mouse*>(d);
-        mouse.owner->plug(mouse.index);
+        if (mouse.restarting) mouse.owner->plug(mouse.index);
         return G_SOURCE_REMOVE;
     }, &m);
     return G_SOURCE_REMOVE;

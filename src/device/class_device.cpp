@@ -370,16 +370,16 @@ void TClassDevice::MarkTransfer()
     lastTransferTime = std::chrono::steady_clock::now();
 }
 
-bool TClassDevice::WaitTransferGap()
+bool TClassDevice::WaitTransferGap(std::int32_t serial)
 {
     // Measured on the fine clock: on the millisecond tick, "less than 2 ticks" may end after just
     // over 1 ms.
     const auto gap = std::chrono::milliseconds(kTransferGapMs);
-    while (!IsTerminating() && IsOpen() && serialAtStart == connectionSerial
+    while (!IsTerminating() && IsOpen() && serial == connectionSerial
            && std::chrono::steady_clock::now() - lastTransferTime < gap) {
         PumpEvents();
     }
-    return serialAtStart == connectionSerial && IsOpen();
+    return serial == connectionSerial && IsOpen();
 }
 
 bool TClassDevice::SendCommand(std::uint8_t command, std::uint16_t param, const std::uint8_t* data,
@@ -387,6 +387,9 @@ bool TClassDevice::SendCommand(std::uint8_t command, std::uint16_t param, const 
 {
     transferBusy = true;
     serialAtStart = connectionSerial;
+    // The connection this command belongs to. Kept here, not in serialAtStart: a transfer nested
+    // in one of the waits (the attach of a mouse plugged in again) sets that one anew.
+    const std::int32_t serial = connectionSerial;
     bool result = false;
 
     const auto finish = [this](bool ok) {
@@ -419,7 +422,7 @@ bool TClassDevice::SendCommand(std::uint8_t command, std::uint16_t param, const 
     awaitedCommand = command;
     // The wait pumps events: the device may have gone meanwhile, or another one (or the same mouse
     // plugged in again) may have been attached; the command belongs to the old connection only.
-    const bool written = WaitTransferGap()
+    const bool written = WaitTransferGap(serial)
         && hidDevice->writeFile(buffer.data(), reportLength) == static_cast<int>(reportLength);
     MarkTransfer();
     if (!written) {
@@ -429,12 +432,11 @@ bool TClassDevice::SendCommand(std::uint8_t command, std::uint16_t param, const 
     }
 
     const std::uint32_t start = GetTickCount();
-    const std::int32_t serial = serialAtStart;
     while (!IsTerminating() && connectionSerial == serial && IsOpen()
            && lastReplyCommand != command && GetTickCount() - start < kCommandAckTimeoutMs) {
         PumpEvents();
     }
-    result = serialAtStart == connectionSerial && lastReplyCommand == command;
+    result = serial == connectionSerial && lastReplyCommand == command;
     if (!result)
         qCDebug(lcDevice) << "command" << command << "not acknowledged";
     return finish(result);
@@ -471,6 +473,7 @@ bool TClassDevice::GetFeatureReport(std::uint8_t reportId, std::uint8_t* buffer,
                                     std::uint16_t length)
 {
     serialAtStart = connectionSerial;
+    const std::int32_t serial = connectionSerial;
     if (length == 0 || !TransferAllowed())
         return false;
 
@@ -478,7 +481,7 @@ bool TClassDevice::GetFeatureReport(std::uint8_t reportId, std::uint8_t* buffer,
     std::uint8_t* report = storage.data();
 
     bool ok = false;
-    if (WaitTransferGap()) {
+    if (WaitTransferGap(serial)) {
         ok = hidDevice->getFeature(report, length + 1u) && report[0] == reportId;
         if (ok && buffer)
             std::memcpy(buffer, report + 1, length);
@@ -492,6 +495,7 @@ bool TClassDevice::SetFeatureReport(std::uint8_t reportId, const std::uint8_t* d
                                     std::uint16_t length)
 {
     serialAtStart = connectionSerial;
+    const std::int32_t serial = connectionSerial;
     if (length == 0 || !data || !TransferAllowed())
         return false;
 
@@ -500,7 +504,7 @@ bool TClassDevice::SetFeatureReport(std::uint8_t reportId, const std::uint8_t* d
     std::memcpy(report + 1, data, length);
 
     bool ok = false;
-    if (WaitTransferGap())
+    if (WaitTransferGap(serial))
         ok = hidDevice->setFeature(report, length + 1u);
     MarkTransfer();
     serialAtStart = connectionSerial;

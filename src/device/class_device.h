@@ -182,9 +182,9 @@ public:
     int GetPageCaptionTextId(int index);
 
     // ---- HID transfers ----------------------------------------------------------------------------
-    // Pumps events until 2 ms have passed since the last transfer; true if the connection is the
-    // same one and still open.
-    bool WaitTransferGap();
+    // Pumps events until 2 ms have passed since the last transfer; true if the device is still
+    // open on connection `serial` (the one the transfer belongs to).
+    bool WaitTransferGap(std::int32_t serial);
     void MarkTransfer();
     // Output report [id, command, param lo, param hi, length, data...]; true when acknowledged
     // within 5000 ms.

@@ -302,6 +302,42 @@ TEST_F(DeviceFixture, CommandOfAnOldConnectionNeverReachesAMousePluggedInAgain)
     EXPECT_FALSE(device.transferBusy);
 }
 
+TEST_F(DeviceFixture, TransfersOfAnOldConnectionNeverReachAMouseReadAtItsAttach)
+{
+    // As above, but the new mouse's attach talks to it (as a real model reads its memory) before
+    // the waiting transfer of the old connection resumes.
+    enum class Op { Command, GetFeature, SetFeature };
+    for (Op op : {Op::Command, Op::GetFeature, Op::SetFeature}) {
+        SCOPED_TRACE(static_cast<int>(op));
+        TestDevice device(&host);
+        ScriptedHidDevice* first = plugMouse();
+        ASSERT_EQ(device.PollConnection(), 1);
+        ScriptedHidDevice* second = nullptr;
+        device.MarkTransfer();
+        later([&] {
+            first->pluggedIn = false;
+            EXPECT_EQ(device.PollConnection(), -1);
+            second = plugMouse();
+            EXPECT_EQ(device.PollConnection(), 1);
+            std::uint8_t reply[8] = {};
+            device.GetFeatureReport(0x20, reply, sizeof reply);
+        });
+        const std::uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        switch (op) {
+            case Op::Command: EXPECT_FALSE(device.SendCommand(0x07, 0, nullptr, 0)); break;
+            case Op::GetFeature: EXPECT_FALSE(device.GetFeatureReport(0x21, nullptr, 8)); break;
+            case Op::SetFeature: EXPECT_FALSE(device.SetFeatureReport(0x22, data, sizeof data)); break;
+        }
+        ASSERT_NE(second, nullptr);
+        // Only the attach's own read reached the new mouse.
+        ASSERT_EQ(second->transfers.size(), 1u);
+        EXPECT_EQ(second->transfers[0].bytes.at(0), 0x20);
+        EXPECT_FALSE(device.transferBusy);
+        second->pluggedIn = false;
+        device.PollConnection();
+    }
+}
+
 TEST_F(DeviceFixture, TransfersAreAtLeastTwoMillisecondsApart)
 {
     using Clock = std::chrono::steady_clock;
@@ -318,8 +354,7 @@ TEST_F(DeviceFixture, TransfersAreAtLeastTwoMillisecondsApart)
         }
         const Clock::time_point marked = Clock::now();
         device.MarkTransfer();
-        device.serialAtStart = device.connectionSerial;
-        EXPECT_TRUE(device.WaitTransferGap());
+        EXPECT_TRUE(device.WaitTransferGap(device.connectionSerial));
         EXPECT_GE(Clock::now() - marked, std::chrono::milliseconds(2)) << "round " << i;
     }
 }

@@ -173,3 +173,34 @@ TEST(FakeHid, MouseRestartAndUnplugFaultReachTheBus) {
     EXPECT_FALSE(hid.isPlugged(slot));
     EXPECT_EQ(changes.count(), 3);
 }
+
+TEST(FakeHid, MouseUnpluggedWhileItRestartsStaysOut) {
+    FakeHidController hid;
+    hid.setReenumerateDelay(20);
+    const int slot = hid.addMouse();
+    HidDevice* dev = checkOutAny(hid);
+    Bytes restart(qtxsim::kBootReportSize, 0);
+    restart[0] = qtxsim::kBootReport;
+    restart[1] = qtxsim::kBootRestart;
+    restart[2] = 0x32;
+    restart[134] = std::uint8_t(restart[0] + restart[1] + restart[2]);
+    ASSERT_TRUE(dev->setFeature(restart.data(), restart.size()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hid.isPlugged(slot); }, 2000));
+
+    // The cable is pulled while the mouse is off the bus: it does not come back by itself.
+    hid.unplug(slot);
+    QTest::qWait(100);
+    EXPECT_FALSE(hid.isPlugged(slot));
+
+    // Plugged in by hand during another restart, it comes back once, not twice.
+    hid.plug(slot);
+    hid.checkIn(dev);
+    dev = checkOutAny(hid);
+    ASSERT_TRUE(dev->setFeature(restart.data(), restart.size()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hid.isPlugged(slot); }, 2000));
+    hid.plug(slot);
+    const auto id = hid.device(slot)->enumerationId();
+    QTest::qWait(100);
+    ASSERT_TRUE(hid.isPlugged(slot));
+    EXPECT_EQ(hid.device(slot)->enumerationId(), id);
+}
