@@ -199,6 +199,8 @@ public:
     void JvShellHook1ShellMessage(int code, std::int64_t pid);
     // UM_SELECT_PROFILE.
     void SelectProfileMessage(std::uintptr_t wParam, std::intptr_t lParam);
+    // Runs the switches by program that wait, unless the mouse is being written already.
+    void RunPendingSelections();
     // Waits, pumping events, while the window is visible and the primary mouse button is held.
     void WaitForButtonRelease();
     // The profile manager's editing state (the block the dialog edits).
@@ -310,7 +312,8 @@ private:
     // The profile manager's editing state. The model's own name and program records are asked
     // for again when it is written back (a model may reload its profiles meanwhile).
     ProfileBindingBlock profileBinding{};
-    // UM_SELECT_PROFILE: one switch at a time, the others in the order they came.
+    // UM_SELECT_PROFILE: one switch at a time, the others in the order they came; none while
+    // Ok or Apply writes the mouse.
     bool selectingProfile = false;
     std::deque<std::uintptr_t> pendingSelections;
     std::unique_ptr<TextTyper> typer;  // made at the first text typed
