@@ -308,6 +308,9 @@ private:
     int busyDepth = 0;
     std::array<bool, kBusySavedFlags> busySavedEnabled{};
     bool shellHookWanted = false;
+    // Switched off, unremembered, by busy mode or an open editor: a device arriving meanwhile
+    // does not switch it on under them.
+    bool shellHookHeld = false;
     std::unique_ptr<WindowWatcher> watcher;
     // The profile manager's editing state. The model's own name and program records are asked
     // for again when it is written back (a model may reload its profiles meanwhile).

@@ -340,7 +340,9 @@ void TForm1::SetShellHookActive(bool active, bool remember)
 {
     if (remember)
         shellHookWanted = active;
-    const bool on = active && shellHookWanted;
+    else
+        shellHookHeld = !active;
+    const bool on = active && shellHookWanted && !shellHookHeld;
     if (watcher)
         watcher->SetActive(on);
 }

@@ -399,6 +399,14 @@ TEST_F(Profiles, SwitchingByProgramFollowsTheRememberedWish)
     EXPECT_FALSE(form->ShellHookActive());
     form->SetShellHookActive(true, true);
     EXPECT_TRUE(form->ShellHookActive());
+    // An editor switches it off; the mouse unplugged and plugged in again meanwhile does not
+    // switch it on under the editor, closing the editor does.
+    form->SetShellHookActive(false, false);
+    form->SetShellHookActive(false, true);
+    form->SetShellHookActive(true, true);
+    EXPECT_FALSE(form->ShellHookActive());
+    form->SetShellHookActive(true, false);
+    EXPECT_TRUE(form->ShellHookActive());
 }
 
 TEST_F(Profiles, ManagerNamesTakeTwentyCharactersAndEscOrRightClickRestore)
