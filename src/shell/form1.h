@@ -204,6 +204,8 @@ public:
     void JvShellHook1ShellMessage(int code, std::int64_t pid);
     // UM_SELECT_PROFILE.
     void SelectProfileMessage(std::uintptr_t wParam, std::intptr_t lParam);
+    // Runs the switches by program that wait, unless the mouse is being written already.
+    void RunPendingSelections();
     // Waits, pumping events, while the window is visible and the primary mouse button is held.
     void WaitForButtonRelease();
     // The profile manager's editing state (the block the dialog edits).
@@ -314,11 +316,15 @@ private:
     // The controls locked by the outermost lock and their own enabled flags.
     std::vector<std::pair<QPointer<QWidget>, bool>> busySaved;
     bool shellHookWanted = false;
+    // Switched off, unremembered, by busy mode or an open editor: a device arriving meanwhile
+    // does not switch it on under them.
+    bool shellHookHeld = false;
     std::unique_ptr<WindowWatcher> watcher;
     // The profile manager's editing state. The model's own name and program records are asked
     // for again when it is written back (a model may reload its profiles meanwhile).
     ProfileBindingBlock profileBinding{};
-    // UM_SELECT_PROFILE: one switch at a time, the others in the order they came.
+    // UM_SELECT_PROFILE: one switch at a time, the others in the order they came; none while
+    // Ok or Apply writes the mouse.
     bool selectingProfile = false;
     std::deque<std::uintptr_t> pendingSelections;
     std::unique_ptr<TextTyper> typer;  // made at the first text typed

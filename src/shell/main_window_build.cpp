@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -198,11 +199,17 @@ void TForm1::OnMainItemClick(TSkin*, TSkinButton* item)
         break;
     case kOk:
     case kApply:
-        for (int i = 0; i < host.deviceTable.Count(); ++i) {
-            if (TClassDevice* model = host.deviceTable.At(i))
-                model->ApplyChanges(true);
+        {
+            // A switch by program arriving while the mouse is written waits for the write's end.
+            const bool switching = std::exchange(selectingProfile, true);
+            for (int i = 0; i < host.deviceTable.Count(); ++i) {
+                if (TClassDevice* model = host.deviceTable.At(i))
+                    model->ApplyChanges(true);
+            }
+            SendTickCount(-1);
+            selectingProfile = switching;
+            RunPendingSelections();
         }
-        SendTickCount(-1);
         if (index == kOk)
             Close();
         break;

@@ -10,11 +10,13 @@
 #include "platform/ui/window_message.h"
 #include "platform/x11/window_watcher.h"
 #include "platform/x11/x11_session.h"
+#include "shell/button_menu.h"
 #include "shell/language_menu.h"
 #include "shell/popup_menus.h"
 #include "skin/skin.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMenu>
 #include <QFileInfo>
@@ -49,6 +51,14 @@ QString switchingOffNote(TextLanguage language)
     if (language == TextLanguage::German)
         return QStringLiteral("Ohne X11-Sitzung folgt das Profil keinem Programm.");
     return QStringLiteral("Without an X11 session, profiles do not follow programs.");
+}
+
+// An export whose file could not be written, in the languages that are offered.
+QString exportFailedNote(TextLanguage language, const QString& path)
+{
+    if (language == TextLanguage::German)
+        return QStringLiteral("Das Profil konnte nicht in \"%1\" gespeichert werden.").arg(path);
+    return QStringLiteral("The profile could not be saved to \"%1\".").arg(path);
 }
 
 }  // namespace
@@ -221,7 +231,15 @@ void TForm1::ExportProfile(int profile)
         return;
     if (host.deviceTable.Current() != model)
         return;  // the mouse went while the dialog was open
-    model->ImportExportProfile(false, profile, path.toStdU16String());
+    if (model->ImportExportProfile(false, profile, path.toStdU16String()))
+        return;
+    // A file that was not written is not left for the user to take as saved.
+    qCWarning(lcShell) << "profile export failed:" << path;
+    if (actions.showHint)
+        actions.showHint(QLatin1String(kMessageHintSkin),
+                         exportFailedNote(language->currentTable() ? language->currentTable()->language
+                                                                   : TextLanguage::English,
+                                          QDir::toNativeSeparators(path)));
 }
 
 void TForm1::ImportProfile(int profile)
@@ -290,9 +308,14 @@ void TForm1::SelectProfileMessage(std::uintptr_t wParam, std::intptr_t lParam)
     const int profile = int(wParam & 0xFF);
     if (lParam != host.appToken || model >= host.deviceTable.Count() || profile >= kProfiles)
         return;
-    // Applying waits for the mouse and pumps events meanwhile: a switch that arrives then waits
-    // its turn, so that switches reach the mouse whole and in the order they were posted.
+    // Applying waits for the mouse and pumps events meanwhile: a switch that arrives then, or
+    // during the main window's Ok or Apply, waits its turn, so that switches reach the mouse whole and in the order they were posted.
     pendingSelections.push_back(wParam);
+    RunPendingSelections();
+}
+
+void TForm1::RunPendingSelections()
+{
     if (selectingProfile)
         return;
     selectingProfile = true;
@@ -317,7 +340,9 @@ void TForm1::SetShellHookActive(bool active, bool remember)
 {
     if (remember)
         shellHookWanted = active;
-    const bool on = active && shellHookWanted;
+    else
+        shellHookHeld = !active;
+    const bool on = active && shellHookWanted && !shellHookHeld;
     if (watcher)
         watcher->SetActive(on);
 }

@@ -105,6 +105,8 @@ TEST(K27Profiles, TextBuffersReachTheFilesAndTravelWithExportAndImport)
     EXPECT_EQ(std::u16string(k27.GetProfileName(3, &program)), u"Work");
     EXPECT_EQ(std::u16string(program), u"/usr/bin/gimp");
     EXPECT_EQ(std::u16string(k27.GetLaunchRecord(11, nullptr, 3)), u"/usr/bin/xterm");
+    // An export that cannot be written (no such folder) says so.
+    EXPECT_FALSE(k27.ImportExportProfile(false, 0, rig.host.configFolder + u"missing/export.QTX-K27"));
 
     // A damaged import changes nothing.
     QFile damaged(QString::fromStdU16String(rig.host.configFolder + u"damaged.QTX-K27"));

@@ -24,7 +24,10 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
 #include <set>
+#include <utility>
 
 #include <unistd.h>
 
@@ -47,10 +50,18 @@ public:
 
     int GetLightSyncZones() override { return zones; }
     void SetLightSync(const LightSyncRecord* data, int a, int b) override { lightSync.push_back({data != nullptr, a, b}); }
+    std::function<void()> whileApplying;  // runs inside each ApplyChanges, as a wait for the mouse would
+    int applying = 0, deepestApply = 0;
+    std::vector<int> appliedProfiles;  // editedProfile at the end of each ApplyChanges
     void ApplyChanges(bool makeActive) override
     {
+        deepestApply = std::max(deepestApply, ++applying);
         TClassDevice::ApplyChanges(makeActive);
+        if (whileApplying)
+            whileApplying();
         applies.push_back(makeActive);
+        appliedProfiles.push_back(editedProfile);
+        --applying;
     }
     char16_t* GetProfileName(int profile, char16_t** programPath) override
     {
@@ -218,6 +229,17 @@ TEST_F(Profiles, ExportProposesTheNameAndImportGivesTheSameRecord)
     ASSERT_TRUE(ReadProfileFile(again.toStdString(), second));
     EXPECT_TRUE(SameBytes(first, second));
 
+    // A file that cannot be written is reported, not taken for saved.
+    std::vector<QString> hints;
+    form->actions.showHint = [&](const QString&, const QString& message) { hints.push_back(message); };
+    answer = config.path() + QStringLiteral("/missing/Work.QTX-K27");
+    form->ExportProfile(3);
+    ASSERT_EQ(hints.size(), 1u);
+    EXPECT_TRUE(hints[0].contains(answer)) << hints[0].toStdString();
+    answer = again;
+    form->ExportProfile(3);
+    EXPECT_EQ(hints.size(), 1u);
+
     // The program's own profile files, by any name: nothing happens.
     const QString own = config.path() + QStringLiteral("/Default1.QTX-K27");
     const QString ownOtherWay = config.path() + QStringLiteral("/../") + QFileInfo(config.path()).fileName()
@@ -338,6 +360,27 @@ TEST_F(Profiles, AWindowOfABoundProgramPostsItsProfilesInOrder)
     child.waitForFinished();
 }
 
+TEST_F(Profiles, ASwitchByProgramDuringApplyWaitsForItsEnd)
+{
+    SyncModel* model = startWithSyncModel();
+    model->editedProfile = 0;
+    // The mouse is written by Apply and a program's window comes meanwhile: the switch is not run
+    // inside Apply's wait (it would write profile 4 into the middle of profile 1's write).
+    bool posted = false;
+    model->whileApplying = [&] {
+        if (!std::exchange(posted, true))
+            PostWindowMessage(form.get(), UM_SELECT_PROFILE, 3, host.appToken);
+        settle();
+    };
+    form->OnMainItemClick(form->MainSkin(), item("Apply"));
+    settle();
+    EXPECT_EQ(model->deepestApply, 1);
+    EXPECT_EQ(model->applies, (std::vector<bool>{true, false}));
+    EXPECT_EQ(model->appliedProfiles, (std::vector<int>{0, 3}));
+    EXPECT_EQ(model->switchedProfile, 0);
+    EXPECT_EQ(caption("Profile Select"), QStringLiteral("PROFILE4"));
+}
+
 TEST_F(Profiles, SwitchingByProgramFollowsTheRememberedWish)
 {
     startWithSyncModel();
@@ -355,6 +398,14 @@ TEST_F(Profiles, SwitchingByProgramFollowsTheRememberedWish)
     form->SetShellHookActive(true, false);
     EXPECT_FALSE(form->ShellHookActive());
     form->SetShellHookActive(true, true);
+    EXPECT_TRUE(form->ShellHookActive());
+    // An editor switches it off; the mouse unplugged and plugged in again meanwhile does not
+    // switch it on under the editor, closing the editor does.
+    form->SetShellHookActive(false, false);
+    form->SetShellHookActive(false, true);
+    form->SetShellHookActive(true, true);
+    EXPECT_FALSE(form->ShellHookActive());
+    form->SetShellHookActive(true, false);
     EXPECT_TRUE(form->ShellHookActive());
 }
 

@@ -7,9 +7,12 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
 
 #include <unistd.h>
 
@@ -79,4 +82,39 @@ TEST(WindowWatcher, WithoutADisplayItIsOff)
     watcher.SetActive(true);
     EXPECT_FALSE(watcher.IsActive());
     EXPECT_EQ(watcher.ProcessOfWindow(1), 0);
+}
+
+TEST(WindowWatcher, AFloodOfWindowsLeavesTheProgramResponsive)
+{
+    WindowWatcher watcher;
+    ASSERT_TRUE(watcher.IsAvailable());
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    // Every window reported brings two more, as a program opening windows without end would.
+    constexpr int kLimit = 4000;
+    int created = 0;
+    const auto createOne = [&] {
+        const xcb_window_t w = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_destroy_window(c, w);
+        xcb_flush(c);
+        ++created;
+    };
+    int createdWhenTimerRan = -1;
+    QObject::connect(&watcher, &WindowWatcher::windowCreated, &watcher, [&](std::uint32_t, std::int64_t) {
+        // Once the flood runs, other work of the program is due.
+        if (created == 1)
+            QTimer::singleShot(0, &watcher, [&] { createdWhenTimerRan = created; });
+        for (int i = 0; i < 2 && created < kLimit; ++i)
+            createOne();
+    });
+    watcher.SetActive(true);
+    createOne();
+    // The other work of the program goes on while the flood lasts.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return createdWhenTimerRan >= 0; }, 10000));
+    EXPECT_LT(createdWhenTimerRan, kLimit);
+    watcher.SetActive(false);
+    xcb_disconnect(c);
 }

@@ -183,8 +183,7 @@ bool TClassDeviceQTXK27::ImportExportProfile(bool import, int profile, const std
         return true;
     }
     CommitTextMirrors();
-    profiles.ExportProfile(profile, std::filesystem::path(path));
-    return true;
+    return profiles.ExportProfile(profile, std::filesystem::path(path));
 }
 
 void TClassDeviceQTXK27::DeleteStoredSettings()

@@ -22,6 +22,9 @@ namespace {
 // Windows waiting for their _NET_WM_PID; bounded so that a flood of windows that never set it
 // cannot grow the set without end.
 constexpr std::size_t kMaxPending = 256;
+// Events handled at a time: each new window costs a round trip to the server, during which more
+// events may come; a program that opens windows without end must not hold the event loop.
+constexpr int kEventsPerRound = 64;
 
 template <typename Reply>
 struct Freed {
@@ -175,6 +178,7 @@ void WindowWatcher::readEvents()
 {
     if (!x->c)
         return;
+    int handled = 0;
     while (xcb_generic_event_t* event = xcb_poll_for_event(x->c)) {
         const std::uint8_t type = event->response_type & 0x7F;
         if (active && type == XCB_CREATE_NOTIFY) {
@@ -193,6 +197,11 @@ void WindowWatcher::readEvents()
             propertyChanged(e->window, e->atom);
         }
         std::free(event);
+        // The rest in a later round: events already read from the socket wake no notifier.
+        if (++handled == kEventsPerRound) {
+            QMetaObject::invokeMethod(this, &WindowWatcher::readEvents, Qt::QueuedConnection);
+            break;
+        }
     }
     if (xcb_connection_has_error(x->c)) {
         qCWarning(lcWatcher) << "the X connection broke: switching profiles by program is off";
