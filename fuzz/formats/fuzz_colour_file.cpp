@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& line : colours.lines)
         text += line + "\r\n";
     const CustomColours again = CustomColoursFromText(text);
-    if (again.slots != colours.slots)
+    if (again.slotColours != colours.slotColours)
         std::abort();
     return 0;
 }

@@ -37,7 +37,10 @@ void TForm1::SetBusy(bool busy)
     // 5. Controls in creation order; the first kBusySavedFlags keep their own enabled flag. The
     // flags are kept per control, not per position: controls created or destroyed while locked
     // must not take another control's flag. A control created while locked keeps its own state.
-    const QList<QWidget*> controls = findChildren<QWidget*>();
+    // Popup menus are not controls: they are closed while locked, and disabling one would leave
+    // its keyboard state changed when it opens next (the tray menu is locked above).
+    QList<QWidget*> controls = findChildren<QWidget*>();
+    controls.removeIf([](QWidget* w) { return qobject_cast<QMenu*>(w) != nullptr; });
     if (busy) {
         busySaved.clear();
         for (qsizetype i = 0; i < controls.size(); ++i) {
