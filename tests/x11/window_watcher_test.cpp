@@ -98,20 +98,34 @@ TEST(WindowWatcher, AFloodOfWindowsLeavesTheProgramResponsive)
         const xcb_window_t w = xcb_generate_id(c);
         xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           XCB_COPY_FROM_PARENT, 0, nullptr);
-        xcb_destroy_window(c, w);
+        // Kept until the connection closes: a window already gone when the watcher asks for its
+        // process is not reported, and the flood would stop before it starts.
         xcb_flush(c);
         ++created;
     };
     int createdWhenTimerRan = -1;
+    bool flooding = false;
     QObject::connect(&watcher, &WindowWatcher::windowCreated, &watcher, [&](std::uint32_t, std::int64_t) {
         // Once the flood runs, other work of the program is due.
-        if (created == 1)
+        if (!flooding) {
+            flooding = true;
             QTimer::singleShot(0, &watcher, [&] { createdWhenTimerRan = created; });
+        }
         for (int i = 0; i < 2 && created < kLimit; ++i)
             createOne();
     });
     watcher.SetActive(true);
+    // The watcher's wish to hear of new windows may reach the server after a first window:
+    // start the flood again until it runs.
+    QTimer starter;
+    QObject::connect(&starter, &QTimer::timeout, &watcher, [&] {
+        if (flooding)
+            starter.stop();
+        else
+            createOne();
+    });
     createOne();
+    starter.start(100);
     // The other work of the program goes on while the flood lasts.
     EXPECT_TRUE(QTest::qWaitFor([&] { return createdWhenTimerRan >= 0; }, 10000));
     EXPECT_LT(createdWhenTimerRan, kLimit);
