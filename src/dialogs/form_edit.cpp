@@ -137,18 +137,7 @@ void TFormEdit::placeBox(CenterEdit* box, const QString& itemName, bool focus)
     skin_->SetCaptionStyle(itemName, QString(), -1, kBoxSize, kBoxText, 0);
     skin_->SetBackColor(itemName, kBoxBack, false);
     box->setColours(kBoxText, kBoxBack);
-    if (services_.controls) {
-        services_.controls->PlaceControlOnItem(skin_, itemName, box, focus, kColorNone, kColorNone);
-        return;
-    }
-    // Without the main window's controls: the item's rectangle on the window.
-    skin_->SetVisible(itemName, false);
-    const QPoint origin = skin_->image() ? skin_->image()->pos() : QPoint();
-    box->setGeometry(item->main.rect().toQRect().translated(origin));
-    box->show();
-    box->raise();
-    if (focus)
-        box->setFocus(Qt::OtherFocusReason);
+    PlaceBoxOnItem(services_.controls, skin_, itemName, box, focus);
 }
 
 void TFormEdit::destroySkin()

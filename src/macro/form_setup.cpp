@@ -422,17 +422,7 @@ void TFormSetup::placeBox(CenterEdit* box, const QString& itemName, bool focus)
     skin_->SetCaptionStyle(itemName, QString(), kCentred, kBoxSize, kBoxText, 0);
     skin_->SetBackColor(itemName, kBoxBack, false);
     box->setColours(kBoxText, kBoxBack);
-    if (services_.controls) {
-        services_.controls->PlaceControlOnItem(skin_, itemName, box, focus, kColorNone, kColorNone);
-        return;
-    }
-    skin_->SetVisible(itemName, false);
-    const QPoint origin = skin_->image() ? skin_->image()->pos() : QPoint();
-    box->setGeometry(item->main.rect().toQRect().translated(origin));
-    box->show();
-    box->raise();
-    if (focus)
-        box->setFocus(Qt::OtherFocusReason);
+    PlaceBoxOnItem(services_.controls, skin_, itemName, box, focus);
 }
 
 void TFormSetup::boxLimits(CenterEdit* box, int& low, int& high) const

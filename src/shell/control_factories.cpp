@@ -385,3 +385,23 @@ bool ControlFactories::ChooseColour(std::uint32_t& colour, int value, std::uint8
         *extra = record.extraSlotChosen;
     return true;
 }
+
+void PlaceBoxOnItem(ControlFactories* controls, TSkin* skin, const QString& itemName, QWidget* box, bool focus)
+{
+    TSkinButton* item = skin ? skin->FindItem(itemName) : nullptr;
+    if (!item) {
+        box->hide();
+        return;
+    }
+    if (controls) {
+        controls->PlaceControlOnItem(skin, itemName, box, focus, kColorNone, kColorNone);
+        return;
+    }
+    skin->SetVisible(itemName, false);
+    const QPoint origin = skin->image() ? skin->image()->pos() : QPoint();
+    box->setGeometry(item->main.rect().toQRect().translated(origin));
+    box->show();
+    box->raise();
+    if (focus)
+        box->setFocus(Qt::OtherFocusReason);
+}

@@ -134,3 +134,8 @@ private:
 // The value a colour number box shows for its text: not a number or below 0 gives "0", 256 or
 // more gives "255", anything else stays. Returns the text unchanged when it is fine.
 QString CorrectColourText(const QString& text);
+
+// Lays a box over a skin item: through the main window's control tables when there are any,
+// otherwise straight on the item's rectangle of the skin's window (the item is hidden). An
+// unknown item hides the box.
+void PlaceBoxOnItem(ControlFactories* controls, TSkin* skin, const QString& itemName, QWidget* box, bool focus);
