@@ -241,6 +241,46 @@ TEST_F(SkinScrollBarTest, HotAndPressedPartsUseTheirPictures)
     DetachSkinScrollBars(w.list);
 }
 
+// A list that is wider than its box shows the horizontal bar too, with its own pictures.
+TEST_F(SkinScrollBarTest, HorizontalBarScrollsSideways)
+{
+    ListWindow w(30);
+    w.list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    w.list->setUniformItemSizes(false);
+    w.list->item(3)->setSizeHint(QSize(900, 20));
+    QApplication::processEvents();
+    auto* bar = qobject_cast<SkinScrollBar*>(w.list->horizontalScrollBar());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->orientation(), Qt::Horizontal);
+    const auto part = [&](int p) { return bar->partRects()[p]; };
+    EXPECT_EQ(part(SkinScrollBar::kFirstArrow).left(), 0);
+    EXPECT_EQ(part(SkinScrollBar::kLastArrow).right(), bar->width() - 1);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, part(SkinScrollBar::kLastArrow).center());
+    EXPECT_EQ(bar->value(), bar->singleStep());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, part(SkinScrollBar::kTrackAfter).center());
+    EXPECT_EQ(bar->value(), bar->singleStep() + bar->pageStep());
+    const QPoint grip = part(SkinScrollBar::kThumb).center();
+    QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(bar, QPoint(-100, grip.y()));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(-100, grip.y()));
+    EXPECT_EQ(bar->value(), 0);
+    // The arrows come from the horizontal columns 4 and 5.
+    const QImage bitmap(generatedBitmap());
+    const QImage drawn = bar->grab().toImage();
+    for (const auto& [p, column] : {std::pair{SkinScrollBar::kFirstArrow, 4}, std::pair{SkinScrollBar::kLastArrow, 5}}) {
+        const QRect r = part(p);
+        const QImage cell = bitmap.copy(column * 18, 0, 18, 18).scaled(r.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage shown = drawn.copy(r);
+        int differing = 0;
+        for (int y = 0; y < r.height(); ++y)
+            for (int x = 0; x < r.width(); ++x)
+                differing += qGray(cell.pixel(x, y)) / 16 != qGray(shown.pixel(x, y)) / 16;
+        EXPECT_LT(differing, r.width() * r.height() / 10) << "arrow " << p;
+    }
+    DetachSkinScrollBars(w.list);
+}
+
 // Without a usable bitmap the list keeps its plain bars; one that fits is used whatever the
 // case of its extension.
 TEST_F(SkinScrollBarTest, BitmapRules)
