@@ -98,6 +98,11 @@ TEST(MacroScrollBarsOnX11, PointerScrollsTheEventListOnItsSkinnedBar)
         EXPECT_EQ(top(), 3 + page);
         ASSERT_TRUE(xdotool(moveTo(at(SkinScrollBar::kFirstArrow)) + QStringList{QStringLiteral("click"), QStringLiteral("1")}));
         EXPECT_EQ(top(), 2 + page);
+        // The wheel over the bar: three rows a notch.
+        ASSERT_TRUE(xdotool(moveTo(at(SkinScrollBar::kTrackAfter)) + QStringList{QStringLiteral("click"), QStringLiteral("5")}));
+        EXPECT_EQ(top(), 5 + page);
+        ASSERT_TRUE(xdotool(QStringList{QStringLiteral("click"), QStringLiteral("4")}));
+        EXPECT_EQ(top(), 2 + page);
 
         // The down arrow held for half a second scrolls on by itself, and stops on release.
         const int before = top();

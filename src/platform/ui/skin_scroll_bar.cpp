@@ -386,6 +386,11 @@ void SkinScrollBar::mouseInput(Input input, QPoint point, bool buttonDown)
 {
     const int oldState = state_;
     if (input == Input::Leave) {
+        // The bar holds the mouse while a button is down, so this ends a click only when the
+        // window system took the mouse away; the list lets go of the thumb then.
+        repeat_.stop();
+        if (isSliderDown())
+            setSliderDown(false);
         hovered_ = pressed_ = kNoPart;
         state_ = kNormal;
     } else {
