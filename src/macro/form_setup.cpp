@@ -3,6 +3,7 @@
 #include "formats/macro/describe_action.h"
 #include "formats/menu/function_catalogue.h"
 #include "platform/ui/center_edit.h"
+#include "platform/ui/skin_scroll_bar.h"
 #include "platform/x11/key_scan_codes.h"
 #include "shell/control_factories.h"
 #include "shell/popup_menus.h"
@@ -157,6 +158,7 @@ TFormSetup::TFormSetup(std::filesystem::path libraryFile, QWidget* parent)
         list->hide();
         list->setContextMenuPolicy(Qt::NoContextMenu);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        AttachSkinScrollBars(list);
     }
     connect(TntListBoxMacro, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         if (!recording_)

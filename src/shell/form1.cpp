@@ -3,6 +3,7 @@
 #include "device/class_device.h"
 #include "device/device_host.h"
 #include "platform/hid/hid_controller.h"
+#include "platform/ui/skin_scroll_bar.h"
 #include "platform/x11/text_typer.h"
 #include "shell/button_menu.h"
 #include "platform/x11/window_watcher.h"
@@ -45,9 +46,9 @@ TForm1::TForm1(DeviceHost& host, StartUpState& state, TForm1Lifecycle* lifecycle
     trayCheckUpdate->setEnabled(false);
     // 3./4. No run-time controls exist yet; no message filter to open on this platform.
     // 5. Folders: computed by the application before the window is made (device host).
-    // 6. Language menu and the popup menus' look; 7. the scroll-bar bitmap comes with the list
-    // boxes' code.
+    // 6. Language menu and the popup menus' look; 7. the list boxes' scroll-bar bitmap.
     setUpLanguage();
+    SetScrollBarBitmap(QString::fromStdU16String(host.skinsFolder) + QStringLiteral("ScrollBar.bmp"));
     controls = std::make_unique<ControlFactories>(this);
     setUpButtonMenu();
     createWindowWatcher();

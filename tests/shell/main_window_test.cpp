@@ -5,10 +5,12 @@
 #include "test_device.h"
 
 #include "platform/files/ini_file.h"
+#include "platform/ui/skin_scroll_bar.h"
 #include "shell/popup_menus.h"
 #include "shell/status_text.h"
 
 #include <QAction>
+#include <QListWidget>
 #include <QMenu>
 #include <QUrl>
 
@@ -453,4 +455,15 @@ TEST_F(MainWindow, NoTickTimerForTheK27)
     settle();
     ASSERT_TRUE(form->isVisible());
     EXPECT_EQ(form->TickTimerInterval(), 0);
+}
+
+// The main window names the skin's scroll-bar bitmap, so the list boxes of later windows get bars
+// drawn from it.
+TEST_F(MainWindow, ListBoxesTakeTheScrollBarBitmapOfTheSkinsFolder)
+{
+    SetScrollBarBitmap(QString());
+    start();
+    QListWidget list;
+    EXPECT_TRUE(AttachSkinScrollBars(&list));
+    DetachSkinScrollBars(&list);
 }
