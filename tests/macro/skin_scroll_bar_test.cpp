@@ -263,6 +263,35 @@ TEST_F(SkinScrollBarTest, LostClickStopsRepeatingAndLetsGoOfTheThumb)
     }
 }
 
+// A list, or its whole window, destroyed in the middle of a held click takes its bars and their
+// repeat timer along; the click's release then reaches nothing.
+TEST_F(SkinScrollBarTest, ListDestroyedWhileHeld)
+{
+    QWidget elsewhere;
+    elsewhere.setGeometry(400, 10, 50, 50);
+    elsewhere.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
+    for (bool wholeWindow : {false, true}) {
+        for (int part : {SkinScrollBar::kLastArrow, SkinScrollBar::kThumb}) {
+            SCOPED_TRACE(std::string(wholeWindow ? "window" : "list") + (part == SkinScrollBar::kThumb ? ", thumb" : ", arrow"));
+            auto w = std::make_unique<ListWindow>();
+            QPointer<SkinScrollBar> bar = w->bar();
+            ASSERT_FALSE(bar.isNull());
+            QTest::mousePress(bar, Qt::LeftButton, {}, w->centre(part));
+            QTest::mouseMove(bar, w->centre(part) + QPoint(0, 20));
+            if (wholeWindow)
+                w.reset();
+            else
+                delete w->list;
+            EXPECT_TRUE(bar.isNull());
+            EXPECT_EQ(SkinScrollBarListCount(), 0);
+            QTest::qWait(3 * SkinScrollBar::kRepeatMs);
+            QTest::mouseRelease(w ? &w->window : &elsewhere, Qt::LeftButton, {}, QPoint(5, 5));
+            w.reset();
+        }
+    }
+}
+
 // The picture of each part comes from its column; the part under the pointer shows its state's row.
 TEST_F(SkinScrollBarTest, HotAndPressedPartsUseTheirPictures)
 {
