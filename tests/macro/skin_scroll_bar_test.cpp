@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -197,6 +199,97 @@ TEST_F(SkinScrollBarTest, ThumbFollowsKeyboardScrollingInTheList)
     EXPECT_LT(thumb().top(), afterPages);
     EXPECT_EQ(bar->value(), w.top());
     DetachSkinScrollBars(w.list);
+}
+
+// However a held click is lost (the window hidden, the list disabled, the mouse taken away by
+// another window, the button let go where the bar does not see it), the repetition stops, the
+// thumb is let go, and the list stays where it is.
+TEST_F(SkinScrollBarTest, LostClickStopsRepeatingAndLetsGoOfTheThumb)
+{
+    QWidget elsewhere;
+    elsewhere.setGeometry(400, 10, 50, 50);
+    elsewhere.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
+    const struct {
+        const char* way;
+        std::function<void(ListWindow&)> lose;
+        std::function<void(ListWindow&)> undo;
+    } ways[] = {
+        {"window hidden", [](ListWindow& w) { w.window.hide(); },
+         [](ListWindow& w) { w.window.show(); }},
+        {"list disabled", [](ListWindow& w) { w.list->setEnabled(false); },
+         [](ListWindow& w) { w.list->setEnabled(true); }},
+        {"mouse taken away", [](ListWindow& w) {
+             QEvent leave(QEvent::Leave);
+             QApplication::sendEvent(w.bar(), &leave);
+         }, nullptr},
+        {"released elsewhere", [&](ListWindow&) { QTest::mouseRelease(&elsewhere, Qt::LeftButton, {}, QPoint(5, 5)); },
+         nullptr},
+    };
+    for (const auto& way : ways) {
+        for (int part : {SkinScrollBar::kLastArrow, SkinScrollBar::kThumb}) {
+            SCOPED_TRACE(std::string(way.way) + (part == SkinScrollBar::kThumb ? ", thumb" : ", arrow"));
+            ListWindow w;
+            SkinScrollBar* bar = w.bar();
+            ASSERT_NE(bar, nullptr);
+            bar->setValue(20);
+            const QPoint at = w.centre(part);
+            QTest::mousePress(bar, Qt::LeftButton, {}, at);
+            if (part == SkinScrollBar::kThumb) {
+                QTest::mouseMove(bar, at + QPoint(0, 30));
+                ASSERT_TRUE(bar->isSliderDown());
+            } else {
+                ASSERT_TRUE(bar->repeating());
+            }
+            way.lose(w);
+            const int kept = bar->value();
+            QTest::qWait(5 * SkinScrollBar::kRepeatMs);
+            if (way.undo)
+                way.undo(w);
+            EXPECT_FALSE(bar->repeating());
+            EXPECT_EQ(bar->value(), kept);
+            if (std::string(way.way) != "released elsewhere") {
+                // The click is over: moving on with the button still down scrolls nothing.
+                EXPECT_FALSE(bar->isSliderDown());
+                EXPECT_EQ(bar->pressedPart(), SkinScrollBar::kNoPart);
+                QTest::mouseMove(bar, w.centre(SkinScrollBar::kTrackAfter));
+                QTest::mouseMove(bar, w.centre(SkinScrollBar::kTrackAfter) + QPoint(0, 20));
+                EXPECT_EQ(bar->value(), kept);
+                EXPECT_EQ(bar->pressedPart(), SkinScrollBar::kNoPart);
+            }
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, w.centre(SkinScrollBar::kTrackAfter));
+            DetachSkinScrollBars(w.list);
+        }
+    }
+}
+
+// A list, or its whole window, destroyed in the middle of a held click takes its bars and their
+// repeat timer along; the click's release then reaches nothing.
+TEST_F(SkinScrollBarTest, ListDestroyedWhileHeld)
+{
+    QWidget elsewhere;
+    elsewhere.setGeometry(400, 10, 50, 50);
+    elsewhere.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
+    for (bool wholeWindow : {false, true}) {
+        for (int part : {SkinScrollBar::kLastArrow, SkinScrollBar::kThumb}) {
+            SCOPED_TRACE(std::string(wholeWindow ? "window" : "list") + (part == SkinScrollBar::kThumb ? ", thumb" : ", arrow"));
+            auto w = std::make_unique<ListWindow>();
+            QPointer<SkinScrollBar> bar = w->bar();
+            ASSERT_FALSE(bar.isNull());
+            QTest::mousePress(bar, Qt::LeftButton, {}, w->centre(part));
+            QTest::mouseMove(bar, w->centre(part) + QPoint(0, 20));
+            if (wholeWindow)
+                w.reset();
+            else
+                delete w->list;
+            EXPECT_TRUE(bar.isNull());
+            EXPECT_EQ(SkinScrollBarListCount(), 0);
+            QTest::qWait(3 * SkinScrollBar::kRepeatMs);
+            QTest::mouseRelease(w ? &w->window : &elsewhere, Qt::LeftButton, {}, QPoint(5, 5));
+            w.reset();
+        }
+    }
 }
 
 // The picture of each part comes from its column; the part under the pointer shows its state's row.
