@@ -8,7 +8,7 @@
 #include "formats/k27/settings_block.h"
 #include "formats/macro/macro_library.h"
 
-#include "shortcut_client.h"
+#include "other_x_client.h"
 
 #include <cstring>
 
@@ -83,8 +83,9 @@ TEST(MacroEndToEnd, RecordedMacroReachesTheMouseAndTheLibrary)
     run.screenshot(QStringLiteral("1-new-macro"));
 
     // Another client has A and B as shortcut keys while the keys are recorded.
-    ShortcutClient shortcuts({"a", "b"});
+    OtherXClient shortcuts;
     ASSERT_TRUE(shortcuts.connected());
+    shortcuts.grabKeys({"a", "b"});
     click(kStart);
     ASSERT_GT(run.waitForLog(QStringLiteral("recording started, keys from the hook: true keyboard grabbed: true"), mark),
               0)
