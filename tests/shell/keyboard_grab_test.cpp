@@ -9,6 +9,7 @@
 #include "macro/form_setup.h"
 #include "other_x_client.h"
 #include "platform/ui/center_edit.h"
+#include "platform/x11/keyboard_recorder.h"
 
 #include <QProcess>
 
@@ -61,7 +62,8 @@ void xdotoolKey(const char* key)
     p.waitForFinished(5000);
 }
 
-class KeyboardGrab : public ShellFixture, public testing::WithParamInterface<WayOut> {
+// The main window with a mouse, and the macro window wired to it as the program wires them.
+class MacroWindowOnX : public ShellFixture {
 protected:
     void SetUp() override
     {
@@ -181,11 +183,28 @@ protected:
         }
     }
 
+    // Opens the window in mode on record and runs act once it is shown and active.
+    int open(int mode, MacroRecord& record, const std::function<void()>& act)
+    {
+        QObject::connect(
+            setup.get(), &TFormSetup::windowShown, setup.get(),
+            [&] {
+                EXPECT_TRUE(QTest::qWaitForWindowActive(setup.get(), 3000));
+                act();
+                if (setup->isRunning())
+                    setup->close();
+            },
+            Qt::SingleShotConnection);
+        return setup->OpenMacroWindow(QString::fromLatin1(skinOf(mode)), mode, record);
+    }
+
     int mouse = -1;
     OtherXClient other;
     std::unique_ptr<TFormSetup> setup;
     QStringList messages;
 };
+
+class KeyboardGrab : public MacroWindowOnX, public testing::WithParamInterface<WayOut> {};
 
 }  // namespace
 
@@ -197,8 +216,7 @@ TEST_P(KeyboardGrab, EachWayOutGivesTheKeyboardBack)
     if (row.mode == kModeMacroManager)
         record.setName(u"Grab");
     bool released = false, reactivated = false;
-    QObject::connect(setup.get(), &TFormSetup::windowShown, setup.get(), [&] {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(setup.get(), 3000));
+    open(row.mode, record, [&] {
         std::vector<std::uint32_t> before = other.clients();
         if (row.mode == kModeMacroManager) {
             EXPECT_FALSE(grabbed()) << "held before the recording starts";
@@ -219,10 +237,7 @@ TEST_P(KeyboardGrab, EachWayOutGivesTheKeyboardBack)
             setup->activateWindow();
             reactivated = QTest::qWaitFor([&] { return grabbed(); }, 3000);
         }
-        if (setup->isRunning())
-            setup->close();
     });
-    setup->OpenMacroWindow(QString::fromLatin1(skinOf(row.mode)), row.mode, record);
     EXPECT_TRUE(released) << row.name;
     EXPECT_FALSE(grabbed()) << "held after the window closed";
     if (row.way == Way::Deactivated)
@@ -232,3 +247,32 @@ TEST_P(KeyboardGrab, EachWayOutGivesTheKeyboardBack)
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, KeyboardGrab, testing::ValuesIn(kWaysOut),
                          [](const testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
+
+// On an X server without the RECORD extension (a run of its own, see CMakeLists.txt): the
+// recording does not start and the window says why.
+using WithoutRecord = MacroWindowOnX;
+
+TEST_F(WithoutRecord, RecordingSaysWhyItCannotStart)
+{
+    if (KeyboardRecorder::IsAvailable())
+        GTEST_SKIP() << "the X server offers RECORD";
+    MacroRecord macro{};
+    macro.action.kindFlags = 8;
+    macro.setName(u"Grab");
+    open(kModeMacroManager, macro, [&] {
+        click("BUTTON_Start_Record");
+        EXPECT_FALSE(setup->isRecording());
+        EXPECT_FALSE(grabbed());
+    });
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("RECORD"))) << messages[0].toStdString();
+
+    // The key box reads the keys it gets itself: nothing to grab for. (An Xvfb without RECORD
+    // has no XTEST either, so no key can be typed here.)
+    MacroRecord shortcut{};
+    shortcut.action.kindFlags = 3;
+    open(kModeKeyCombination, shortcut, [&] {
+        ASSERT_TRUE(setup->TntCenterEditKeyboard->hasFocus());
+        EXPECT_FALSE(grabbed());
+    });
+}
