@@ -233,8 +233,9 @@ TEST_P(KeyboardGrab, EachWayOutGivesTheKeyboardBack)
         if (row.way == Way::HookBroken)
             EXPECT_TRUE(QTest::qWaitFor([&] { return !setup->isRecording(); }, 3000)) << "the recording goes on";
         if (row.way == Way::Deactivated && released) {
-            // Back in the window, the recorder takes the keys again.
-            setup->activateWindow();
+            // Back in the window (the window manager gives it the focus), the recorder takes the
+            // keys again.
+            other.giveFocus(setup->winId());
             reactivated = QTest::qWaitFor([&] { return grabbed(); }, 3000);
         }
     });

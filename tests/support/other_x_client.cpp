@@ -56,7 +56,12 @@ void OtherXClient::takeFocus()
             XWindowEvent(display, window, StructureNotifyMask, &event);
         while (event.type != MapNotify);
     }
-    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    giveFocus(window);
+}
+
+void OtherXClient::giveFocus(unsigned long target)
+{
+    XSetInputFocus(display, target, RevertToPointerRoot, CurrentTime);
     XSync(display, False);
 }
 

@@ -26,6 +26,8 @@ public:
     // Maps a window of this client and gives it the input focus, as a window manager does when
     // the user clicks another program's window.
     void takeFocus();
+    // Gives the input focus to window (of any client), as a window manager does on a click.
+    void giveFocus(unsigned long window);
     // The resource bases of the server's clients (X-Resource extension).
     std::vector<std::uint32_t> clients();
     // Ends the clients with these resource bases, as `xkill` does.
