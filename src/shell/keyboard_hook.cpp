@@ -4,15 +4,10 @@
 // other windows is the receiver's keyboard grab: a record cannot swallow a key.
 #include "shell/form1.h"
 
+#include "formats/macro/key_codes.h"
 #include "platform/x11/key_scan_codes.h"
 #include "platform/x11/keyboard_recorder.h"
 #include "platform/x11/x11_session.h"
-
-namespace {
-
-constexpr std::uint32_t kHookFlagRelease = 0x80;
-
-}  // namespace
 
 bool TForm1::SetKeyboardHook(bool on)
 {
