@@ -46,7 +46,7 @@ bool TFormSetup::hookForRecording()
     wishHook(false);
     QString notice = KeyboardRecordNotice();
     if (notice.isEmpty())
-        notice = QStringLiteral("The keyboard cannot be recorded: the X server refused the record");
+        notice = QStringLiteral("Macro recording is off: the X server refused to record the keyboard");
     qCInfo(lcSetup) << "recording refused:" << notice;
     if (skin_)
         skin_->SetChecked(QStringLiteral("BUTTON_Start_Record"), false);

@@ -22,8 +22,8 @@ QString KeyboardRecordNotice()
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         return QString();
     if (!RunsOnX11())
-        return QStringLiteral("Macro recording needs an X11 session: it is off");
+        return QStringLiteral("Macro recording is off: it needs an X11 session");
     if (!KeyboardRecorder::IsAvailable())
-        return QStringLiteral("Macro recording needs the RECORD extension, which the X server does not offer: it is off");
+        return QStringLiteral("Macro recording is off: the X server does not offer the RECORD extension");
     return QString();
 }
