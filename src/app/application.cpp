@@ -198,6 +198,11 @@ int Application::Run()
         return form->ShowMessageWindow(skinFile, message, QString(), QString());
     };
     setup->setServices(std::move(setupServices));
+    main->keyboardHookEvent = [form = setup.get()](int virtualKey, int scanCode, std::uint32_t flags,
+                                                   std::uint32_t time) {
+        return form->KeyboardHookEvent(virtualKey, scanCode, flags, time);
+    };
+    main->keyboardHookLost = [form = setup.get()] { form->KeyboardHookLost(); };
     main->ButtonMenu().services().openMacroWindow = [form = setup.get()](int mode, const QString& skinFile,
                                                                          MacroRecord& record) {
         return form->OpenMacroWindow(skinFile, mode, record);

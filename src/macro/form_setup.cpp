@@ -165,6 +165,8 @@ TFormSetup::TFormSetup(std::filesystem::path libraryFile, QWidget* parent)
             selectMacro(TntListBoxMacro->row(item));
     });
     connect(TntListBoxMacroData, &QListWidget::itemSelectionChanged, this, [this] { enableManager(); });
+    // The key box takes keys while it has the focus: the grab follows it.
+    connect(qApp, &QApplication::focusChanged, this, [this] { updateKeyGrab(); });
 }
 
 TFormSetup::~TFormSetup()
@@ -295,11 +297,8 @@ void TFormSetup::finish(int result)
     if (loop_ && !answered_) {
         answered_ = true;
         // Every way out ends the recording and gives the keyboard back.
-        if (grabbing_) {
-            releaseKeyboard();
-            grabbing_ = false;
-        }
         recording_ = false;
+        updateKeyGrab();
         loop_->exit(result);
     }
 }
@@ -334,6 +333,8 @@ void TFormSetup::changeEvent(QEvent* event)
         qCDebug(lcSetup) << "macro window active:" << isActiveWindow();
     if (event->type() == QEvent::ActivationChange && loop_ && services_.setKeyboardHook)
         hookDelivers_ = services_.setKeyboardHook(hookWish_ && isActiveWindow());
+    if (event->type() == QEvent::ActivationChange)
+        updateKeyGrab();
     QWidget::changeEvent(event);
 }
 
@@ -342,6 +343,7 @@ void TFormSetup::wishHook(bool on)
     hookWish_ = on;
     const bool install = on && (isActiveWindow() || !isVisible());
     hookDelivers_ = services_.setKeyboardHook ? services_.setKeyboardHook(install) && install : false;
+    updateKeyGrab();
 }
 
 bool TFormSetup::TakesKeys() const

@@ -62,7 +62,11 @@ public:
     // The keyboard hook's callback (virtual-key code, set-1 scan code, hook flags with 0x80 for a
     // release, time in ms): fills the key-capture box or records. True swallows the key.
     bool KeyboardHookEvent(int virtualKey, int scanCode, std::uint32_t flags, std::uint32_t time);
-    // True while a key box or the recorder takes keys (the shell grabs the keyboard then).
+    // The keyboard hook stopped by itself: a recording stops, the keyboard is given back, and a
+    // key box reads the keys it gets itself until the hook comes back.
+    void KeyboardHookLost();
+    // True while a key box or the recorder takes keys (the keyboard is grabbed then, while the
+    // hook reports the keys and the window is active).
     bool TakesKeys() const;
     MacroEvent capturedKey() const { return keyTag_; }
 
@@ -117,6 +121,9 @@ private:
     void placeBox(CenterEdit* box, const QString& itemName, bool focus);
     void hideBoxes();
     void wishHook(bool on);
+    // keys (form_setup_keys.cpp)
+    void updateKeyGrab();
+    bool hookForRecording();
 
     // library and selection
     void rebuildMacroMenu();
@@ -142,7 +149,6 @@ private:
     void startRecording();
     void stopRecording();
     void toggleRecording();
-    void keyFromQt(QKeyEvent* event, bool down);
     void recordKey(MacroEvent word, bool down, std::uint32_t delay, bool pairKey);
     void rebuildFromRows();
     void newMacro();
@@ -176,8 +182,8 @@ private:
     MacroEvent keyTag_ = 0;  // the word the key-capture box holds; 0 = none
     bool hookDelivers_ = false;
     QWidget* initialFocus_ = nullptr;
-    bool grabbing_ = false;  // the keyboard is grabbed for the recorder
-    std::function<QString(bool save, const QString& suggested)> fileChooser_;  // the box that gets the focus when the window shows  // the system hook is installed and reports the keys
+    bool grabbing_ = false;  // the keyboard is grabbed for the recorder or the key box
+    std::function<QString(bool save, const QString& suggested)> fileChooser_;
     bool hookWish_ = false;
     bool recording_ = false;
     bool insertRecording_ = false;

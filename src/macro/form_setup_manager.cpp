@@ -5,8 +5,6 @@
 #include "formats/macro/describe_action.h"
 #include "formats/menu/function_catalogue.h"
 #include "platform/ui/center_edit.h"
-#include "platform/x11/key_scan_codes.h"
-#include "platform/x11/x11_session.h"
 #include "shell/control_factories.h"
 #include "shell/popup_menus.h"
 #include "skin/skin.h"
@@ -315,14 +313,6 @@ bool TFormSetup::managerClicked(const QString& name)
                 services_.showMessage(QStringLiteral("skin_message_hint.ini"), text(kNoStartMacroText));
             return true;
         }
-        // Without an X11 session there is no keyboard to record from: the window says so.
-        const QString noX11 = MissingX11Notice();
-        if (!recording_ && !noX11.isEmpty()) {
-            skin_->SetChecked(QStringLiteral("BUTTON_Start_Record"), false);
-            if (services_.showMessage)
-                services_.showMessage(QStringLiteral("skin_message_hint.ini"), noX11);
-            return true;
-        }
         insertIndex_ = -1;
         toggleRecording();
     } else if (name == kDelayItems[0]) {
@@ -490,7 +480,7 @@ void TFormSetup::toggleRecording()
 
 void TFormSetup::startRecording()
 {
-    if (selected_ < 0 || recording_)
+    if (selected_ < 0 || recording_ || !hookForRecording())
         return;
     MacroRecord& buffer = library.editBuffer();
     if (insertIndex_ == -1) {
@@ -511,23 +501,15 @@ void TFormSetup::startRecording()
     skin_->SetWindowDrag(false);
     skin_->SetChecked(QStringLiteral("BUTTON_Start_Record"), true);
     skin_->SetCaption(QStringLiteral("BUTTON_Start_Record"), text(kStopText));
-    wishHook(true);
     // The recorder takes every key: the keyboard is grabbed so that no other window sees them.
-    if (!hookDelivers_) {
-        grabKeyboard();
-        grabbing_ = true;
-    }
     setFocus(Qt::OtherFocusReason);
-    qCInfo(lcSetup) << "recording started, keyboard grabbed:" << grabbing_;
+    updateKeyGrab();
+    qCInfo(lcSetup) << "recording started, keys from the hook:" << hookDelivers_ << "keyboard grabbed:" << grabbing_;
     enableManager();
 }
 
 void TFormSetup::stopRecording()
 {
-    if (grabbing_) {
-        releaseKeyboard();
-        grabbing_ = false;
-    }
     if (!recording_)
         return;
     recording_ = false;
@@ -552,31 +534,20 @@ void TFormSetup::stopRecording()
     enableManager();
 }
 
+// The keys the window takes come from the keyboard hook alone: the window's own key events, which
+// the grab brings here, are dropped so that no key counts twice.
 void TFormSetup::keyPressEvent(QKeyEvent* event)
 {
-    if (recording_ && !hookDelivers_) {
-        keyFromQt(event, true);
+    if (recording_ || grabbing_)
         return;
-    }
     QWidget::keyPressEvent(event);
 }
 
 void TFormSetup::keyReleaseEvent(QKeyEvent* event)
 {
-    if (recording_ && !hookDelivers_) {
-        keyFromQt(event, false);
+    if (recording_ || grabbing_)
         return;
-    }
     QWidget::keyReleaseEvent(event);
-}
-
-void TFormSetup::keyFromQt(QKeyEvent* event, bool down)
-{
-    if (event->isAutoRepeat())
-        return;
-    const HookScanCode scan = ScanCodeFromXKeycode(static_cast<int>(event->nativeScanCode()));
-    KeyboardHookEvent(static_cast<int>(event->nativeVirtualKey()), scan.scanCode, scan.flags | (down ? 0 : 0x80),
-                      static_cast<std::uint32_t>(event->timestamp()));
 }
 
 void TFormSetup::recordKey(MacroEvent word, bool down, std::uint32_t delay, bool pairKey)

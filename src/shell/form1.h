@@ -233,8 +233,14 @@ public:
     bool TrayLocked() const { return busyDepth > 0; }
     // Closes the main window (mainToo) or the four other windows.
     void CloseAllWindows(bool mainToo);
-    // Installs or removes the keyboard hook; true when a system hook now reports the keys.
+    // Installs or removes the keyboard hook (keyboard_hook.cpp); true when a system hook now
+    // reports the keys.
     bool SetKeyboardHook(bool on);
+    // Where the hook's keys go (the macro window): virtual-key code (0 on X11), set-1 scan code,
+    // hook flags with 0x80 for a release, time in ms; true when the key was taken.
+    std::function<bool(int virtualKey, int scanCode, std::uint32_t flags, std::uint32_t time)> keyboardHookEvent;
+    // The hook stopped by itself (its X connection broke).
+    std::function<void()> keyboardHookLost;
 
     // The double click on the tray icon.
     void CoolTrayIcon1DblClick();
@@ -301,7 +307,7 @@ private:
     LightSyncImage lightSyncFile{};     // as last loaded or saved
     LightSyncImage lightSyncWorking{};  // handed to the editor and the models
     QWidget* otherWindows[4] = {};
-    bool keyboardHook = false;
+    class KeyboardRecorder* keyRecorder = nullptr;  // the keyboard hook, a child; made when first needed
     bool closing = false;
     bool trayPresent = false;
 

@@ -1,5 +1,5 @@
-// The main window's duties that belong to the update check and the keyboard hook. They are
-// joined later; until then they keep the start-up sequence whole.
+// The main window's duty that belongs to the update check. It is joined later; until then it
+// keeps the start-up sequence whole.
 #include "shell/form1.h"
 
 #include "device/class_device.h"
@@ -15,11 +15,5 @@ void TForm1::CheckForUpdates()
 {
     if (actions.checkForUpdates)
         actions.checkForUpdates();
-}
-
-bool TForm1::SetKeyboardHook(bool on)
-{
-    keyboardHook = on;
-    return false;
 }
 

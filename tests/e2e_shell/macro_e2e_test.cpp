@@ -1,13 +1,14 @@
 // The macro manager end to end: qtx-k27 inside k27-sim, real clicks and real key presses on the X
-// server. A macro recorded from the keyboard reaches the simulated mouse on Apply and the macro
-// library file; the keys typed while recording reach no other window.
+// server. A macro recorded from the keyboard (the X server's record of it) reaches the simulated
+// mouse on Apply and the macro library file; the keys typed while recording reach no other client,
+// not even one that has them as its shortcut keys.
 #include "program_run.h"
 
 #include "formats/k27/key_block.h"
 #include "formats/k27/settings_block.h"
 #include "formats/macro/macro_library.h"
 
-#include <QLineEdit>
+#include "other_x_client.h"
 
 #include <cstring>
 
@@ -39,6 +40,7 @@ void xkey(const char* action, const char* key)
 {
     xtool({QLatin1String(action), QLatin1String(key)});
 }
+
 
 }  // namespace
 
@@ -80,16 +82,15 @@ TEST(MacroEndToEnd, RecordedMacroReachesTheMouseAndTheLibrary)
     click(kNew);
     run.screenshot(QStringLiteral("1-new-macro"));
 
-    // Another window has the keyboard focus while the keys are recorded.
-    QLineEdit victim;
-    victim.setWindowTitle(QStringLiteral("victim"));
-    victim.setGeometry(10, 700, 200, 30);
-    victim.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&victim));
+    // Another client has A and B as shortcut keys while the keys are recorded.
+    OtherXClient shortcuts;
+    ASSERT_TRUE(shortcuts.connected());
+    shortcuts.grabKeys({"a", "b"});
     click(kStart);
-    ASSERT_GT(run.waitForLog(QStringLiteral("recording started, keyboard grabbed: true"), mark), 0) << run.log.toStdString();
-    xtool({QStringLiteral("windowfocus"), QString::number(victim.winId())});
-    QTest::qWait(100);
+    ASSERT_GT(run.waitForLog(QStringLiteral("recording started, keys from the hook: true keyboard grabbed: true"), mark),
+              0)
+        << run.log.toStdString();
+    EXPECT_FALSE(shortcuts.canGrabKeyboard()) << "the keyboard is not held while recording";
     xkey("keydown", "a");
     QTest::qWait(250);
     xkey("keyup", "a");
@@ -105,8 +106,13 @@ TEST(MacroEndToEnd, RecordedMacroReachesTheMouseAndTheLibrary)
     if (run.waitForLog(QStringLiteral("recording stopped with \\d+ rows"), mark, 1500) == 0)
         click(kStart);
     ASSERT_GT(run.waitForLog(QStringLiteral("recording stopped with \\d+ rows"), mark), 0) << run.log.toStdString();
-    QApplication::processEvents();
-    EXPECT_TRUE(victim.text().isEmpty()) << "the recorded keys reached another window: " << victim.text().toStdString();
+    EXPECT_EQ(shortcuts.presses(), 0) << "the recorded keys reached another client";
+    // Once the recording has stopped, the keyboard is free again and the same key reaches the
+    // other client.
+    ASSERT_GT(run.waitForLog(QStringLiteral("keyboard grab released"), mark), 0) << run.log.toStdString();
+    EXPECT_TRUE(shortcuts.canGrabKeyboard());
+    xkey("key", "a");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shortcuts.presses() == 1; }, 3000));
     click(kOk);
     ASSERT_GT(run.waitForLog(QStringLiteral("key 3 entry MacroManagement assigned"), mark), 0) << run.log.toStdString();
 

@@ -14,6 +14,7 @@ enum class KeyVariant : std::uint8_t { Plain, Extended, Media };
 
 inline constexpr std::uint32_t kHookFlagExtended = 0x01;
 inline constexpr std::uint32_t kHookFlagInjected = 0x10;
+inline constexpr std::uint32_t kHookFlagRelease = 0x80;  // the key went up
 
 // The system's key-name services; the default knows nothing.
 class SystemKeyNames {

@@ -1,5 +1,7 @@
 #include "platform/x11/x11_session.h"
 
+#include "platform/x11/keyboard_recorder.h"
+
 #include <QGuiApplication>
 
 bool RunsOnX11()
@@ -13,4 +15,15 @@ QString MissingX11Notice()
         return QString();
     // One line of the main window's warning row.
     return QStringLiteral("No X11: typing, program profiles, macro recording and window dragging are off");
+}
+
+QString KeyboardRecordNotice()
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return QString();
+    if (!RunsOnX11())
+        return QStringLiteral("Macro recording is off: it needs an X11 session");
+    if (!KeyboardRecorder::IsAvailable())
+        return QStringLiteral("Macro recording is off: the X server does not offer the RECORD extension");
+    return QString();
 }

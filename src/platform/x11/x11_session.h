@@ -9,3 +9,6 @@ bool RunsOnX11();
 // What is off without X11, for the window's status line; empty on X11 and on the off-screen
 // platform (which shows no window).
 QString MissingX11Notice();
+// Why keys cannot be recorded from the keyboard, for the macro window: no X11 session, or an X
+// server without the RECORD extension; empty when they can (and on the off-screen platform).
+QString KeyboardRecordNotice();

@@ -1,0 +1,279 @@
+// The keyboard grab of the macro window, seen from another X client, with the main window's real
+// keyboard hook (the X server's record) and a simulated mouse: the grab is taken while the
+// recorder or a key box takes keys, and every way out gives the keyboard back: stop, Ok, Cancel,
+// Exit, the window closed, the mouse unplugged, the program deactivated, the hook broken, and the
+// key box losing the focus.
+#include "shell_fixture.h"
+
+#include "formats/macro/describe_action.h"
+#include "macro/form_setup.h"
+#include "other_x_client.h"
+#include "platform/ui/center_edit.h"
+#include "platform/x11/keyboard_recorder.h"
+
+#include <QProcess>
+
+#include <algorithm>
+
+namespace {
+
+enum class Way { Stop, Ok, Cancel, Exit, WindowClosed, Unplug, Deactivated, HookBroken, KeyBoxOk, KeyBoxLeft };
+
+struct WayOut {
+    const char* name;
+    Way way;
+    int mode;  // of the macro window
+};
+
+const WayOut kWaysOut[] = {
+    {"Stop", Way::Stop, kModeMacroManager},
+    {"Ok", Way::Ok, kModeMacroManager},
+    {"Cancel", Way::Cancel, kModeMacroManager},
+    {"Exit", Way::Exit, kModeMacroManager},
+    {"WindowClosed", Way::WindowClosed, kModeMacroManager},
+    {"MouseUnplugged", Way::Unplug, kModeMacroManager},
+    {"ProgramDeactivated", Way::Deactivated, kModeMacroManager},
+    {"HookBroken", Way::HookBroken, kModeMacroManager},
+    {"KeyBoxOk", Way::KeyBoxOk, kModeKeyCombination},
+    {"KeyBoxLosesTheFocus", Way::KeyBoxLeft, kModeKeyRepeat},
+};
+
+void PrintTo(const WayOut& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const char* skinOf(int mode)
+{
+    switch (mode) {
+        case kModeKeyCombination:
+            return "skin_shortcut.ini";
+        case kModeKeyRepeat:
+            return "skin_fire_keyboard.ini";
+        default:
+            return "skin_macro_manager.ini";
+    }
+}
+
+void xdotoolKey(const char* key)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QLatin1String(key)});
+    p.waitForFinished(5000);
+}
+
+// The main window with a mouse, and the macro window wired to it as the program wires them.
+class MacroWindowOnX : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        start();
+        mouse = hid.addMouse();
+        settle();
+        ASSERT_TRUE(form->isVisible());
+        ASSERT_TRUE(other.connected());
+
+        setup = std::make_unique<TFormSetup>(
+            std::filesystem::path(config.filePath(QStringLiteral("macro.qel")).toStdString()));
+        TFormSetup::Services services;
+        services.skinsFolder = QString::fromStdU16String(host.skinsFolder);
+        services.text = [this](int index) {
+            return QString::fromStdU16String(host.Text(index));
+        };
+        services.mainWindowRect = [this] {
+            return form->geometry();
+        };
+        services.controls = &form->Controls();
+        services.popups = &form->Popups();
+        services.setKeyboardHook = [this](bool on) {
+            return form->SetKeyboardHook(on);
+        };
+        services.showMessage = [this](const QString&, const QString& message) {
+            messages << message;
+            return 1;
+        };
+        setup->setServices(std::move(services));
+        // Wired as the program wires them.
+        form->keyboardHookEvent = [form = setup.get()](int virtualKey, int scanCode, std::uint32_t flags,
+                                                       std::uint32_t time) {
+            return form->KeyboardHookEvent(virtualKey, scanCode, flags, time);
+        };
+        form->keyboardHookLost = [form = setup.get()] {
+            form->KeyboardHookLost();
+        };
+        form->SetOtherWindows(setup.get(), nullptr, nullptr, nullptr);
+
+        MacroLibrary library(setup->Library().file());
+        library.AddMacro(u"Grab");
+        ASSERT_TRUE(library.SaveMacroLibrary());
+    }
+
+    void TearDown() override
+    {
+        if (form)
+            form->SetOtherWindows(nullptr, nullptr, nullptr, nullptr);
+        setup.reset();
+        ShellFixture::TearDown();
+    }
+
+    void click(const char* name)
+    {
+        TSkinButton* target = setup->skin()->FindItem(QLatin1String(name));
+        ASSERT_NE(target, nullptr) << name;
+        const QPoint c = target->main.rect().toQRect().center();
+        setup->skin()->HandleMouse(c.x(), c.y(), false, true);
+        setup->skin()->HandleMouse(c.x(), c.y(), true, true);
+        if (setup->skin())
+            setup->skin()->HandleMouse(c.x(), c.y(), false, true);
+    }
+
+    bool grabbed() { return !other.canGrabKeyboard(); }
+
+    // The window takes keys: the keyboard is held, and a key typed on the server arrives through
+    // the hook (a row recorded, or the key box filled).
+    void expectTakingKeys()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grabbed(); }, 3000)) << "no grab";
+        xdotoolKey("a");
+        if (setup->isRecording())
+            EXPECT_TRUE(QTest::qWaitFor([&] { return setup->rowCount() == 2; }, 3000)) << setup->rowCount();
+        else
+            EXPECT_TRUE(QTest::qWaitFor([&] { return setup->capturedKey() == 0x04; }, 3000));
+    }
+
+    void leave(Way way, const std::vector<std::uint32_t>& clientsBefore)
+    {
+        switch (way) {
+            case Way::Stop:
+                click("BUTTON_Start_Record");
+                break;
+            case Way::Ok:
+            case Way::KeyBoxOk:
+                click("Ok");
+                break;
+            case Way::Cancel:
+                click("Cancel");
+                break;
+            case Way::Exit:
+                click("Exit");
+                break;
+            case Way::WindowClosed:
+                setup->close();
+                break;
+            case Way::Unplug:
+                hid.unplug(mouse);
+                break;
+            case Way::Deactivated:
+                other.takeFocus();
+                break;
+            case Way::HookBroken: {
+                // The hook's own connections to the X server (the ones made since) are cut.
+                std::vector<std::uint32_t> now = other.clients(), added;
+                std::copy_if(now.begin(), now.end(), std::back_inserter(added), [&](std::uint32_t c) {
+                    return std::find(clientsBefore.begin(), clientsBefore.end(), c) == clientsBefore.end();
+                });
+                EXPECT_EQ(added.size(), 2u) << "the record's control and data connections";
+                other.killClients(added);
+                break;
+            }
+            case Way::KeyBoxLeft:
+                setup->CenterEditSpeed->setFocus(Qt::MouseFocusReason);
+                break;
+        }
+    }
+
+    // Opens the window in mode on record and runs act once it is shown and active.
+    int open(int mode, MacroRecord& record, const std::function<void()>& act)
+    {
+        QObject::connect(
+            setup.get(), &TFormSetup::windowShown, setup.get(),
+            [&] {
+                EXPECT_TRUE(QTest::qWaitForWindowActive(setup.get(), 3000));
+                act();
+                if (setup->isRunning())
+                    setup->close();
+            },
+            Qt::SingleShotConnection);
+        return setup->OpenMacroWindow(QString::fromLatin1(skinOf(mode)), mode, record);
+    }
+
+    int mouse = -1;
+    OtherXClient other;
+    std::unique_ptr<TFormSetup> setup;
+    QStringList messages;
+};
+
+class KeyboardGrab : public MacroWindowOnX, public testing::WithParamInterface<WayOut> {};
+
+}  // namespace
+
+TEST_P(KeyboardGrab, EachWayOutGivesTheKeyboardBack)
+{
+    const WayOut& row = GetParam();
+    MacroRecord record{};
+    record.action.kindFlags = row.mode == kModeKeyCombination ? 3 : row.mode == kModeKeyRepeat ? 4 : 8;
+    if (row.mode == kModeMacroManager)
+        record.setName(u"Grab");
+    bool released = false, reactivated = false;
+    open(row.mode, record, [&] {
+        std::vector<std::uint32_t> before = other.clients();
+        if (row.mode == kModeMacroManager) {
+            EXPECT_FALSE(grabbed()) << "held before the recording starts";
+            ASSERT_EQ(setup->selectedMacro(), 0);
+            click("BUTTON_Start_Record");
+            ASSERT_TRUE(setup->isRecording());
+        } else {
+            // The key box has the focus from the start.
+            ASSERT_TRUE(setup->TntCenterEditKeyboard->hasFocus());
+        }
+        expectTakingKeys();
+        leave(row.way, before);
+        released = QTest::qWaitFor([&] { return !grabbed(); }, 3000);
+        if (row.way == Way::HookBroken)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !setup->isRecording(); }, 3000)) << "the recording goes on";
+        if (row.way == Way::Deactivated && released) {
+            // Back in the window (the window manager gives it the focus), the recorder takes the
+            // keys again.
+            other.giveFocus(setup->winId());
+            reactivated = QTest::qWaitFor([&] { return grabbed(); }, 3000);
+        }
+    });
+    EXPECT_TRUE(released) << row.name;
+    EXPECT_FALSE(grabbed()) << "held after the window closed";
+    if (row.way == Way::Deactivated)
+        EXPECT_TRUE(reactivated);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, KeyboardGrab, testing::ValuesIn(kWaysOut),
+                         [](const testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
+
+// On an X server without the RECORD extension (a run of its own, see CMakeLists.txt): the
+// recording does not start and the window says why.
+using WithoutRecord = MacroWindowOnX;
+
+TEST_F(WithoutRecord, RecordingSaysWhyItCannotStart)
+{
+    if (KeyboardRecorder::IsAvailable())
+        GTEST_SKIP() << "the X server offers RECORD";
+    MacroRecord macro{};
+    macro.action.kindFlags = 8;
+    macro.setName(u"Grab");
+    open(kModeMacroManager, macro, [&] {
+        click("BUTTON_Start_Record");
+        EXPECT_FALSE(setup->isRecording());
+        EXPECT_FALSE(grabbed());
+    });
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("RECORD"))) << messages[0].toStdString();
+
+    // The key box reads the keys it gets itself: nothing to grab for. (An Xvfb without RECORD
+    // has no XTEST either, so no key can be typed here.)
+    MacroRecord shortcut{};
+    shortcut.action.kindFlags = 3;
+    open(kModeKeyCombination, shortcut, [&] {
+        ASSERT_TRUE(setup->TntCenterEditKeyboard->hasFocus());
+        EXPECT_FALSE(grabbed());
+    });
+}
