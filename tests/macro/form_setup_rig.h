@@ -32,7 +32,6 @@ public:
     {
         const QString build = QString::fromLocal8Bit(std::getenv("QTX_BUILD_DIR"));
         const TextTable* table = &GetTextTable(language);
-        TFormSetup::Services services;
         services.skinsFolder = build + QStringLiteral("/bin/skins/");
         services.text = [table](int index) { return QString::fromStdU16String(Text(table, index)); };
         services.setModal = [this](bool open) { modalDepth += open ? 1 : -1; };
@@ -47,11 +46,13 @@ public:
             messages.push_back(skinFile + QLatin1Char('|') + message);
             return messageAnswer;
         };
-        form.setServices(std::move(services));
+        form.setServices(services);
         popups.setMenuRunner([this](QMenu& menu, const QPoint&) -> QAction* {
             menuCaptions.clear();
             QAction* chosen = nullptr;
             for (QAction* a : menu.actions()) {
+                if (!a->isVisible())
+                    continue;
                 menuCaptions << a->text();
                 if (MenuEntryTag(a) == menuChoice)
                     chosen = a;
@@ -92,16 +93,17 @@ public:
     }
 
     TSkinButton* item(const char* name) const { return form.skin()->FindItem(QString::fromLatin1(name)); }
-    // A left click on the item, as the skin takes it from the mouse.
-    void click(const char* name)
+    // A left click on the item (of the window's skin, or of page), as the skin takes it from the mouse.
+    void click(const char* name, TSkin* page = nullptr)
     {
-        TSkinButton* target = item(name);
+        TSkin* skin = page ? page : form.skin();
+        ASSERT_NE(skin, nullptr) << name;
+        TSkinButton* target = skin->FindItem(QString::fromLatin1(name));
         ASSERT_NE(target, nullptr) << name;
         const QPoint c = target->main.rect().toQRect().center();
-        form.skin()->HandleMouse(c.x(), c.y(), false, true);
-        form.skin()->HandleMouse(c.x(), c.y(), true, true);
-        if (form.skin())
-            form.skin()->HandleMouse(c.x(), c.y(), false, true);
+        skin->HandleMouse(c.x(), c.y(), false, true);
+        skin->HandleMouse(c.x(), c.y(), true, true);
+        skin->HandleMouse(c.x(), c.y(), false, true);
     }
     // A key press and release reported by the keyboard hook (set-1 scan code).
     bool key(int scanCode, bool down, std::uint32_t time, std::uint32_t flags = 0)
@@ -118,6 +120,7 @@ public:
     }
 
     QTemporaryDir dir;
+    TFormSetup::Services services;  // as given to the form; change and give again to vary them
     QWidget mainWindow;
     ControlFactories controls;
     PopupMenus popups;
