@@ -195,6 +195,8 @@ void TFormSetup::buildInsertPages()
         showSkin(s, false);
     }
     setInsertCaptions();
+    // Items that lie in the hidden area were painted over when it was hidden.
+    insertSkin_->RedrawItems();
 }
 
 void TFormSetup::destroyInsertPages()

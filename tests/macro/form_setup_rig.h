@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QProcess>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -111,12 +112,35 @@ public:
         return form.KeyboardHookEvent(0, scanCode, flags | (down ? 0 : 0x80), time);
     }
 
-    // With QTX_SHOT_DIR set, saves a picture of the window as <dir>/<name>.png.
+    // With QTX_SHOT_DIR set, saves a picture of the window as <dir>/<name>.png: on an X server
+    // what the server shows, else what the window draws.
     void snap(const QString& name)
     {
         const QString shots = QString::fromLocal8Bit(qgetenv("QTX_SHOT_DIR"));
-        if (!shots.isEmpty())
-            form.grab().save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+        if (shots.isEmpty())
+            return;
+        const QString file = shots + QLatin1Char('/') + name + QStringLiteral(".png");
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+            form.grab().save(file);
+            return;
+        }
+        QTest::qWait(150);
+        const QRect r = form.frameGeometry();
+        QProcess::execute(QStringLiteral("import"),
+                          {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+                           QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()), file});
+    }
+
+    // No caption of the window or of its insert pages is cut.
+    void expectNothingTruncated(const QString& where)
+    {
+        for (TSkin* skin : {form.skin(), form.insertSkin(), form.insertDelaySkin()}) {
+            if (!skin)
+                continue;
+            for (const auto& item : skin->items())
+                EXPECT_FALSE(item->truncated && item->visible)
+                    << where.toStdString() << ": " << item->name.toStdString() << " \"" << item->text.toStdString() << "\"";
+        }
     }
 
     QTemporaryDir dir;
