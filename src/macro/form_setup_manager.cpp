@@ -85,6 +85,7 @@ public:
                     p->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, key.width()));
         if (option.state & QStyle::State_HasFocus) {
             p->setPen(QPen(QColor(0x20, 0xB7, 0xFB), 1, Qt::DotLine));
+            p->setBrush(Qt::NoBrush);  // the action arrow left its fill behind
             p->drawRect(r.adjusted(0, 0, -1, -1));
         }
         p->restore();
