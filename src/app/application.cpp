@@ -209,13 +209,9 @@ int Application::Run()
     };
 
     // Macros found in a mouse at attach, or in an imported profile, join the library of the
-    // macro window.
-    host.mergeDeviceMacro = [library = &setup->Library()](MacroRecord& record) {
-        library->MergeDeviceMacro(record);
-    };
-    mainForm->mergeProfileMacro = [library = &setup->Library()](MacroRecord& record) {
-        library->MergeProfileMacro(record);
-    };
+    // macro window, which shows them at once when it is open.
+    host.mergeDeviceMacro = [form = setup.get()](MacroRecord& record) { form->MergeDeviceMacro(record); };
+    mainForm->mergeProfileMacro = [form = setup.get()](MacroRecord& record) { form->MergeProfileMacro(record); };
 
     StartAfterWindows();
 

@@ -60,8 +60,8 @@ const QString kRepeatItems[] = {QStringLiteral("Repeat Times"), QStringLiteral("
                                 QStringLiteral("Repeat Break")};
 const char* const kMouseNames[] = {"Left", "Right", "Middle", "Backward", "Forward"};
 
-constexpr int kWordRole = Qt::UserRole;
-constexpr int kKindRole = Qt::UserRole + 1;
+constexpr int kWordRole = TFormSetup::kRowWordRole;
+constexpr int kKindRole = TFormSetup::kRowKindRole;
 
 QString fromU16(const std::u16string& s)
 {
@@ -137,7 +137,7 @@ TFormSetup::TFormSetup(std::filesystem::path libraryFile, QWidget* parent)
             return true;
         }
         if (event->key() == Qt::Key_Escape) {
-            TntEditMacroName->setText(QString::fromStdU16String(library.editBuffer().displayName()));
+            nameEscaped();
             return true;
         }
         return false;
@@ -201,6 +201,7 @@ int TFormSetup::OpenMacroWindow(const QString& skinFile, int mode, MacroRecord& 
     windowMode_ = mode;
     recording_ = insertRecording_ = false;
     insertIndex_ = -1;
+    reloadPending_ = false;  // the library is read afresh below
     selected_ = -1;
     keyTag_ = 0;
     buttonTag_ = 0;
@@ -305,6 +306,7 @@ void TFormSetup::finish(int result)
 
 void TFormSetup::destroySkins()
 {
+    destroyInsertPages();
     hideBoxes();
     TntListBoxMacro->hide();
     TntListBoxMacroData->hide();
@@ -414,19 +416,20 @@ void TFormSetup::setCaptions()
     }
 }
 
-void TFormSetup::placeBox(CenterEdit* box, const QString& itemName, bool focus)
+void TFormSetup::placeBox(CenterEdit* box, const QString& itemName, bool focus, TSkin* skin)
 {
-    TSkinButton* item = skin_ ? skin_->FindItem(itemName) : nullptr;
+    TSkin* s = skin ? skin : skin_;
+    TSkinButton* item = s ? s->FindItem(itemName) : nullptr;
     if (!item) {
         box->hide();
         return;
     }
     if (focus)
         initialFocus_ = box;
-    skin_->SetCaptionStyle(itemName, QString(), kCentred, kBoxSize, kBoxText, 0);
-    skin_->SetBackColor(itemName, kBoxBack, false);
+    s->SetCaptionStyle(itemName, QString(), kCentred, kBoxSize, kBoxText, 0);
+    s->SetBackColor(itemName, kBoxBack, false);
     box->setColours(kBoxText, kBoxBack);
-    PlaceBoxOnItem(services_.controls, skin_, itemName, box, focus);
+    PlaceBoxOnItem(services_.controls, s, itemName, box, focus);
 }
 
 void TFormSetup::boxLimits(CenterEdit* box, int& low, int& high) const
@@ -435,7 +438,7 @@ void TFormSetup::boxLimits(CenterEdit* box, int& low, int& high) const
     high = 255;
     if (box == CenterEditSpeed || windowMode_ == kModeMacroManager)
         low = 1;
-    if (box == CenterEditFixedDelay)
+    if (box == CenterEditFixedDelay || box == CenterEditFixedDelay1 || box == CenterEditInsertDelay)
         high = 1000;
 }
 

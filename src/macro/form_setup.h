@@ -1,7 +1,9 @@
 // TFormSetup: the macro window. Created once at start and kept until exit; shown modally when
 // needed, with a skin chosen by the caller, in one of five modes (key combination, mouse-button
 // repeat, key repeat, macro manager, macro selection). It holds the user's macro library.
-// The modes that edit one key live in form_setup.cpp; the manager in form_setup_manager.cpp.
+// The modes that edit one key live in form_setup.cpp; the manager in form_setup_manager.cpp, its
+// insert page, edit menu and in-place delay editor in form_setup_insert.cpp, and the name editor
+// and the reload after a merge in form_setup_names.cpp.
 #pragma once
 
 #include "formats/macro/key_codes.h"
@@ -18,6 +20,7 @@
 class CenterEdit;
 class ControlFactories;
 class PopupMenus;
+class QAction;
 class QEventLoop;
 class QListWidget;
 class QMenu;
@@ -32,6 +35,8 @@ public:
     // Row kinds of the event list.
     enum RowKind : int { kRowKeyDown = 0, kRowKeyUp = 1, kRowDelay = 2, kRowMouseDown = 3, kRowMouseUp = 4 };
     static constexpr int kMaxRows = 125;
+    // Where a row of the event list keeps its MacroEvent word and its row kind.
+    static constexpr int kRowWordRole = Qt::UserRole, kRowKindRole = Qt::UserRole + 1;
 
     // What the window takes from the program; each one may be left empty.
     struct Services {
@@ -93,17 +98,55 @@ public:
 
     // ---- macro manager (form_setup_manager.cpp) ----
     bool isRecording() const { return recording_; }
+    bool isInsertRecording() const { return insertRecording_; }
     // Replaces the file dialogs of import and export; returns the chosen file or an empty text.
     void setFileChooser(std::function<QString(bool save, const QString& suggested)> chooser)
     {
         fileChooser_ = std::move(chooser);
     }
 
+    // ---- insert page, edit menu and delay editor (form_setup_insert.cpp) ----
+    // Entries of TntPopupMenuMacroEdit (their tags) and of TntPopupMenuMacroInsert.
+    enum EditCommand : int {
+        kStartRecordBefore = 0, kStartRecordAfter, kInsertDelayBefore, kInsertDelayAfter, kEditDelay, kDeleteRows
+    };
+    enum InsertMode : int { kInsertRecordBefore = 0, kInsertRecordAfter, kInsertDelayBeforeMode, kInsertDelayAfterMode };
+    // Made when the manager first opens.
+    QMenu* TntPopupMenuMacroEdit = nullptr;
+    QMenu* TntPopupMenuMacroInsert = nullptr;
+    CenterEdit* TntEditDelayTime = nullptr;
+    CenterEdit* CenterEditFixedDelay1 = nullptr;
+    CenterEdit* CenterEditInsertDelay = nullptr;
+    TSkin* insertSkin() const { return insertSkin_; }
+    TSkin* insertDelaySkin() const { return insertDelaySkin_; }
+    bool isInsertPageOpen() const { return insertPageOpen_; }
+    int insertMode() const { return insertMode_; }
+    const MacroRecord& insertHeader() const { return insertHeader_; }
+    int delayEditRow() const { return delayEditRow_; }
+    // Right button on a row of the event list: selects it and shows the edit menu at screenPos.
+    void ShowEditMenu(int row, const QPoint& screenPos);
+    // The entries of the edit menu that the current selection offers.
+    void UpdateEditMenu();
+    void RunEditCommand(int command);
+
+    // ---- names and merges (form_setup_names.cpp) ----
+    bool nameBoxFixed() const { return nameBoxFixed_; }
+    bool isNameEditorOpen() const;
+    // Double-click on a name: selects it and opens the name editor over its row (or focuses the
+    // permanent name box).
+    void EditMacroName(int row);
+    // Merges of macros read from a mouse or an imported profile into the library; the open
+    // manager or selection window shows the new library at once.
+    void MergeDeviceMacro(MacroRecord& record);
+    void MergeProfileMacro(MacroRecord& record);
+
 signals:
     // The window is on screen and waits for the user.
     void windowShown();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -118,7 +161,8 @@ private:
     void destroySkins();
     void itemClicked(TSkinButton* item);
     void setCaptions();
-    void placeBox(CenterEdit* box, const QString& itemName, bool focus);
+    // Lays box over the item of skin (the window's own skin when null).
+    void placeBox(CenterEdit* box, const QString& itemName, bool focus, TSkin* skin = nullptr);
     void hideBoxes();
     void wishHook(bool on);
     // keys (form_setup_keys.cpp)
@@ -164,6 +208,38 @@ private:
     void showRecordFlags();
     void selectRow(int row);
     int singleSelectedRow() const;
+    // Recording cannot start (no macro selected, no X11 session): the window said so.
+    bool recordingRefused();
+
+    // insert page, edit menu, delay editor
+    void createInsertControls();
+    void buildInsertPages();
+    void destroyInsertPages();
+    void setInsertCaptions();
+    void insertPageClicked(TSkin* page, const QString& name);
+    void openInsertPage();
+    void closeInsertPage(bool ok);
+    void showInsertMode();
+    void enableInsertPage();
+    void showInsertHeader();
+    void insertRecordToggle();
+    void takeInsertBackup();
+    int focusRow() const;
+    int topRow() const;
+    void setTopRow(int row);
+    void openDelayEditor(int row);
+    void closeDelayEditor(bool commit);
+
+    // name editor and merges
+    void openNameEditor(int previous);
+    void closeNameEditor();
+    void nameEscaped();
+    void showNameColour();
+    void selectAfterNameChange(int index);
+    bool clickOutsideEditors(QWidget* target, const QPoint& globalPos, bool left);
+    QString skinItemAt(const QPoint& globalPos) const;
+    void macrosMerged();
+    void reloadAfterMerge();
 
     // event list
     void clearRows();
@@ -193,4 +269,23 @@ private:
     std::uint32_t lastFlags_ = 0;
     std::uint32_t lastTime_ = 0;
     bool timeBaseSet_ = false;
+
+    // insert page
+    TSkin* insertSkin_ = nullptr;       // "skin_macro_insert.ini" at "Page Insert Option"
+    TSkin* insertDelaySkin_ = nullptr;  // "skin_macro_insert_delay.ini" at the insert skin's own one
+    bool insertPageOpen_ = false;
+    int insertMode_ = kInsertRecordAfter;  // TntPopupMenuMacroInsert's tag
+    MacroRecord insertHeader_{};  // its editor header (offsets 0-45) is what the insert page records with
+    struct InsertBackup {
+        MacroRecord record{};
+        int topRow = -1, selectedRow = -1, rowCount = 0;
+        bool valid = false;
+    } insertBackup_;
+    int delayEditRow_ = -1;
+    QString delayEditText_;  // the row's text when the editor opened
+    // name editor
+    bool nameBoxFixed_ = false;  // the skin has "Edit_Macro_Name": the name box is permanent
+    int namePrevious_ = -1;      // the entry selected before the name editor opened
+    bool managerWired_ = false;
+    bool reloadPending_ = false;  // merged while the window was open but not shown
 };

@@ -1,6 +1,7 @@
 // The macro manager mode of TFormSetup: the library list and its commands, the recorder and the
 // event-list editor.
 #include "macro/form_setup.h"
+#include "macro/form_setup_style.h"
 
 #include "formats/macro/describe_action.h"
 #include "formats/menu/function_catalogue.h"
@@ -21,19 +22,12 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcSetup)
 
+using namespace form_setup_style;
+
 namespace {
 
-constexpr int kLeft = -1, kCentred = 0;
-constexpr int kLabelSize = 11;
-constexpr int kButtonSize = 11;
-constexpr std::uint32_t kLabelColour = 0xC0C0C0;
-constexpr std::uint32_t kButtonNormal = 0xC0C0C0;
-constexpr std::uint32_t kButtonOver = 0xFFFFFF;
-constexpr std::uint32_t kButtonDown = 0xFFFFFF;
-constexpr std::uint32_t kButtonDisabled = 0x505050;
-
 constexpr int kStartText = 194, kStopText = 195;
-constexpr int kNoStartMacroText = 140, kDeleteMacroText = 141, kDeleteAllText = 180;
+constexpr int kDeleteMacroText = 141, kDeleteAllText = 180;
 constexpr int kInsertDelayText = 144, kDeleteText = 147, kInsertText = 183, kPlaybackText = 184;
 constexpr int kCopyText = 36, kNewText = 38, kImportText = 166, kExportText = 167, kDeleteAllButtonText = 192;
 constexpr int kInsertDelayDefault = 20;
@@ -89,6 +83,7 @@ public:
                     p->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, key.width()));
         if (option.state & QStyle::State_HasFocus) {
             p->setPen(QPen(QColor(0x20, 0xB7, 0xFB), 1, Qt::DotLine));
+            p->setBrush(Qt::NoBrush);  // the action arrow left its fill behind
             p->drawRect(r.adjusted(0, 0, -1, -1));
         }
         p->restore();
@@ -226,6 +221,7 @@ void TFormSetup::setManagerCaptions()
     placeBox(TntEditMacroName, QStringLiteral("Edit_Macro_Name"), false);
     placeBox(CenterEditFixedDelay, QStringLiteral("Edit_Fixed_Delay"), false);
     placeBox(CenterEditRepeat, QStringLiteral("Edit_Times"), false);
+    buildInsertPages();
 }
 
 // ---- enabling ----------------------------------------------------------------------------------
@@ -272,6 +268,7 @@ void TFormSetup::enableManager()
     enable(QStringLiteral("Macro_Item_Up"), editing && !chosen.isEmpty() && first > 0);
     enable(QStringLiteral("Macro_Item_Down"), editing && !chosen.isEmpty() && last < rows - 1);
     enable(QStringLiteral("Macro_Item_Delete_All"), editing && rows > 0);
+    enableInsertPage();
     skin_->Refresh(false);
 }
 
@@ -295,6 +292,7 @@ void TFormSetup::showRecordFlags()
 bool TFormSetup::managerClicked(const QString& name)
 {
     MacroRecord& buffer = library.editBuffer();
+    closeDelayEditor(true);  // a click elsewhere ends the delay editor
     if (name == QLatin1String("BUTTON_New"))
         newMacro();
     else if (name == QLatin1String("BUTTON_Delete"))
@@ -307,10 +305,8 @@ bool TFormSetup::managerClicked(const QString& name)
         exportMacro();
     else if (name == QLatin1String("BUTTON_Start_Record") || name == QLatin1String("BUTTON_Record_Start") ||
              name == QLatin1String("BUTTON_Record_Stop")) {
-        if (!recording_ && selected_ < 0) {
+        if (!recording_ && recordingRefused()) {
             skin_->SetChecked(QStringLiteral("BUTTON_Start_Record"), false);
-            if (services_.showMessage)
-                services_.showMessage(QStringLiteral("skin_message_hint.ini"), text(kNoStartMacroText));
             return true;
         }
         insertIndex_ = -1;
@@ -341,6 +337,11 @@ bool TFormSetup::managerClicked(const QString& name)
         if (!services_.showMessage ||
             services_.showMessage(QStringLiteral("skin_message.ini"), text(kDeleteAllText)) == kResultOk)
             deleteAllRows();
+    } else if (name == QLatin1String("Macro_Item_Insert")) {
+        if (skin_->IsChecked(name))
+            openInsertPage();
+        else
+            closeInsertPage(false);
     } else if (name == QLatin1String("Macro_Item_Up")) {
         moveRows(-1);
     } else if (name == QLatin1String("Macro_Item_Down")) {
@@ -356,6 +357,7 @@ bool TFormSetup::managerClicked(const QString& name)
 
 void TFormSetup::newMacro()
 {
+    const int previous = selected_;
     const std::u16string name = TntEditMacroName->text().left(MacroRecord::kMaxNameLength).toStdU16String();
     int index = -1;
     const int unnamed = library.FindMacroByName(u"");
@@ -379,8 +381,7 @@ void TFormSetup::newMacro()
     fillNameList();
     rebuildMacroMenu();
     selectMacro(index);
-    TntEditMacroName->setFocus(Qt::OtherFocusReason);
-    TntEditMacroName->selectAll();
+    openNameEditor(previous);
 }
 
 void TFormSetup::deleteMacro()
@@ -398,14 +399,14 @@ void TFormSetup::deleteMacro()
 
 void TFormSetup::copyMacro()
 {
+    const int previous = selected_;
     const int index = library.CopyEditRecord();
     if (index < 0)
         return;
     fillNameList();
     rebuildMacroMenu();
     selectMacro(index);
-    TntEditMacroName->setFocus(Qt::OtherFocusReason);
-    TntEditMacroName->selectAll();
+    openNameEditor(previous);
 }
 
 void TFormSetup::importMacro()
@@ -440,32 +441,6 @@ void TFormSetup::exportMacro()
     if (!file.endsWith(QStringLiteral(".macro"), Qt::CaseInsensitive))
         file += QStringLiteral(".macro");
     library.ExportMacro(std::filesystem::path(file.toStdString()));
-}
-
-void TFormSetup::nameEntered()
-{
-    if (windowMode_ != kModeMacroManager || recording_)
-        return;
-    const std::u16string typed = TntEditMacroName->text().trimmed().left(MacroRecord::kMaxNameLength).toStdU16String();
-    if (selected_ < 0)
-        return;
-    const int holder = typed.empty() ? -1 : library.FindMacroByName(typed);
-    if (typed.empty()) {
-        if (library.record(selected_).displayName().empty())
-            library.NameUnnamedMacros(false, selected_);
-    } else if (holder < 0) {
-        library.RenameMacro(selected_, typed, true);
-    } else if (holder != selected_ && library.record(selected_).displayName().empty()) {
-        const int next = library.DeleteMacro(selected_, holder);
-        fillNameList();
-        rebuildMacroMenu();
-        selectMacro(next);
-        return;
-    }
-    const int keep = selected_;
-    fillNameList();
-    rebuildMacroMenu();
-    selectMacro(keep);
 }
 
 // ---- recording ---------------------------------------------------------------------------------
@@ -513,6 +488,7 @@ void TFormSetup::stopRecording()
     if (!recording_)
         return;
     recording_ = false;
+    insertRecording_ = false;
     wishHook(false);
     qCInfo(lcSetup) << "recording stopped with" << rowCount() << "rows";
     const int top = TntListBoxMacroData->indexAt(QPoint(0, 0)).row();
@@ -619,8 +595,10 @@ void TFormSetup::insertDelayRow(bool after)
     const int at = after ? row + 1 : row;
     if (!addRow(at, delayText(kInsertDelayDefault), DelayEvent(kInsertDelayDefault), kRowDelay))
         return;
-    selectRow(std::min(at, rowCount() - 1));
+    const int added = std::min(at, rowCount() - 1);
+    selectRow(added);
     rebuildFromRows();
+    openDelayEditor(added);
 }
 
 void TFormSetup::deleteSelectedRows()

@@ -278,6 +278,22 @@ bool PopupMenus::PopupAtItem(QMenu* menu, TSkin* skin, const QString& itemName, 
     const QPoint anchor = skin->image()->mapToGlobal(PopupAnchor(*item, besides));
 
     skin->MouseLeave();
+    return show(menu, anchor);
+}
+
+bool PopupMenus::PopupAtPoint(QMenu* menu, const QPoint& screenPos, ClickHandler clickHandler)
+{
+    if (!menu)
+        return false;
+    ApplyPopupMenuStyle(*menu);
+    handler = std::move(clickHandler);
+    menuItemWidth = 0;
+    menuMinEntryWidth = 0;
+    return show(menu, screenPos);
+}
+
+bool PopupMenus::show(QMenu* menu, const QPoint& anchor)
+{
     menu->setMinimumWidth(std::max(0, menuItemWidth));
     const bool isLanguageMenu = languageMenu && menu == languageMenu.data();
     const MenuFontRoutine routine = isLanguageMenu && languageRoutine

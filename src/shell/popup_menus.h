@@ -80,6 +80,9 @@ public:
     bool PopupAtItem(QMenu* menu, TSkin* skin, const QString& itemName, bool besides,
                      ClickHandler clickHandler);
 
+    // Shows menu at a screen position (a menu for the pointer, such as a list's edit menu).
+    bool PopupAtPoint(QMenu* menu, const QPoint& screenPos, ClickHandler clickHandler);
+
     // The plain font routine: the main window's font name, 11 points, smoothed.
     void ApplyMenuFont(QFont& font) const;
 
@@ -93,6 +96,8 @@ public:
     static QPoint PopupAnchor(const TSkinButton& item, bool besides);
 
 private:
+    bool show(QMenu* menu, const QPoint& anchor);
+
     std::function<QFont()> mainFont;
     QPointer<QMenu> languageMenu;
     MenuFontRoutine languageRoutine;

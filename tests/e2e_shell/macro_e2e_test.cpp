@@ -22,7 +22,7 @@ QPoint keyButton(int k)
     return {kPageX + (k < 4 ? 162 : 558), kPageY + 112 + 64 * (k % 4)};
 }
 // Items of "skin_macro_manager.ini" (window coordinates).
-const QPoint kNameBox(140, 434), kNew(78, 471), kStart(323, 471), kOk(706, 566);
+const QPoint kNameBox(140, 434), kNew(78, 471), kStart(323, 471), kOk(806, 566);
 
 bool readKeyBlocks(const QString& memoryFile, KeyBlocks& blocks)
 {

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QProcess>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -32,7 +33,6 @@ public:
     {
         const QString build = QString::fromLocal8Bit(std::getenv("QTX_BUILD_DIR"));
         const TextTable* table = &GetTextTable(language);
-        TFormSetup::Services services;
         services.skinsFolder = build + QStringLiteral("/bin/skins/");
         services.text = [table](int index) { return QString::fromStdU16String(Text(table, index)); };
         services.setModal = [this](bool open) { modalDepth += open ? 1 : -1; };
@@ -47,11 +47,13 @@ public:
             messages.push_back(skinFile + QLatin1Char('|') + message);
             return messageAnswer;
         };
-        form.setServices(std::move(services));
+        form.setServices(services);
         popups.setMenuRunner([this](QMenu& menu, const QPoint&) -> QAction* {
             menuCaptions.clear();
             QAction* chosen = nullptr;
             for (QAction* a : menu.actions()) {
+                if (!a->isVisible())
+                    continue;
                 menuCaptions << a->text();
                 if (MenuEntryTag(a) == menuChoice)
                     chosen = a;
@@ -92,16 +94,17 @@ public:
     }
 
     TSkinButton* item(const char* name) const { return form.skin()->FindItem(QString::fromLatin1(name)); }
-    // A left click on the item, as the skin takes it from the mouse.
-    void click(const char* name)
+    // A left click on the item (of the window's skin, or of page), as the skin takes it from the mouse.
+    void click(const char* name, TSkin* page = nullptr)
     {
-        TSkinButton* target = item(name);
+        TSkin* skin = page ? page : form.skin();
+        ASSERT_NE(skin, nullptr) << name;
+        TSkinButton* target = skin->FindItem(QString::fromLatin1(name));
         ASSERT_NE(target, nullptr) << name;
         const QPoint c = target->main.rect().toQRect().center();
-        form.skin()->HandleMouse(c.x(), c.y(), false, true);
-        form.skin()->HandleMouse(c.x(), c.y(), true, true);
-        if (form.skin())
-            form.skin()->HandleMouse(c.x(), c.y(), false, true);
+        skin->HandleMouse(c.x(), c.y(), false, true);
+        skin->HandleMouse(c.x(), c.y(), true, true);
+        skin->HandleMouse(c.x(), c.y(), false, true);
     }
     // A key press and release reported by the keyboard hook (set-1 scan code).
     bool key(int scanCode, bool down, std::uint32_t time, std::uint32_t flags = 0)
@@ -109,15 +112,39 @@ public:
         return form.KeyboardHookEvent(0, scanCode, flags | (down ? 0 : 0x80), time);
     }
 
-    // With QTX_SHOT_DIR set, saves a picture of the window as <dir>/<name>.png.
+    // With QTX_SHOT_DIR set, saves a picture of the window as <dir>/<name>.png: on an X server
+    // what the server shows, else what the window draws.
     void snap(const QString& name)
     {
         const QString shots = QString::fromLocal8Bit(qgetenv("QTX_SHOT_DIR"));
-        if (!shots.isEmpty())
-            form.grab().save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+        if (shots.isEmpty())
+            return;
+        const QString file = shots + QLatin1Char('/') + name + QStringLiteral(".png");
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+            form.grab().save(file);
+            return;
+        }
+        QTest::qWait(150);
+        const QRect r = form.frameGeometry();
+        QProcess::execute(QStringLiteral("import"),
+                          {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+                           QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()), file});
+    }
+
+    // No caption of the window or of its insert pages is cut.
+    void expectNothingTruncated(const QString& where)
+    {
+        for (TSkin* skin : {form.skin(), form.insertSkin(), form.insertDelaySkin()}) {
+            if (!skin)
+                continue;
+            for (const auto& item : skin->items())
+                EXPECT_FALSE(item->truncated && item->visible)
+                    << where.toStdString() << ": " << item->name.toStdString() << " \"" << item->text.toStdString() << "\"";
+        }
     }
 
     QTemporaryDir dir;
+    TFormSetup::Services services;  // as given to the form; change and give again to vary them
     QWidget mainWindow;
     ControlFactories controls;
     PopupMenus popups;

@@ -217,20 +217,32 @@ TEST(FormSetup, CaptionsInEnglishAndGerman)
         combo.action.setEvent(4, 0x000E);
         combo.action.eventCount = 5;
         combo.modifierOn = {1, 0, 0, 0};
-        rig.run("skin_shortcut.ini", kModeKeyCombination, combo, [&] { rig.snap("mode0" + suffix); });
+        rig.run("skin_shortcut.ini", kModeKeyCombination, combo, [&] {
+            rig.snap("mode0" + suffix);
+            rig.expectNothingTruncated("mode0" + suffix);
+        });
         MacroRecord fire = RecordOfKind(kKindMouseRepeat);
         fire.action.setEvent(0, 0x2002);
         fire.action.setEvent(1, 0xC014);
         fire.action.repeat = 5;
-        rig.run("skin_fire_button.ini", kModeMouseRepeat, fire, [&] { rig.snap("mode1" + suffix); });
+        rig.run("skin_fire_button.ini", kModeMouseRepeat, fire, [&] {
+            rig.snap("mode1" + suffix);
+            rig.expectNothingTruncated("mode1" + suffix);
+        });
         MacroRecord keys = RecordOfKind(kKindKeyRepeat);
         keys.action.setEvent(0, 0x0004);
         keys.action.setEvent(1, 0xC014);
-        rig.run("skin_fire_keyboard.ini", kModeKeyRepeat, keys, [&] { rig.snap("mode2" + suffix); });
+        rig.run("skin_fire_keyboard.ini", kModeKeyRepeat, keys, [&] {
+            rig.snap("mode2" + suffix);
+            rig.expectNothingTruncated("mode2" + suffix);
+        });
         MacroRecord pick = RecordOfKind(kKindMacro);
         pick.setName(u"Reload");
         pick.loopTimes = 1;
-        rig.run("skin_select_macro.ini", kModeMacroSelect, pick, [&] { rig.snap("mode4" + suffix); });
+        rig.run("skin_select_macro.ini", kModeMacroSelect, pick, [&] {
+            rig.snap("mode4" + suffix);
+            rig.expectNothingTruncated("mode4" + suffix);
+        });
         MacroRecord manage = pick;
         manage.recordFlags = 0x05;
         for (std::size_t i = 0; i < ActionBlock::kMaxEvents; ++i) {
@@ -242,6 +254,21 @@ TEST(FormSetup, CaptionsInEnglishAndGerman)
             EXPECT_EQ(rig.form.rowCount(), 125);
             rig.form.TntListBoxMacroData->setCurrentRow(2);
             rig.snap("mode3" + suffix);
+            rig.expectNothingTruncated("mode3" + suffix);
+            // The insert page, for a recording and for a delay.
+            rig.form.TntListBoxMacroData->setCurrentRow(3);
+            rig.click("Macro_Item_Delete");  // room for an insert
+            rig.form.TntListBoxMacroData->clearSelection();
+            rig.form.TntListBoxMacroData->setCurrentRow(2);
+            rig.click("Macro_Item_Insert");
+            ASSERT_TRUE(rig.form.isInsertPageOpen());
+            for (int mode : {TFormSetup::kInsertRecordBefore, TFormSetup::kInsertDelayAfterMode}) {
+                rig.menuChoice = mode;
+                rig.click("Insert Mode Select", rig.form.insertSkin());
+                const QString name = QStringLiteral("insert%1").arg(mode) + suffix;
+                rig.snap(name);
+                rig.expectNothingTruncated(name);
+            }
         });
         EXPECT_EQ(rig.shown, 5);
     }

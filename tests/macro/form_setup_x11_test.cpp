@@ -1,0 +1,143 @@
+// The macro manager on a private X display, used with the real pointer and keyboard (xdotool):
+// a recording inserted before an event through the insert page, its mode chosen from the insert
+// menu with the keyboard, then a delay edited in place from the edit menu of a right click.
+// Pictures of the steps go to <build>/macro-insert/.
+#include "form_setup_rig.h"
+
+#include "formats/macro/key_codes.h"
+#include "platform/x11/key_scan_codes.h"
+#include "platform/x11/keyboard_recorder.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QString outputFolder()
+{
+    const QString folder = QString::fromLocal8Bit(std::getenv("QTX_BUILD_DIR")) + QStringLiteral("/macro-insert/");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// Runs xdotool with args while the window keeps handling events (menus it opens included).
+void xdotool(const QStringList& args)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), args);
+    ASSERT_TRUE(process.waitForStarted(5000));
+    while (!process.waitForFinished(10))
+        QCoreApplication::processEvents();
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    QTest::qWait(150);
+}
+
+// A click at a screen point, then keys for what it opened (a menu runs its own loop meanwhile).
+void clickAt(const QPoint& at, int button = 1, const QStringList& keys = {})
+{
+    QStringList args{QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                     QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("click"), QString::number(button)};
+    if (!keys.isEmpty())
+        args << QStringLiteral("sleep") << QStringLiteral("0.4") << QStringLiteral("key") << QStringLiteral("--delay")
+             << QStringLiteral("80") << keys;
+    xdotool(args);
+}
+
+QPoint centreOf(TSkin* skin, const char* item)
+{
+    TSkinButton* found = skin->FindItem(QString::fromLatin1(item));
+    EXPECT_NE(found, nullptr) << item;
+    return found ? skin->image()->mapToGlobal(found->main.rect().toQRect().center()) : QPoint();
+}
+
+QPoint rowCentre(QListWidget* list, int row)
+{
+    return list->viewport()->mapToGlobal(list->visualItemRect(list->item(row)).center());
+}
+
+void keys(const QStringList& names)
+{
+    QStringList args{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80")};
+    xdotool(args + names);
+}
+
+}  // namespace
+
+TEST(MacroInsertOnX11, RecordingInsertedAndDelayEditedWithRealInput)
+{
+    FormSetupRig rig;
+    // The menus open for real and are answered from the keyboard.
+    rig.popups.setMenuRunner([](QMenu& menu, const QPoint& at) { return menu.exec(at); });
+    rig.writeLibrary({u"Edit"});  // A pressed, 50 ms, A released
+    MacroRecord record = RecordOfKind(kKindMacro);
+    record.setName(u"Edit");
+    // The keys come from the display's keyboard record, as the program's hook hands them on.
+    KeyboardRecorder recorder;
+    QObject::connect(&recorder, &KeyboardRecorder::keyEvent, &rig.form, [&rig](int keycode, bool down, std::uint32_t time) {
+        const HookScanCode scan = ScanCodeFromXKeycode(keycode);
+        if (scan.scanCode > 0 && scan.scanCode < 256)
+            rig.form.KeyboardHookEvent(0, scan.scanCode, scan.flags | (down ? 0 : kHookFlagRelease), time);
+    });
+    rig.services.setKeyboardHook = [&recorder](bool on) {
+        if (!on) {
+            recorder.Stop();
+            return false;
+        }
+        return recorder.Start();
+    };
+    rig.form.setServices(rig.services);
+    QTimer::singleShot(60000, &rig.form, [&rig] { rig.form.close(); });  // a safety net
+    const int result = rig.run("skin_macro_manager.ini", kModeMacroManager, record, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.form));
+        QTest::qWait(200);
+        TFormSetup& form = rig.form;
+        QListWidget* list = form.TntListBoxMacroData;
+        clickAt(rowCentre(form.TntListBoxMacro, 0));  // the library's events into the list
+        ASSERT_EQ(form.rowCount(), 3);
+
+        // The first event, then the insert page.
+        clickAt(rowCentre(list, 0));
+        EXPECT_EQ(form.TntListBoxMacroData->currentRow(), 0);
+        clickAt(centreOf(form.skin(), "Macro_Item_Insert"));
+        ASSERT_TRUE(form.isInsertPageOpen());
+        TSkin* page = form.insertSkin();
+        // "Start Record before" from the insert menu, chosen with the keyboard.
+        clickAt(centreOf(page, "Insert Mode Select"), 1, {QStringLiteral("Down"), QStringLiteral("Return")});
+        EXPECT_EQ(form.insertMode(), TFormSetup::kInsertRecordBefore);
+        clickAt(centreOf(page, "BUTTON_Delay_OFF"));
+        rig.snap(QStringLiteral("1-insert-page"));
+        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                     outputFolder() + QStringLiteral("1-insert-page.png")});
+
+        clickAt(centreOf(page, "BUTTON_Start_Record"));
+        ASSERT_TRUE(form.isRecording());
+        keys({QStringLiteral("k")});
+        clickAt(centreOf(page, "BUTTON_Start_Record"));
+        EXPECT_FALSE(form.isRecording());
+        ASSERT_EQ(form.rowCount(), 5);
+        EXPECT_TRUE(page->IsEnabled(QStringLiteral("Ok")));
+        clickAt(centreOf(page, "Ok"));
+        EXPECT_FALSE(form.isInsertPageOpen());
+
+        // The right button on the delay row: "Edit Delay" is the fifth entry.
+        const int delayRow = 3;
+        ASSERT_EQ(form.rowKind(delayRow), TFormSetup::kRowDelay);
+        clickAt(rowCentre(list, delayRow), 3,
+                {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                 QStringLiteral("Down"), QStringLiteral("Return")});
+        ASSERT_EQ(form.delayEditRow(), delayRow);
+        EXPECT_TRUE(form.TntEditDelayTime->hasFocus());
+        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                     outputFolder() + QStringLiteral("2-delay-editor.png")});
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("250")});
+        keys({QStringLiteral("Return")});
+        EXPECT_EQ(form.delayEditRow(), -1);
+        EXPECT_EQ(form.rowText(delayRow), QStringLiteral("250 ms"));
+        clickAt(centreOf(form.skin(), "Ok"));
+    });
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(EventsOf(record.action), (std::vector<MacroEvent>{0x000E, 0x400E, 0x0004, 0xC0FA, 0x4004}));
+}
