@@ -196,7 +196,8 @@ TEST(ProfilesEndToEnd, AProgramsWindowSwitchesTheMouseToItsProfile)
         << run.log.mid(mark).toStdString();
     QTest::qWait(500);
     EXPECT_EQ(profileCaption(run), QStringLiteral("PROFILE4"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mouseHoldsProfile(run, memory, 3); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mouseHoldsProfile(run, memory, 3); }, 10000))
+        << run.log.mid(mark).toStdString();
     eyes.terminate();
     eyes.waitForFinished(5000);
 }

@@ -252,6 +252,44 @@ TEST(K27Apply, AfterAFailedWriteTheNextApplyWritesEveryBlock)
     EXPECT_TRUE(mouse.memory().checksumsValid());
 }
 
+TEST(K27Apply, AStatusReportOfTheProfileLeftIsNotTakenIntoTheNextOne)
+{
+    // Two profiles applied one right after the other (both bound to the program just started): the
+    // status report the mouse sent for the first one is still queued when the second one's write
+    // starts.
+    K27Rig rig;
+    qtxsim::SimMouse& mouse = rig.plug();
+    ProfileStore& store = rig.k27->Profiles();
+    store.profile(1).settings.reportRateCode = 1;
+    store.profile(1).settings.brightness = 0;
+    store.profile(3).settings.reportRateCode = 8;
+    store.profile(3).settings.brightness = 3;
+    rig.k27->SelectProfile(1);
+    rig.k27->ApplyChanges(false);
+    K27Rig::pump(20);
+    const SettingsBlock first = store.profile(1).settings;
+
+    mouse.sendStatus();  // the mouse describes what it holds: the first profile
+    rig.k27->SelectProfile(3);
+    rig.k27->ApplyChanges(false);
+    K27Rig::pump(20);
+
+    const SettingsBlock& second = store.profile(3).settings;
+    EXPECT_EQ(second.reportRateCode, 8);
+    EXPECT_EQ(second.brightness, 3);
+    EXPECT_TRUE(SameBytes(store.profile(1).settings, first));
+    // The mouse holds the second profile as it was stored, with a valid checksum.
+    auto stored = std::make_unique<ProfileRecord>();
+    ASSERT_TRUE(ReadProfileFile(ProfileFilePath(rig.folder(), 3), *stored));
+    EXPECT_EQ(std::memcmp(mouse.memory().settingsBlock().data(), &stored->settings, sizeof(SettingsBlock)), 0);
+    EXPECT_TRUE(mouse.memory().checksumsValid());
+
+    // A status report once the mouse holds the second profile is taken into it as before.
+    mouse.pressDpiButton();
+    K27Rig::pump(20);
+    EXPECT_NE(store.profile(3).settings.activeDpiStage, stored->settings.activeDpiStage);
+}
+
 TEST(K27Memory, WritesAndReadsAreChunkedInto512And128ByteBlocks)
 {
     K27Rig rig;

@@ -195,6 +195,10 @@ private:
     std::unique_ptr<QTimer> previewTimer;
     std::unique_ptr<QTimer> ledTimer;
     int lightSyncPauseCount = 0;
+    // Set while a profile is written to the mouse: a status report then describes what the mouse
+    // held before (the profile left, when the active one changes) and is not taken into the
+    // profile being written.
+    bool writingProfile = false;
     K27PageView* pageView = nullptr;
     std::unique_ptr<K27PageView> ownedPageView;  // destroyed before the base destroys the skins
     PointerSettings* pointerSettings = nullptr;

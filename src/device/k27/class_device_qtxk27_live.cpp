@@ -168,7 +168,11 @@ bool TClassDeviceQTXK27::HandleInputReport(std::uint8_t reportId, const std::uin
 
     if (data[0] == kK27StatusReport) {
         EnsureProfilesLoaded();
-        SettingsBlock& settings = profiles.profile(static_cast<std::size_t>(activeProfile)).settings;
+        // During a write the report tells what the mouse held before it (after a profile switch,
+        // the profile left): only the copy of the mouse's state takes it, not the profile.
+        SettingsBlock& activeSettings = profiles.profile(static_cast<std::size_t>(activeProfile)).settings;
+        SettingsBlock reported = activeSettings;
+        SettingsBlock& settings = writingProfile ? reported : activeSettings;
         const K27Status status = ApplyStatusReport(data, settings);
         hardwareError = status.hardwareError;
         dpiTable = status.dpiTable;

@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 
 #include <cstring>
+#include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcK27)
 
@@ -81,6 +82,7 @@ void TClassDeviceQTXK27::WriteProfileToDevice(bool makeActive, bool force)
 {
     const BusyScope busy(Host());
     PauseLightSync();
+    const bool nestedWrite = std::exchange(writingProfile, true);
     EnsureProfilesLoaded();
     if (makeActive)
         SaveActiveProfileIndex(editedProfile);
@@ -124,6 +126,7 @@ void TClassDeviceQTXK27::WriteProfileToDevice(bool makeActive, bool force)
     } else {
         qCDebug(lcK27) << "write: write command not acknowledged";
     }
+    writingProfile = nestedWrite;
     ResumeLightSync();
 }
 
