@@ -44,6 +44,12 @@ constexpr double GappedBound(int transfers, double transferMs)
 
 // Attach: command 1, then 1 + 8 memory reads of request, ready poll and block.
 constexpr int kAttachTransfers = 1 + 9 * 3;
+
+// The attach counts as a transfer: the first read waits its gap too.
+constexpr double AttachBound(double transferMs)
+{
+    return GappedBound(kAttachTransfers, transferMs) + kGapMs;
+}
 // Apply of one key block: command 2, block write, ready poll, command 7.
 constexpr int kApplyTransfers = 4;
 // Flash of 0xBC00 bytes: 9 unlock reports, enter, prepare, 376 writes and 376 verifies (request and
@@ -151,13 +157,15 @@ void BM_Attach(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         QElapsedTimer t;
+        // As when the mouse is attached.
+        rig->k27->MarkTransfer();
         t.start();
         rig->k27->SyncWithDevice();
         const double ms = t.nsecsElapsed() / 1e6;
         state.SetIterationTime(ms / 1000.0);
         total += ms;
     }
-    Report(state, total, clock.Ms(), [](double transfer) { return GappedBound(kAttachTransfers, transfer); });
+    Report(state, total, clock.Ms(), AttachBound);
 }
 
 void BM_ApplyOneBlock(benchmark::State& state)
@@ -246,7 +254,7 @@ void BM_Flash(benchmark::State& state)
     // The whole flash also waits for the mouse to come back and attaches it again.
     const double transfer = clock.Ms();
     Report(state, total, transfer, [offBusMs](double t) {
-        return kFlashTransfers * t + kRestartPauseMs + offBusMs + GappedBound(kAttachTransfers, t);
+        return kFlashTransfers * t + kRestartPauseMs + offBusMs + AttachBound(t);
     });
     const double n = static_cast<double>(state.iterations());
     state.counters["download_ms"] = download / n;
