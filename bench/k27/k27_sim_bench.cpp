@@ -97,11 +97,10 @@ Rig* TheRig()
 
 // What one feature transfer takes here, from the program's side: hidapi, the kernel interface as
 // umockdev emulates it, and the simulated mouse with its latency. Reads of the boot report change
-// nothing in the mouse. Each transfer is timed alone and the median is taken, so that a moment of
-// load on the machine does not make the bound generous.
+// nothing in the mouse.
 void TimeTransfers(Rig* rig, std::vector<double>& samples)
 {
-    constexpr int kTransfers = 40;
+    constexpr int kTransfers = 100;
     HidDevice* device = rig->k27->hidDevice;
     if (!device)
         return;
@@ -116,7 +115,9 @@ void TimeTransfers(Rig* rig, std::vector<double>& samples)
 }
 
 // The transfers are timed before and after the benchmark's runs, so that both follow the machine's
-// load alike.
+// load alike. Their mean is what the program's transfers take too (a transfer has a tail: the
+// simulator's threads are woken by the scheduler); a transfer held up by more than its own time
+// (another process had the processor) is left out, as a few of them would tip a short sample.
 class TransferClock {
 public:
     explicit TransferClock(Rig* rig) : rig(rig) { TimeTransfers(rig, samples); }
@@ -125,8 +126,17 @@ public:
         TimeTransfers(rig, samples);
         if (samples.empty())
             return kLatencyMs;
-        std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-        return samples[samples.size() / 2];
+        std::sort(samples.begin(), samples.end());
+        const double limit = 2 * samples[samples.size() / 2];
+        double sum = 0;
+        int n = 0;
+        for (double s : samples) {
+            if (s > limit)
+                break;
+            sum += s;
+            ++n;
+        }
+        return sum / n;
     }
 
 private:
