@@ -1,6 +1,7 @@
 // Cost of one transfer through the hidraw backend (hidapi, the kernel interface as umockdev
 // emulates it, and the simulated firmware), run inside k27-sim with no simulated latency:
 //   build/bin/k27-sim --no-stdin -- build/bench/bench_hid_sim
+#include "device/event_pump.h"
 #include "platform/hid/hidraw_controller.h"
 
 #include "sim_reports.h"
@@ -10,9 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -78,11 +77,10 @@ void BM_CommandAcknowledged(benchmark::State& state) {
         }
         QElapsedTimer timer;
         timer.start();
-        // The program's acknowledgement wait: pump events, then yield a quarter millisecond.
-        while (acks == before && timer.elapsed() < 2000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            std::this_thread::sleep_for(std::chrono::microseconds(250));
-        }
+        // The program's acknowledgement wait: asleep in the event loop until the reply's event.
+        EventWait wait;
+        while (acks == before && timer.elapsed() < 2000)
+            wait.Step();
         if (acks == before) {
             state.SkipWithError("no acknowledgement");
             break;

@@ -1,7 +1,13 @@
 // K27 timings through the hidraw backend inside k27-sim, with 1 ms simulated latency per transfer.
 // Each benchmark reports its time and the ratio to the lower bound the protocol allows: the
-// transfers it needs times the latency, plus the 2 ms gaps between the model's transfers (the
-// boot loader's own transfers have no gap), plus, for the flash, the mouse's time off the bus.
+// transfers it needs times what one transfer takes, plus the 2 ms gaps between the model's
+// transfers (the boot loader's own transfers have no gap), plus, for the flash, the boot loader's
+// 10 ms pause before its restart request and the mouse's time off the bus.
+//
+// What one transfer takes is measured beside each benchmark (`transfer_ms`): the simulated 1 ms
+// plus the emulated kernel's round trip to the simulator (about 0.1-0.3 ms, more under load),
+// which no program can avoid and a real kernel does not have. `ratio` is against that bound and
+// shows the program's own work; `nominal_ratio` counts exactly 1 ms per transfer.
 //
 //   k27-sim [--reenumerate-delay MS] -- bench_k27_sim   (K27_SIM_REENUMERATE_MS: that delay, 300)
 #include "device/class_device.h"
@@ -17,23 +23,33 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 namespace {
 
 constexpr double kLatencyMs = 1.0;
 constexpr double kGapMs = 2.0;
+// The boot loader pauses this long before its restart request.
+constexpr double kRestartPauseMs = 10.0;
 
-// Gapped transfers: N transfers need N latencies and N - 1 gaps.
-constexpr double GappedBound(int transfers)
+// Gapped transfers: N transfers need N transfer times and N - 1 gaps.
+constexpr double GappedBound(int transfers, double transferMs)
 {
-    return transfers * kLatencyMs + (transfers - 1) * kGapMs;
+    return transfers * transferMs + (transfers - 1) * kGapMs;
 }
 
 // Attach: command 1, then 1 + 8 memory reads of request, ready poll and block.
 constexpr int kAttachTransfers = 1 + 9 * 3;
+
+// The attach counts as a transfer: the first read waits its gap too.
+constexpr double AttachBound(double transferMs)
+{
+    return GappedBound(kAttachTransfers, transferMs) + kGapMs;
+}
 // Apply of one key block: command 2, block write, ready poll, command 7.
 constexpr int kApplyTransfers = 4;
 // Flash of 0xBC00 bytes: 9 unlock reports, enter, prepare, 376 writes and 376 verifies (request and
@@ -79,12 +95,65 @@ Rig* TheRig()
     return rig;
 }
 
-void Report(benchmark::State& state, double totalMs, double boundMs)
+// What one feature transfer takes here, from the program's side: hidapi, the kernel interface as
+// umockdev emulates it, and the simulated mouse with its latency. Reads of the boot report change
+// nothing in the mouse.
+void TimeTransfers(Rig* rig, std::vector<double>& samples)
+{
+    constexpr int kTransfers = 100;
+    HidDevice* device = rig->k27->hidDevice;
+    if (!device)
+        return;
+    std::uint8_t report[135] = {};
+    for (int i = 0; i < kTransfers; ++i) {
+        report[0] = 5;
+        QElapsedTimer t;
+        t.start();
+        device->getFeature(report, sizeof report);
+        samples.push_back(t.nsecsElapsed() / 1e6);
+    }
+}
+
+// The transfers are timed before and after the benchmark's runs, so that both follow the machine's
+// load alike. Their mean is what the program's transfers take too (a transfer has a tail: the
+// simulator's threads are woken by the scheduler); a transfer held up by more than its own time
+// (another process had the processor) is left out, as a few of them would tip a short sample.
+class TransferClock {
+public:
+    explicit TransferClock(Rig* rig) : rig(rig) { TimeTransfers(rig, samples); }
+    double Ms()
+    {
+        TimeTransfers(rig, samples);
+        if (samples.empty())
+            return kLatencyMs;
+        std::sort(samples.begin(), samples.end());
+        const double limit = 2 * samples[samples.size() / 2];
+        double sum = 0;
+        int n = 0;
+        for (double s : samples) {
+            if (s > limit)
+                break;
+            sum += s;
+            ++n;
+        }
+        return sum / n;
+    }
+
+private:
+    Rig* rig;
+    std::vector<double> samples;
+};
+
+// `bound` takes the time of one transfer.
+template <typename Bound>
+void Report(benchmark::State& state, double totalMs, double transferMs, Bound bound)
 {
     const double perIteration = totalMs / static_cast<double>(state.iterations());
     state.counters["ms"] = perIteration;
-    state.counters["bound_ms"] = boundMs;
-    state.counters["ratio"] = perIteration / boundMs;
+    state.counters["transfer_ms"] = transferMs;
+    state.counters["bound_ms"] = bound(transferMs);
+    state.counters["ratio"] = perIteration / bound(transferMs);
+    state.counters["nominal_ratio"] = perIteration / bound(kLatencyMs);
 }
 
 void BM_Attach(benchmark::State& state)
@@ -94,16 +163,19 @@ void BM_Attach(benchmark::State& state)
         state.SkipWithError("no simulated mouse (run inside k27-sim)");
         return;
     }
+    TransferClock clock(rig);
     double total = 0;
     for (auto _ : state) {
         QElapsedTimer t;
+        // As when the mouse is attached.
+        rig->k27->MarkTransfer();
         t.start();
         rig->k27->SyncWithDevice();
         const double ms = t.nsecsElapsed() / 1e6;
         state.SetIterationTime(ms / 1000.0);
         total += ms;
     }
-    Report(state, total, GappedBound(kAttachTransfers));
+    Report(state, total, clock.Ms(), AttachBound);
 }
 
 void BM_ApplyOneBlock(benchmark::State& state)
@@ -113,6 +185,7 @@ void BM_ApplyOneBlock(benchmark::State& state)
         state.SkipWithError("no simulated mouse (run inside k27-sim)");
         return;
     }
+    TransferClock clock(rig);
     double total = 0, saving = 0;
     bool flip = false;
     for (auto _ : state) {
@@ -133,10 +206,11 @@ void BM_ApplyOneBlock(benchmark::State& state)
         rig->k27->Profiles().SaveProfiles(-1);
         saving += t.nsecsElapsed() / 1e6;
     }
-    Report(state, total, GappedBound(kApplyTransfers));
+    const double transfer = clock.Ms();
+    Report(state, total, transfer, [](double t) { return GappedBound(kApplyTransfers, t); });
     const double n = static_cast<double>(state.iterations());
     state.counters["save_ms"] = saving / n;
-    state.counters["device_ratio"] = ((total - saving) / n) / GappedBound(kApplyTransfers);
+    state.counters["device_ratio"] = ((total - saving) / n) / GappedBound(kApplyTransfers, transfer);
 }
 
 class QuietUi : public FirmwareUpdateUi {
@@ -170,6 +244,7 @@ void BM_Flash(benchmark::State& state)
     }
     const char* delay = std::getenv("K27_SIM_REENUMERATE_MS");
     const double offBusMs = delay ? std::atof(delay) : 300.0;
+    TransferClock clock(rig);
     double total = 0, download = 0;
     for (auto _ : state) {
         QElapsedTimer t;
@@ -187,11 +262,13 @@ void BM_Flash(benchmark::State& state)
         download += ui.rebootAt;
     }
     // The whole flash also waits for the mouse to come back and attaches it again.
-    const double bound = kFlashTransfers * kLatencyMs + offBusMs + GappedBound(kAttachTransfers);
-    Report(state, total, bound);
+    const double transfer = clock.Ms();
+    Report(state, total, transfer, [offBusMs](double t) {
+        return kFlashTransfers * t + kRestartPauseMs + offBusMs + AttachBound(t);
+    });
     const double n = static_cast<double>(state.iterations());
     state.counters["download_ms"] = download / n;
-    state.counters["download_ratio"] = (download / n) / ((kFlashTransfers - 1) * kLatencyMs);
+    state.counters["download_ratio"] = (download / n) / ((kFlashTransfers - 1) * transfer);
 }
 
 }  // namespace

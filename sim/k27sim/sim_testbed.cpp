@@ -6,6 +6,7 @@
 
 #include <linux/hidraw.h>
 #include <linux/input.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -57,6 +58,18 @@ std::string addDevice(UMockdevTestbed* tb, const char* subsystem, const std::str
     std::string out = path ? path : "";
     g_free(path);
     return out;
+}
+
+// The mouse's latency is a sleep in the thread that answers a transfer. With the kernel's default
+// timer slack (50 us) and wake-up delay, a 1 ms sleep lasts about 1.1 ms; the least slack brings
+// it close to what was asked for. Set in the answering threads only: the command under test keeps
+// its own timers as they are.
+void preciseSleeps() {
+    thread_local const bool done = [] {
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        return true;
+    }();
+    (void)done;
 }
 
 }  // namespace
@@ -337,6 +350,7 @@ void SimTestbed::watchOutput(Mouse& m) {
 }
 
 gboolean SimTestbed::onOutputReadable(GIOChannel*, GIOCondition condition, gpointer data) {
+    preciseSleeps();
     Mouse& m = *static_cast<Mouse*>(data);
     if ((condition & (G_IO_HUP | G_IO_ERR)) && !(condition & G_IO_IN)) {
         // No program has the node open: look again shortly instead of spinning on the hang-up.
@@ -383,6 +397,7 @@ gboolean SimTestbed::onUnplugRequest(gpointer data) {
 }
 
 gboolean SimTestbed::onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
+    preciseSleeps();
     auto* context = static_cast<NodeContext*>(data);
     Mouse& m = *static_cast<Mouse*>(context->mouse);
     const gulong request = umockdev_ioctl_client_get_request(client);

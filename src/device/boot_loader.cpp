@@ -3,6 +3,7 @@
 #include "build_config.h"
 #include "device/class_device.h"
 #include "device/device_host.h"
+#include "device/event_pump.h"
 #include "device/firmware_progress.h"
 #include "device/tick_count.h"
 #include "formats/firmware/firmware_image.h"
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 Q_LOGGING_CATEGORY(lcBoot, "qtx.boot")
 
@@ -95,25 +95,24 @@ void BootLoader::Show(int textId)
 
 void BootLoader::Pause(std::uint32_t ms) const
 {
-    const std::uint32_t start = GetTickCount();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (Terminating())
-            return;
-        std::this_thread::sleep_for(std::chrono::microseconds(250));
-    } while (GetTickCount() - start < ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do
+        PumpEventsUntil(deadline);
+    while (!Terminating() && std::chrono::steady_clock::now() < deadline);
 }
 
 template <typename Done>
 bool BootLoader::WaitFor(std::uint32_t ms, Done done) const
 {
+    // The device going and coming back are device-change events: the wait wakes on them.
     const std::uint32_t start = GetTickCount();
+    EventWait wait;
     while (!Terminating()) {
         if (done())
             return true;
         if (GetTickCount() - start >= ms)
             return false;
-        Pause(1);
+        wait.Step();
     }
     return false;
 }

@@ -374,10 +374,12 @@ bool TClassDevice::WaitTransferGap(std::int32_t serial)
 {
     // Measured on the fine clock: on the millisecond tick, "less than 2 ticks" may end after just
     // over 1 ms.
+    // Pumping may run a nested transfer that moves the last transfer's time: the end of the gap is
+    // taken anew at every step.
     const auto gap = std::chrono::milliseconds(kTransferGapMs);
     while (!IsTerminating() && IsOpen() && serial == connectionSerial
            && std::chrono::steady_clock::now() - lastTransferTime < gap) {
-        PumpEvents();
+        PumpEventsUntil(lastTransferTime + gap);
     }
     return serial == connectionSerial && IsOpen();
 }
@@ -431,10 +433,12 @@ bool TClassDevice::SendCommand(std::uint8_t command, std::uint16_t param, const 
         return finish(false);
     }
 
+    // The acknowledgement comes as an input report event: the wait wakes as soon as it is queued.
     const std::uint32_t start = GetTickCount();
+    EventWait wait;
     while (!IsTerminating() && connectionSerial == serial && IsOpen()
            && lastReplyCommand != command && GetTickCount() - start < kCommandAckTimeoutMs) {
-        PumpEvents();
+        wait.Step();
     }
     result = serial == connectionSerial && lastReplyCommand == command;
     if (!result)

@@ -1,15 +1,78 @@
-// One step of a wait loop on the GUI thread: lets pending events run (input reports, timers,
-// window messages), then yields the processor briefly so the loop does not spin.
+// Steps of the wait loops on the GUI thread. Every step lets pending events run (input reports,
+// device changes, timers, window messages); none keeps the thread away from its events for more
+// than about a millisecond.
 #pragma once
 
-#include <QCoreApplication>
+#include "platform/timing/precise_timing.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
-inline void PumpEvents()
+// The longest doze of a timed wait between two looks at the events.
+inline constexpr std::chrono::microseconds kPumpDoze{250};
+
+// One step of a wait that ends at `deadline` (a transfer gap, a pause): lets pending events run,
+// then sleeps until the deadline or for a quarter millisecond, whichever comes first, so the wait
+// ends close to its deadline instead of up to a whole doze after it.
+inline void PumpEventsUntil(std::chrono::steady_clock::time_point deadline)
 {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-    std::this_thread::sleep_for(std::chrono::microseconds(250));
+    const auto now = std::chrono::steady_clock::now();
+    if (now < deadline) {
+        const PreciseTiming precise;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(deadline - now, kPumpDoze));
+    }
 }
+
+// One step of a wait loop that has no deadline of its own: lets pending events run, then yields
+// the processor briefly so the loop does not spin.
+inline void PumpEvents()
+{
+    PumpEventsUntil(std::chrono::steady_clock::now() + kPumpDoze);
+}
+
+// Pumps events until `wait` has passed.
+inline void PumpEventsFor(std::chrono::steady_clock::duration wait)
+{
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    do
+        PumpEventsUntil(deadline);
+    while (std::chrono::steady_clock::now() < deadline);
+}
+
+// A wait for something that an event brings: a reply the reader thread hands over, a device that
+// goes or comes. Each Step() runs the pending events, or sleeps inside the event loop until the
+// next event arrives (so a reply is seen as soon as it is there), but no longer than about a
+// millisecond: a tick wakes the loop, so the caller looks at its clock and its flags as often as a
+// pumping loop would.
+class EventWait {
+public:
+    EventWait()
+    {
+        if (!QCoreApplication::instance())
+            return;
+        tick.emplace();
+        tick->setTimerType(Qt::PreciseTimer);
+        tick->start(1);
+    }
+    EventWait(const EventWait&) = delete;
+    EventWait& operator=(const EventWait&) = delete;
+
+    void Step()
+    {
+        if (tick)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        else
+            PumpEvents();
+    }
+
+private:
+    const PreciseTiming precise;  // the tick and the loop's own timers keep their time
+    std::optional<QTimer> tick;
+};

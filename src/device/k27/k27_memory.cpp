@@ -3,7 +3,6 @@
 #include "device/class_device.h"
 #include "device/device_host.h"
 #include "device/event_pump.h"
-#include "device/tick_count.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,13 +15,10 @@ void putLe16(std::uint8_t* p, std::uint16_t v)
     p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-// Pumps events for about a millisecond.
+// Pumps events for a millisecond.
 void waitOneMs()
 {
-    const std::uint32_t start = GetTickCount();
-    do
-        PumpEvents();
-    while (GetTickCount() - start < 1);
+    PumpEventsFor(std::chrono::milliseconds(1));
 }
 
 }  // namespace
