@@ -151,11 +151,12 @@ TEST(KeyboardRecorder, AConnectionCutWhileAKeyArrivesEndsTheRecordWithAFailure)
 {
     // The server sends keys and closes the record's connections at once: the reader may read
     // keys and then the end of its connection in one go (Xlib's I/O error on the reader thread,
-    // after which only that thread can close the connection). Many rounds, as the reader is
-    // often quicker.
+    // after which only that thread can close the connection), and writes to the closed
+    // connections must not end the program (SIGPIPE). Many rounds, as the reader is often
+    // quicker.
     OtherXClient other;
     ASSERT_TRUE(other.connected());
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 100; ++round) {
         KeyboardRecorder recorder;
         const std::vector<std::uint32_t> before = other.clients();
         ASSERT_TRUE(recorder.Start());
