@@ -25,6 +25,10 @@ bool TForm1::SetKeyboardHook(bool on)
             const HookScanCode scan = ScanCodeFromXKeycode(keycode);
             if (scan.scanCode <= 0 || scan.scanCode >= 256 || !keyboardHookEvent)
                 return;
+            // Hangul and Hanja (0xF2, 0xF1) are whole strokes to the key table, which makes a press
+            // and its release of each report: the server's release of them is not passed on.
+            if (!down && (scan.scanCode == 0xF1 || scan.scanCode == 0xF2))
+                return;
             keyboardHookEvent(0, scan.scanCode, scan.flags | (down ? 0 : kHookFlagRelease), time);
         });
         connect(keyRecorder, &KeyboardRecorder::failed, this, [this] {

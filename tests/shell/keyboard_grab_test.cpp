@@ -5,6 +5,7 @@
 // key box losing the focus.
 #include "shell_fixture.h"
 
+#include "dialogs/form_hint.h"
 #include "formats/macro/describe_action.h"
 #include "macro/form_setup.h"
 #include "other_x_client.h"
@@ -276,4 +277,73 @@ TEST_F(WithoutRecord, RecordingSaysWhyItCannotStart)
         ASSERT_TRUE(setup->TntCenterEditKeyboard->hasFocus());
         EXPECT_FALSE(grabbed());
     });
+}
+
+// A message window of the program opened while the recorder holds the keyboard (as the main
+// window may open one): the keyboard goes to the message window, which answers to its keys, and
+// the recorder takes the keys again once it is closed.
+TEST_F(MacroWindowOnX, AMessageWindowOverTheRecorderGetsTheKeyboard)
+{
+    TFormHint hint;
+    TFormHint::Services hs;
+    hs.skinsFolder = QString::fromStdU16String(host.skinsFolder);
+    hs.text = [this](int index) {
+        return QString::fromStdU16String(host.Text(index));
+    };
+    hint.setServices(std::move(hs));
+    MacroRecord record{};
+    record.action.kindFlags = 8;
+    record.setName(u"Grab");
+    bool heldDuring = true, answered = false, back = false;
+    int rowsBefore = -1, rowsAfter = -1;
+    open(kModeMacroManager, record, [&] {
+        click("BUTTON_Start_Record");
+        ASSERT_TRUE(setup->isRecording());
+        expectTakingKeys();
+        rowsBefore = setup->rowCount();
+        QObject::connect(
+            &hint, &TFormHint::messageShown, &hint,
+            [&] {
+                QTest::qWaitForWindowActive(&hint, 3000);
+                heldDuring = !QTest::qWaitFor([&] { return !grabbed(); }, 3000);
+                xdotoolKey("b");
+                QTest::qWait(300);
+                rowsAfter = setup->rowCount();
+                xdotoolKey("Escape");
+                answered = QTest::qWaitFor([&] { return !hint.isRunning(); }, 2000);
+                if (hint.isRunning())
+                    hint.close();
+            },
+            Qt::SingleShotConnection);
+        hint.ShowMessageWindow(QStringLiteral("skin_message_hint.ini"), QStringLiteral("a notice"), QString(),
+                               QString());
+        back = QTest::qWaitFor([&] { return grabbed(); }, 3000);
+    });
+    EXPECT_FALSE(heldDuring) << "the macro window kept the keyboard";
+    EXPECT_EQ(rowsAfter, rowsBefore) << "a key typed into the message window was recorded";
+    EXPECT_TRUE(back) << "the recorder did not take the keyboard again";
+    EXPECT_FALSE(grabbed());
+}
+
+// The Hangul and Hanja keys are one stroke each: the server reports a press and a release for
+// them, the recorder writes one press and release pair per stroke (the new macro records no delays).
+TEST_F(MacroWindowOnX, HangulAndHanjaAreRecordedOncePerStroke)
+{
+    MacroRecord record{};
+    record.action.kindFlags = 8;
+    record.setName(u"Grab");
+    int afterHangul = -1, afterHanja = -1;
+    open(kModeMacroManager, record, [&] {
+        click("BUTTON_Start_Record");
+        ASSERT_TRUE(setup->isRecording());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grabbed(); }, 3000));
+        xdotoolKey("130");  // the evdev key code of Hangul, on the server
+        QTest::qWaitFor([&] { return setup->rowCount() > 2; }, 500);
+        afterHangul = setup->rowCount();
+        xdotoolKey("131");  // Hanja
+        QTest::qWaitFor([&] { return setup->rowCount() > 4; }, 500);
+        afterHanja = setup->rowCount();
+    });
+    EXPECT_EQ(afterHangul, 2) << "press, release";
+    EXPECT_EQ(afterHanja, 4) << "and press, release";
 }

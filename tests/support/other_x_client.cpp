@@ -2,6 +2,7 @@
 
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <xcb/res.h>
 
 #include <cstdlib>
@@ -81,6 +82,17 @@ std::vector<std::uint32_t> OtherXClient::clients()
 
 void OtherXClient::killClients(const std::vector<std::uint32_t>& bases)
 {
+    for (std::uint32_t base : bases)
+        XKillClient(display, base);
+    XSync(display, False);
+}
+
+void OtherXClient::typeKeyAndKillClients(int keycode, const std::vector<std::uint32_t>& bases)
+{
+    for (int i = 0; i < 100; ++i) {
+        XTestFakeKeyEvent(display, static_cast<unsigned>(keycode), True, CurrentTime);
+        XTestFakeKeyEvent(display, static_cast<unsigned>(keycode), False, CurrentTime);
+    }
     for (std::uint32_t base : bases)
         XKillClient(display, base);
     XSync(display, False);

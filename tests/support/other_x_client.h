@@ -32,6 +32,10 @@ public:
     std::vector<std::uint32_t> clients();
     // Ends the clients with these resource bases, as `xkill` does.
     void killClients(const std::vector<std::uint32_t>& bases);
+    // Types the key with X key code keycode a hundred times (through XTEST) and ends the clients
+    // in the same breath: what the server has to tell them of the keys is still on its way when
+    // they go.
+    void typeKeyAndKillClients(int keycode, const std::vector<std::uint32_t>& bases);
 
 private:
     struct _XDisplay* display;

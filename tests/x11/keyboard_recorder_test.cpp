@@ -6,6 +6,8 @@
 #include "platform/x11/key_scan_codes.h"
 #include "platform/x11/keyboard_recorder.h"
 
+#include "other_x_client.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
@@ -16,6 +18,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -142,4 +145,32 @@ TEST(KeyboardRecorder, AServerThatGoesAwayEndsTheRecordWithAFailure)
     EXPECT_FALSE(recorder.IsRunning());
     recorder.Stop();
     EXPECT_FALSE(recorder.Start()) << "no server, no record";
+}
+
+TEST(KeyboardRecorder, AConnectionCutWhileAKeyArrivesEndsTheRecordWithAFailure)
+{
+    // The server sends keys and closes the record's connections at once: the reader may read
+    // keys and then the end of its connection in one go (Xlib's I/O error on the reader thread,
+    // after which only that thread can close the connection), and writes to the closed
+    // connections must not end the program (SIGPIPE). Many rounds, as the reader is often
+    // quicker.
+    OtherXClient other;
+    ASSERT_TRUE(other.connected());
+    for (int round = 0; round < 100; ++round) {
+        KeyboardRecorder recorder;
+        const std::vector<std::uint32_t> before = other.clients();
+        ASSERT_TRUE(recorder.Start());
+        std::vector<std::uint32_t> added;
+        for (std::uint32_t c : other.clients()) {
+            if (std::find(before.begin(), before.end(), c) == before.end())
+                added.push_back(c);
+        }
+        ASSERT_EQ(added.size(), 2u) << "the record's control and data connections";
+        QSignalSpy failures(&recorder, &KeyboardRecorder::failed);
+        other.typeKeyAndKillClients(keycodeOf(XK_a), added);
+        EXPECT_TRUE(failures.wait(5000) || failures.count() == 1) << "round " << round;
+        EXPECT_FALSE(recorder.IsRunning());
+        ASSERT_TRUE(recorder.Start()) << "a record starts again on new connections";
+        recorder.Stop();
+    }
 }
