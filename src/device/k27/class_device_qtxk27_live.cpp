@@ -100,6 +100,8 @@ void TClassDeviceQTXK27::ResetDeviceState()
 
 int TClassDeviceQTXK27::BeforeShowPage(int index)
 {
+    if (pageView)
+        pageView->BuildDeferredPages();
     StartLedTimer();
     return index;
 }
