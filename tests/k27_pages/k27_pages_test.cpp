@@ -111,6 +111,7 @@ TEST_F(K27PagesTest, PagesBuiltAfterTheFirstFrameMatchPagesBuiltAtOnce)
     EXPECT_TRUE(page(kK27AssignmentPage));
     EXPECT_FALSE(page(kK27DpiPage));
     form->OpenPage(kK27AssignmentPage);
+    EXPECT_TRUE(pages().PagesDeferred());  // showing the page built first builds nothing more
     ASSERT_TRUE(QTest::qWaitFor([this] { return !pages().PagesDeferred(); }, 3000));
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(page(i)) << i;

@@ -100,7 +100,8 @@ void TClassDeviceQTXK27::ResetDeviceState()
 
 int TClassDeviceQTXK27::BeforeShowPage(int index)
 {
-    if (pageView)
+    // A page whose building was put off is built when it is asked for.
+    if (pageView && index >= 0 && index < kPageCount && !pages[index])
         pageView->BuildDeferredPages();
     StartLedTimer();
     return index;

@@ -168,16 +168,16 @@ bool K27Pages::LoadPage(int i)
 
 namespace {
 
-// Runs `build` once: right after the watched window's first frame is on the screen, at the next
-// turn of the event loop when the main window is not shown then (started hidden, or still
-// attaching a mouse), and at the latest after a second.
+// Runs `build` once: right after the watched window's first frame is on the screen, or a moment
+// after the start when the main window is not shown then (started hidden, or still attaching a
+// mouse), and at the latest after a second.
 class DeferredBuild : public QObject {
 public:
     DeferredBuild(QWidget* watched, QWidget* window, std::function<void()> build)
         : watched(watched), build(std::move(build))
     {
         watched->installEventFilter(this);
-        QTimer::singleShot(0, this, [this, window = QPointer<QWidget>(window)] {
+        QTimer::singleShot(kHiddenMs, this, [this, window = QPointer<QWidget>(window)] {
             if (!window || !window->isVisible())
                 run();
         });
@@ -193,6 +193,7 @@ public:
     }
 
 private:
+    static constexpr int kHiddenMs = 250;  // well after a window shown at the start has drawn
     static constexpr int kLatestMs = 1000;
     void run()
     {
