@@ -229,14 +229,15 @@ void K27Pages::BuildDeferredPages()
         deferral.release()->deleteLater();
     }
     const TSkin* shown = model.pages[kK27AssignmentPage];
+    if (!shown)
+        return;  // the pages were destroyed meanwhile
     for (int i = 0; i < kPageCount; ++i) {
         if (model.pages[i])
             continue;
         if (!LoadPage(i))
             continue;  // its file went away after the start: the page stays empty, as a model without it
         // The language's font, as the page shown first has it.
-        if (shown)
-            model.pages[i]->SetFont(shown->fontName(), shown->charset(), false);
+        model.pages[i]->SetFont(shown->fontName(), shown->charset(), false);
     }
     if (TSkin* page = model.pages[kK27PerformancePage])
         SetUpPerformancePage(page);
