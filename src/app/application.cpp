@@ -88,6 +88,7 @@ Application::Application(const QStringList& arguments) : arguments(arguments)
         ShowMessage(QString::fromStdU16String(text));
     };
     host.buildPages = BuildModelPages;
+    host.deferHiddenPages = true;
     pointerSettings = CreateX11PointerSettings();
     host.pointerSettings = pointerSettings.get();
 

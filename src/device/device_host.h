@@ -72,6 +72,9 @@ public:
     std::function<int(TClassDevice& model, const std::u16string& skinFolder, QWidget* mainForm,
                       int left, int top)>
         buildPages;
+    // Pages that are not shown first may be built right after the main window's first frame (or
+    // when asked for before): the window opens sooner. Off: every page is built by BuildPages.
+    bool deferHiddenPages = false;
 
     // --- desktop pointer settings (speed, acceleration, double-click time); may be null ----------
     PointerSettings* pointerSettings = nullptr;

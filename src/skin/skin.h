@@ -165,6 +165,7 @@ public:
     const QString& maskFile() const { return maskFile_; }
     std::uint32_t arrowKey(int index) const { return arrowKeys_[index]; }
     const QString& fontName() const { return fontName_; }
+    int charset() const { return charset_; }
     bool hoverTimerActive() const;
     // The form's shape set by the last PlaceWindow (empty: rectangular).
     const QRegion& maskRegion() const { return maskRegion_; }

@@ -661,6 +661,9 @@ bool TSkin::SetItemImages(const QString& name, const QString& folder, const QStr
         }
         pasted = true;
     }
+    // What was pasted is stored once with the blocks alike.
+    for (SkinLayer* layer : {&normalLayer_, &over_, &down_, &disable_, &hide_, &colorMask_})
+        layer->share();
     if (pasted && item->visible)
         drawAndRefresh(item);
     return pasted;

@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <string>
+
 namespace {
 
 // The watcher's side of the StatusNotifierItem protocol, with a host registered.
@@ -158,6 +163,51 @@ TEST(TraySniTest, WatcherStartingLaterGetsTheItem)
 
     ASSERT_TRUE(activate(connection, watcher));
     EXPECT_TRUE(QTest::qWaitFor([] { return !visibleMainWindow().isEmpty(); }, 10000)) << run.log.toStdString();
+}
+
+// An XEmbed tray that starts after the program: it takes the tray selection and announces itself
+// to the root window, as such trays do; the program, which did not poll for it, makes its icon.
+TEST(TraySniTest, XEmbedTrayStartingLaterGetsTheIcon)
+{
+    PrivateBus bus;  // a session bus without a watcher
+    ASSERT_FALSE(bus.address.isEmpty());
+    DesktopRun run;
+    run.environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
+    run.start(run.program(), {QStringLiteral("Demo"), QStringLiteral("Hide")});
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("no system tray yet"))) << run.log.toStdString();
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("tray: device \"plugged\""))) << run.log.toStdString();
+
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber; ++i)
+        xcb_screen_next(&it);
+    const xcb_window_t root = it.data->root;
+    const xcb_window_t tray = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, tray, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    auto atom = [c](const std::string& name) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        std::free(r);
+        return a;
+    };
+    const xcb_atom_t selection = atom("_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber));
+    xcb_set_selection_owner(c, tray, selection, XCB_CURRENT_TIME);
+    xcb_client_message_event_t manager{};
+    manager.response_type = XCB_CLIENT_MESSAGE;
+    manager.format = 32;
+    manager.window = root;
+    manager.type = atom("MANAGER");
+    manager.data.data32[0] = XCB_CURRENT_TIME;
+    manager.data.data32[1] = selection;
+    manager.data.data32[2] = tray;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&manager));
+    xcb_flush(c);
+    EXPECT_TRUE(run.waitForLog(QStringLiteral("a system tray appeared"))) << run.log.toStdString();
+    xcb_disconnect(c);
 }
 
 #include "tray_sni_test.moc"

@@ -84,6 +84,52 @@ protected:
 
 }  // namespace
 
+// The program builds the pages not shown first right after the window's first frame, or when one
+// is asked for before: they must look exactly as pages built at once.
+TEST_F(K27PagesTest, PagesBuiltAfterTheFirstFrameMatchPagesBuiltAtOnce)
+{
+    startWithMouse();
+    const QPoint origin = form->PageOrigin();
+    auto looks = [this] {
+        std::vector<QImage> shots;
+        for (int i : {0, 1, 2, 3}) {
+            form->OpenPage(i);
+            settle();
+            shots.push_back(page(i)->work().copy());
+            EXPECT_EQ(page(i)->image()->pos(), form->PageOrigin()) << i;
+            // The page shown lies above the others.
+            EXPECT_EQ(form->childAt(form->PageOrigin() + QPoint(5, 300)), page(i)->image()) << i;
+        }
+        return shots;
+    };
+    ASSERT_EQ(model().BuildPages(host.skinsFolder, form.get(), origin.x(), origin.y()), 0xF);
+    const std::vector<QImage> atOnce = looks();
+
+    host.deferHiddenPages = true;
+    ASSERT_EQ(model().BuildPages(host.skinsFolder, form.get(), origin.x(), origin.y()), 0xF);
+    EXPECT_TRUE(pages().PagesDeferred());
+    EXPECT_TRUE(page(kK27AssignmentPage));
+    EXPECT_FALSE(page(kK27DpiPage));
+    form->OpenPage(kK27AssignmentPage);
+    EXPECT_TRUE(pages().PagesDeferred());  // showing the page built first builds nothing more
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !pages().PagesDeferred(); }, 3000));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(page(i)) << i;
+    EXPECT_EQ(form->childAt(form->PageOrigin() + QPoint(5, 300)), page(kK27AssignmentPage)->image());
+    const std::vector<QImage> afterFrame = looks();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(afterFrame[i] == atOnce[i]) << i;
+
+    // Asked for before the first frame: built on the spot.
+    ASSERT_EQ(model().BuildPages(host.skinsFolder, form.get(), origin.x(), origin.y()), 0xF);
+    form->OpenPage(kK27BacklightPage);
+    EXPECT_FALSE(pages().PagesDeferred());
+    ASSERT_TRUE(page(kK27BacklightPage));
+    settle();
+    EXPECT_TRUE(page(kK27BacklightPage)->work() == atOnce[kK27BacklightPage]);
+    EXPECT_EQ(form->childAt(form->PageOrigin() + QPoint(5, 300)), page(kK27BacklightPage)->image());
+}
+
 TEST_F(K27PagesTest, BuildsFourPagesAtPagePosAndFailsWithoutOne)
 {
     startWithMouse();

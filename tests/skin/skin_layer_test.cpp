@@ -108,6 +108,43 @@ TEST(SkinLayer, WritesAndKeptAreasOutliveChangesOfNormal)
     EXPECT_TRUE(SkinLayer().isNull());
 }
 
+TEST(SkinLayer, BlocksAlikeAreStoredOnceAndWrittenApart)
+{
+    // Four blocks of one flat colour and one patterned block; the Over picture is flat too.
+    QImage flat(64, 16, QImage::Format_BGR888);
+    flat.fill(QColor(10, 20, 30));
+    QImage normal = flat.copy();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 48; x < 64; ++x)
+            normal.scanLine(y)[3 * x] = uchar(x * y);
+    const QRegion all(0, 0, 64, 16);
+    SkinLayer normalLayer;
+    normalLayer.buildNormal(normal, all);
+    SkinLayer over;
+    over.build(&normalLayer, normal, rowsOf(flat), 0, 0, all);
+    EXPECT_EQ(normalLayer.keptBytes(), 4 * 768u);
+    EXPECT_EQ(over.keptBytes(), 768u);  // only the patterned block differs
+    ASSERT_EQ(normalLayer.pool(), over.pool());
+    EXPECT_EQ(normalLayer.pool()->storedBytes(), 2 * 768u);  // one flat block for all five, one patterned
+
+    // A write changes only the block written, in the layer written.
+    const uchar white[3] = {255, 255, 255};
+    normalLayer.writeRow(3, 17, 18, white);
+    EXPECT_EQ(read(normalLayer, 17, 3), (Rgb{255, 255, 255}));
+    EXPECT_EQ(read(normalLayer, 1, 3), (Rgb{10, 20, 30}));
+    EXPECT_EQ(read(over, 50, 3), (Rgb{10, 20, 30}));
+    normalLayer.share();
+    EXPECT_EQ(normalLayer.pool()->storedBytes(), 3 * 768u);
+    // Written back to the flat colour, it is the shared block again.
+    const uchar back[3] = {30, 20, 10};
+    normalLayer.writeRow(3, 17, 18, back);
+    normalLayer.share();
+    EXPECT_EQ(normalLayer.pool()->storedBytes(), 2 * 768u);
+    over.clear();
+    normalLayer.clear();
+    EXPECT_TRUE(normalLayer.isNull());
+}
+
 TEST(SkinLayer, CutAndSmallPicturesKeepTheirSize)
 {
     const QImage normal = pattern(40, 20, 1);

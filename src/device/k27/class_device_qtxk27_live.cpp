@@ -100,6 +100,9 @@ void TClassDeviceQTXK27::ResetDeviceState()
 
 int TClassDeviceQTXK27::BeforeShowPage(int index)
 {
+    // A page whose building was put off is built when it is asked for.
+    if (pageView && index >= 0 && index < kPageCount && !pages[index])
+        pageView->BuildDeferredPages();
     StartLedTimer();
     return index;
 }

@@ -123,13 +123,21 @@ void K27Pages::RefreshPerformancePage()
     if (page) {
         RefreshReportRate();
         model.RefreshLedPreview();
-        const ProfileRecord& profile = Edited();
-        ++refreshing;
-        page->SetTrackPos(kClickTrack, PositionFromDoubleClickTime(profile.doubleClickTime.get()));
-        page->SetTrackPos(kSpeedTrack, PositionFromCursorSpeed(profile.cursorSpeed.get()));
-        page->SetChecked(kAcceleration, profile.pointerAcceleration != 0);
-        --refreshing;
+        RefreshPointerControls();
     }
     SyncColourIndex();
     assignment.Refresh();
+}
+
+void K27Pages::RefreshPointerControls()
+{
+    TSkin* page = Page(kK27PerformancePage);
+    if (!page)
+        return;
+    const ProfileRecord& profile = Edited();
+    ++refreshing;
+    page->SetTrackPos(kClickTrack, PositionFromDoubleClickTime(profile.doubleClickTime.get()));
+    page->SetTrackPos(kSpeedTrack, PositionFromCursorSpeed(profile.cursorSpeed.get()));
+    page->SetChecked(kAcceleration, profile.pointerAcceleration != 0);
+    --refreshing;
 }

@@ -20,6 +20,8 @@ public:
     virtual void RefreshStatusDisplays() {}
     // Every caption of the pages in the current language.
     virtual void UpdatePageTexts() {}
+    // Builds the pages whose building was put off (see DeviceHost::deferHiddenPages) now.
+    virtual void BuildDeferredPages() {}
 
     // True when the page has LED preview controls ("Led Sim1" to "Led Sim6").
     virtual bool HasLedPreview(int /*page*/) const { return false; }

@@ -13,12 +13,16 @@
 #include "shell/popup_menus.h"
 #include "skin/skin.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <iterator>
 
 Q_LOGGING_CATEGORY(lcK27Pages, "qtx.k27.pages")
@@ -99,40 +103,160 @@ void K27Pages::DestroyControls()
     colourGroup = nullptr;
 }
 
-int K27Pages::Build(const std::u16string& skinFolder, int left, int top)
+int K27Pages::Build(const std::u16string& folder, int left, int top)
 {
     if (!mainForm || !CreateControls()) {
         qCWarning(lcK27Pages) << "the pages' run-time controls cannot be made";
         return 0;
     }
     model.DestroyPages();
-    const QString folder = QString::fromStdU16String(skinFolder);
-    int built = 0;
+    deferral.reset();
+    deferredPending = false;
+    skinFolder = QString::fromStdU16String(folder);
+    pageLeft = left;
+    pageTop = top;
+    const DeviceHost* host = Host();
+    const bool defer = host && host->deferHiddenPages;
     for (int i = 0; i < kPageCount; ++i) {
-        TSkin* page = LoadSkin(folder, QLatin1String(kPageFiles[i]), mainForm, nullptr,
-                               [this, i](TSkin*, TSkinButton* item) { PageEvent(i, item); }, left, top, 0, 0);
-        if (!page) {
-            qCWarning(lcK27Pages) << "page" << i << "cannot be built from" << folder + QLatin1String(kPageFiles[i]);
+        if (defer && i != kK27AssignmentPage) {
+            // Built later: its skin file must be there now, as if it were built.
+            if (!QFileInfo(skinFolder + QLatin1Char('/') + QLatin1String(kPageFiles[i])).isFile()) {
+                qCWarning(lcK27Pages) << "page" << i << "has no skin file in" << skinFolder;
+                model.DestroyPages();
+                return 0;
+            }
+            continue;
+        }
+        if (!LoadPage(i)) {
             model.DestroyPages();
             return 0;
         }
-        model.pages[i] = page;
-        built |= 1 << i;
-        page->SetCaptionStyle(QStringLiteral("Page Caption"), QString(), -1, 18, kWhite, kFontBold);
-        for (int led = 0; led < kLedPreviews; ++led) {
-            page->MakeColorMask(ledItem(led), 0, kLedAlpha);
-            page->SetVisible(ledItem(led), false);
-        }
     }
-    SetUpPerformancePage(model.pages[kK27PerformancePage]);
-    SetUpDpiPage(model.pages[kK27DpiPage]);
-    SetUpBacklightPage(model.pages[kK27BacklightPage]);
+    if (!defer) {
+        SetUpPerformancePage(model.pages[kK27PerformancePage]);
+        SetUpDpiPage(model.pages[kK27DpiPage]);
+        SetUpBacklightPage(model.pages[kK27BacklightPage]);
+    }
     assignment.SetUp(model.pages[kK27AssignmentPage]);
     UpdatePageTexts();
     RebuildDpiPage();
     RefreshPerformancePage();
     model.shownPage = kK27AssignmentPage;
-    return built;
+    if (defer) {
+        deferredPending = true;
+        ScheduleDeferredPages();
+    }
+    return (1 << kPageCount) - 1;
+}
+
+bool K27Pages::LoadPage(int i)
+{
+    TSkin* page = LoadSkin(skinFolder, QLatin1String(kPageFiles[i]), mainForm, nullptr,
+                           [this, i](TSkin*, TSkinButton* item) { PageEvent(i, item); }, pageLeft, pageTop, 0, 0);
+    if (!page) {
+        qCWarning(lcK27Pages) << "page" << i << "cannot be built from" << skinFolder + QLatin1String(kPageFiles[i]);
+        return false;
+    }
+    model.pages[i] = page;
+    page->SetCaptionStyle(QStringLiteral("Page Caption"), QString(), -1, 18, kWhite, kFontBold);
+    for (int led = 0; led < kLedPreviews; ++led) {
+        page->MakeColorMask(ledItem(led), 0, kLedAlpha);
+        page->SetVisible(ledItem(led), false);
+    }
+    return true;
+}
+
+namespace {
+
+// Runs `build` once: right after the watched window's first frame is on the screen, or a moment
+// after the start when the main window is not shown then (started hidden, or still attaching a
+// mouse), and at the latest after a second.
+class DeferredBuild : public QObject {
+public:
+    DeferredBuild(QWidget* watched, QWidget* window, std::function<void()> build)
+        : watched(watched), build(std::move(build))
+    {
+        watched->installEventFilter(this);
+        QTimer::singleShot(kHiddenMs, this, [this, window = QPointer<QWidget>(window)] {
+            if (!window || !window->isVisible())
+                run();
+        });
+        QTimer::singleShot(kLatestMs, this, [this] { run(); });
+    }
+    void disarm() { build = nullptr; }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (object == watched && event->type() == QEvent::Paint && build)
+            QTimer::singleShot(0, this, [this] { run(); });
+        return false;
+    }
+
+private:
+    static constexpr int kHiddenMs = 250;  // well after a window shown at the start has drawn
+    static constexpr int kLatestMs = 1000;
+    void run()
+    {
+        if (auto call = std::exchange(build, nullptr))
+            call();
+    }
+
+    QPointer<QWidget> watched;
+    std::function<void()> build;
+};
+
+}  // namespace
+
+void K27Pages::ScheduleDeferredPages()
+{
+    TSkin* first = model.pages[kK27AssignmentPage];
+    QWidget* watched = first ? static_cast<QWidget*>(first->image()) : nullptr;
+    if (!watched) {
+        BuildDeferredPages();
+        return;
+    }
+    deferral = std::make_unique<DeferredBuild>(watched, mainForm.data(), [this] { BuildDeferredPages(); });
+}
+
+void K27Pages::BuildDeferredPages()
+{
+    if (!deferredPending)
+        return;
+    deferredPending = false;
+    // The watch goes once its callback has returned.
+    if (deferral) {
+        static_cast<DeferredBuild*>(deferral.get())->disarm();
+        deferral.release()->deleteLater();
+    }
+    const TSkin* shown = model.pages[kK27AssignmentPage];
+    if (!shown)
+        return;  // the pages were destroyed meanwhile
+    for (int i = 0; i < kPageCount; ++i) {
+        if (model.pages[i])
+            continue;
+        if (!LoadPage(i))
+            continue;  // its file went away after the start: the page stays empty, as a model without it
+        // The language's font, as the page shown first has it.
+        model.pages[i]->SetFont(shown->fontName(), shown->charset(), false);
+    }
+    if (TSkin* page = model.pages[kK27PerformancePage])
+        SetUpPerformancePage(page);
+    if (TSkin* page = model.pages[kK27DpiPage])
+        SetUpDpiPage(page);
+    if (TSkin* page = model.pages[kK27BacklightPage])
+        SetUpBacklightPage(page);
+    UpdatePerformanceTexts();
+    UpdateDpiTexts();
+    UpdateBacklightTexts();
+    // What the refreshes since the start did to the other pages (RebuildDpiPage refreshes the DPI
+    // page, SyncColourIndex the backlight page).
+    RebuildDpiPage();
+    RefreshReportRate();
+    RefreshPointerControls();
+    // The new pages lie above the one shown: it goes back on top before anything is drawn.
+    if (model.shownPage >= 0 && model.shownPage < kPageCount && model.pages[model.shownPage] && Host()
+        && Host()->pageOps.show)
+        Host()->pageOps.show(model.pages[model.shownPage]);
 }
 
 void K27Pages::PageEvent(int page, TSkinButton* item)

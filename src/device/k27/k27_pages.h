@@ -7,11 +7,13 @@
 #include "device/k27/k27_page_assignment.h"
 #include "device/k27/k27_page_view.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CenterEdit;
@@ -45,8 +47,12 @@ public:
 
     // The model's BuildPages: the effect menu, colour controls and in-place edits through the
     // main window's factories, the five profiles, then the four page skins at (left, top). Bit i
-    // of the result stands for page i; 0 when a control or a page could not be made.
+    // of the result stands for page i; 0 when a control or a page could not be made. When the
+    // host defers hidden pages, only the page shown first (assignment) is built here and the
+    // others right after the main window's first frame, or as soon as one is asked for.
     int Build(const std::u16string& skinFolder, int left, int top);
+    void BuildDeferredPages() override;
+    bool PagesDeferred() const { return deferredPending; }
     // Every caption of the four pages in the current language.
     void UpdatePageTexts() override;
 
@@ -67,6 +73,8 @@ public:
     void UpdatePerformanceTexts();
     // The report-rate track bar and captions; also refreshes the DPI page and the colour index.
     void RefreshReportRate();
+    // Double-click time, pointer speed and acceleration.
+    void RefreshPointerControls();
 
     // ---- DPI page (k27_page_dpi.cpp) ------------------------------------------------------------
     void SetUpDpiPage(TSkin* page);
@@ -118,6 +126,11 @@ private:
     void ColourEditChanged(CenterEdit* edit);
     void PlaceDpiEdits();
     void PlaceColourControls(bool show);
+    // One page skin with what every page has (caption style, LED previews); false when its skin
+    // cannot be built.
+    bool LoadPage(int index);
+    // Waits for the main window's first frame, then builds the deferred pages.
+    void ScheduleDeferredPages();
 
     TClassDeviceQTXK27& model;
     QPointer<TForm1> mainForm;
@@ -131,6 +144,10 @@ private:
     std::array<QPointer<CenterEdit>, kK27DpiEdits> dpiEditGuards;
     QPointer<QWidget> colourPanelGuard;
     int refreshing = 0;           // a refresh sets controls; their change events are ignored
+    QString skinFolder;           // where the pages' skins are, and where they lie on the window
+    int pageLeft = 0, pageTop = 0;
+    bool deferredPending = false;  // pages 0-2 are still to be built
+    std::unique_ptr<QObject> deferral;  // the first-frame watch and timers of the deferred build
     bool settingColourEdits = false;
     int shownStageCount = 0;      // the DPI set on show, 0 before the first rebuild
     K27AssignmentPage assignment{*this};
