@@ -226,6 +226,46 @@ TEST(FormSetupInsert, NoRowBeyond125ThroughTheInsertPage)
     });
 }
 
+// The "KANA/HANGUL" key goes in as press, 10 ms and release: near the limit it goes in whole or
+// not at all, so that no macro ends with the key held.
+TEST(FormSetupInsert, PressAndReleaseKeyNearTheLimit)
+{
+    constexpr int kScanKana = 0x72;
+    constexpr MacroEvent kKana = 0x0090;
+    const struct {
+        int rows;
+        bool delays;
+        Events added;  // the rows the key adds before the first row
+    } cases[] = {
+        {124, false, {}},
+        {123, true, {}},
+        {123, false, {kKana, up(kKana)}},
+        {122, true, {kKana, 0xC00A, up(kKana)}},
+    };
+    for (const auto& c : cases) {
+        FormSetupRig rig;
+        MacroRecord record = libraryMacro(rig, u"Near", keyEvents(c.rows));
+        rig.run("skin_macro_manager.ini", kModeMacroManager, record, [&] {
+            ASSERT_EQ(rig.form.rowCount(), c.rows);
+            rig.form.TntListBoxMacroData->setCurrentRow(0);
+            rig.click("Macro_Item_Insert");
+            TSkin* page = rig.form.insertSkin();
+            rig.menuChoice = TFormSetup::kInsertRecordBefore;
+            rig.click("Insert Mode Select", page);
+            rig.click(c.delays ? "BUTTON_Delay_ON" : "BUTTON_Delay_OFF", page);
+            rig.click("BUTTON_Start_Record", page);
+            ASSERT_TRUE(rig.form.isRecording());
+            rig.key(kScanKana, true, 1000);
+            Events expected = c.added;
+            const Events old = keyEvents(c.rows);
+            expected.insert(expected.end(), old.begin(), old.end());
+            EXPECT_EQ(rowsOf(rig.form), expected) << c.rows << " rows, delays " << c.delays;
+            EXPECT_EQ(rig.form.isRecording(), rig.form.rowCount() < 125);
+            rig.click("Cancel");
+        });
+    }
+}
+
 // The delay page puts a delay of its box's length before or after the selected event.
 TEST(FormSetupInsert, DelayInsertBeforeAndAfter)
 {
