@@ -181,6 +181,15 @@ TEST(FormSetupInsert, CancelRestoresThePreviousList)
         EXPECT_TRUE(sameRecord(rig.form.editBuffer(), before));
         EXPECT_EQ(EventsOf(rig.form.Library().record(0).action), events);
 
+        // The edit menu does not record past the page: the page's Cancel would not undo it.
+        rig.click("Macro_Item_Insert");
+        list->setCurrentRow(27);
+        rig.form.RunEditCommand(TFormSetup::kStartRecordAfter);
+        typeKey(rig, kScanK, t);
+        rig.form.RunEditCommand(TFormSetup::kStartRecordAfter);
+        rig.click("Cancel", rig.form.insertSkin());
+        EXPECT_EQ(rowsOf(rig.form), events);
+
         // Raising the insert toggle again closes the page as Cancel does.
         rig.click("Macro_Item_Insert");
         rig.click("BUTTON_Start_Record", rig.form.insertSkin());
