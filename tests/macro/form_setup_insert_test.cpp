@@ -656,7 +656,8 @@ TEST(FormSetupNames, DeletingAMacroKeepsTheKeysCopy)
 }
 
 // Macros merged while the manager is open: recording stops, the insert page closes, the list
-// shows the new library and the macro stays selected by its name. The selection window too.
+// shows the merged macro next to the edits that only Ok saves, and the macro stays selected by
+// its name. The selection window shows the merged macro too.
 TEST(FormSetupNames, ReloadAfterAMerge)
 {
     FormSetupRig rig;
@@ -667,12 +668,20 @@ TEST(FormSetupNames, ReloadAfterAMerge)
     fromMouse.action.eventCount = 2;
     fromMouse.action.repeat = 1;
     rig.run("skin_macro_manager.ini", kModeMacroManager, record, [&] {
+        // Edits not saved yet: a new macro, and a recording inserted into "Edit".
+        rig.form.TntEditMacroName->setText(QStringLiteral("Mine"));
+        rig.click("BUTTON_New");
+        rig.menuChoice = 0;
+        rig.click("Macro_Select");
+        ASSERT_EQ(rig.form.selectedMacro(), 0);
         rig.form.TntListBoxMacroData->setCurrentRow(1);
         rig.click("Macro_Item_Insert");
         rig.click("BUTTON_Start_Record", rig.form.insertSkin());
         ASSERT_TRUE(rig.form.isRecording());
         std::uint32_t t = 0;
         typeKey(rig, kScanB, t);
+        const Events recorded = rowsOf(rig.form);
+        ASSERT_GT(recorded.size(), 3u);
         MacroRecord merged = fromMouse;
         rig.form.MergeDeviceMacro(merged);
         EXPECT_EQ(merged.displayName(), u"[00000]");
@@ -680,11 +689,20 @@ TEST(FormSetupNames, ReloadAfterAMerge)
         EXPECT_FALSE(rig.form.isInsertPageOpen());
         EXPECT_FALSE(rig.form.insertSkin()->image()->isVisible());
         EXPECT_TRUE(rig.form.skin()->IsEnabled(QStringLiteral("BUTTON_New")));
-        ASSERT_EQ(rig.form.TntListBoxMacro->count(), 2);
-        EXPECT_EQ(rig.form.TntListBoxMacro->item(1)->text(), QStringLiteral("[00000]"));
+        ASSERT_EQ(rig.form.TntListBoxMacro->count(), 3);
+        EXPECT_EQ(rig.form.TntListBoxMacro->item(1)->text(), QStringLiteral("Mine"));
+        EXPECT_EQ(rig.form.TntListBoxMacro->item(2)->text(), QStringLiteral("[00000]"));
+        EXPECT_EQ(EventsOf(rig.form.Library().record(2).action), (Events{kK, up(kK)}));
         EXPECT_EQ(rig.form.selectedMacro(), 0);
         EXPECT_EQ(rig.form.TntListBoxMacro->currentRow(), 0);
-        EXPECT_EQ(rowsOf(rig.form), (Events{kA, 0xC032, up(kA)})) << "the library's events, without the recording";
+        EXPECT_EQ(rowsOf(rig.form), recorded) << "the recording stays";
+        // The file got the merged macro, and none of the edits that only Ok saves.
+        MacroLibrary file(rig.form.Library().file());
+        file.LoadMacroLibrary();
+        ASSERT_EQ(file.count(), 2);
+        EXPECT_EQ(file.record(0).displayName(), u"Edit");
+        EXPECT_EQ(EventsOf(file.record(0).action), (Events{kA, 0xC032, up(kA)}));
+        EXPECT_EQ(file.record(1).displayName(), u"[00000]");
         rig.click("Cancel");
     });
 
