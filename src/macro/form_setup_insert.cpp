@@ -153,6 +153,7 @@ void TFormSetup::createInsertControls()
     connect(TntEditMacroName, &QLineEdit::textEdited, this, [this] { showNameColour(); });
     TntListBoxMacro->viewport()->installEventFilter(this);
     TntListBoxMacroData->viewport()->installEventFilter(this);
+    TntListBoxMacroData->installEventFilter(this);
     for (CenterEdit* box : findChildren<CenterEdit*>())
         box->installEventFilter(this);
 }

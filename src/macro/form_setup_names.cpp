@@ -10,6 +10,7 @@
 
 #include <QListWidget>
 #include <QLoggingCategory>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -169,6 +170,16 @@ bool TFormSetup::clickOutsideEditors(QWidget* target, const QPoint& globalPos, b
 
 bool TFormSetup::eventFilter(QObject* watched, QEvent* event)
 {
+    // The menu key on the event list: the edit menu at the current row.
+    if (event->type() == QEvent::ContextMenu && watched == TntListBoxMacroData &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        const int row = focusRow();
+        if (QListWidgetItem* item = TntListBoxMacroData->item(row)) {
+            const QRect r = TntListBoxMacroData->visualItemRect(item);
+            ShowEditMenu(row, TntListBoxMacroData->viewport()->mapToGlobal(r.center()));
+        }
+        return true;
+    }
     if (event->type() != QEvent::MouseButtonPress || windowMode_ != kModeMacroManager || !loop_)
         return QWidget::eventFilter(watched, event);
     auto* target = qobject_cast<QWidget*>(watched);

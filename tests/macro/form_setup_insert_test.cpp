@@ -5,6 +5,8 @@
 
 #include "platform/ui/center_edit.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -328,6 +330,15 @@ TEST(FormSetupInsert, EditMenuEntriesFollowTheSelection)
         EXPECT_EQ(rig.menuCaptions, (QStringList{all[0], all[1], all[2], all[3], all[5]})) << "a key row";
         rightClick(1);
         EXPECT_EQ(rig.menuCaptions, all) << "a delay row";
+        // The menu key opens the same menu for the current row.
+        rig.menuCaptions.clear();
+        list->clearSelection();
+        list->setCurrentRow(0);
+        list->item(0)->setSelected(true);
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1));
+        QApplication::sendEvent(list, &menuKey);
+        EXPECT_EQ(rig.menuCaptions, (QStringList{all[0], all[1], all[2], all[3], all[5]})) << "from the keyboard";
+        list->setCurrentRow(1);
         list->item(0)->setSelected(true);
         rightClick(1);
         EXPECT_EQ(selectedRows(rig.form), (std::vector<int>{0, 1})) << "a selected row keeps the selection";
