@@ -238,6 +238,7 @@ private:
     void selectAfterNameChange(int index);
     bool clickOutsideEditors(QWidget* target, const QPoint& globalPos, bool left);
     QString skinItemAt(const QPoint& globalPos) const;
+    void mergeKeepingEdits(const std::function<void(MacroRecord&)>& merge, MacroRecord& record);
     void macrosMerged();
     void reloadAfterMerge();
 

@@ -153,6 +153,7 @@ void TFormSetup::createInsertControls()
     connect(TntEditMacroName, &QLineEdit::textEdited, this, [this] { showNameColour(); });
     TntListBoxMacro->viewport()->installEventFilter(this);
     TntListBoxMacroData->viewport()->installEventFilter(this);
+    TntListBoxMacroData->installEventFilter(this);
     for (CenterEdit* box : findChildren<CenterEdit*>())
         box->installEventFilter(this);
 }
@@ -493,7 +494,10 @@ void TFormSetup::UpdateEditMenu()
     const int one = singleSelectedRow();
     const bool room = rowCount() < kMaxRows;
     const auto show = [&](int tag, bool on) { MenuEntry(TntPopupMenuMacroEdit, tag)->setVisible(on); };
-    for (int tag : {kStartRecordBefore, kStartRecordAfter, kInsertDelayBefore, kInsertDelayAfter})
+    // While the insert page is open it records itself, with the backup its Cancel gives back.
+    for (int tag : {kStartRecordBefore, kStartRecordAfter})
+        show(tag, editing && one >= 0 && room && !insertPageOpen_);
+    for (int tag : {kInsertDelayBefore, kInsertDelayAfter})
         show(tag, editing && one >= 0 && room);
     show(kEditDelay, editing && one >= 0 && rowKind(one) == kRowDelay);
     show(kDeleteRows, editing && !TntListBoxMacroData->selectedItems().isEmpty());

@@ -548,6 +548,11 @@ void TFormSetup::recordKey(MacroEvent word, bool down, std::uint32_t delay, bool
         }
         return true;
     };
+    // A key recorded as press and release goes in whole or not at all: a press without its
+    // release would leave the key held when the macro runs.
+    const int needed = (delays && delay != 0 ? 1 : 0) + (pairKey ? (delays ? 3 : 2) : 1);
+    if (pairKey && rowCount() + needed > kMaxRows)
+        return;
     if (delays && delay != 0)
         add(delayText(static_cast<int>(delay)), DelayEvent(delay), kRowDelay);
     const KeyNameInfo info = KeyNameFromCode(KeyOfEvent(word), keyNames());

@@ -10,8 +10,11 @@
 
 #include <QListWidget>
 #include <QLoggingCategory>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QTimer>
+
+#include <memory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSetup)
 
@@ -167,6 +170,16 @@ bool TFormSetup::clickOutsideEditors(QWidget* target, const QPoint& globalPos, b
 
 bool TFormSetup::eventFilter(QObject* watched, QEvent* event)
 {
+    // The menu key on the event list: the edit menu at the current row.
+    if (event->type() == QEvent::ContextMenu && watched == TntListBoxMacroData &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        const int row = focusRow();
+        if (QListWidgetItem* item = TntListBoxMacroData->item(row)) {
+            const QRect r = TntListBoxMacroData->visualItemRect(item);
+            ShowEditMenu(row, TntListBoxMacroData->viewport()->mapToGlobal(r.center()));
+        }
+        return true;
+    }
     if (event->type() != QEvent::MouseButtonPress || windowMode_ != kModeMacroManager || !loop_)
         return QWidget::eventFilter(watched, event);
     auto* target = qobject_cast<QWidget*>(watched);
@@ -192,13 +205,37 @@ bool TFormSetup::eventFilter(QObject* watched, QEvent* event)
 
 void TFormSetup::MergeDeviceMacro(MacroRecord& record)
 {
-    library.MergeDeviceMacro(record);
-    macrosMerged();
+    mergeKeepingEdits([this](MacroRecord& r) { library.MergeDeviceMacro(r); }, record);
 }
 
 void TFormSetup::MergeProfileMacro(MacroRecord& record)
 {
-    library.MergeProfileMacro(record);
+    mergeKeepingEdits([this](MacroRecord& r) { library.MergeProfileMacro(r); }, record);
+}
+
+// A merge reads the library file, adds the macro and writes the file. The open manager's library
+// holds edits that only its Ok saves: they come back after the merge, with the merged macro added
+// to them, so that neither the edits nor the merged macro are lost.
+void TFormSetup::mergeKeepingEdits(const std::function<void(MacroRecord&)>& merge, MacroRecord& record)
+{
+    if (!loop_ || answered_ || windowMode_ != kModeMacroManager) {
+        merge(record);
+        macrosMerged();
+        return;
+    }
+    const auto edited = std::make_unique<MacroLibraryImage>(library.image());
+    const MacroRecord buffer = library.editBuffer();
+    merge(record);
+    const std::u16string name = record.displayName();
+    const int at = name.empty() ? -1 : library.FindMacroByName(name);
+    const MacroRecord merged = at >= 0 ? library.record(at) : MacroRecord{};
+    library.adoptImage(*edited);
+    library.editBuffer() = buffer;
+    if (at >= 0 && library.FindMacroByName(name) < 0 && library.FindMacroByEvents(merged.action, 0) < 0) {
+        const int added = library.AppendRecord(name, merged);
+        if (added >= 0)
+            library.record(added) = merged;
+    }
     macrosMerged();
 }
 
@@ -230,16 +267,20 @@ void TFormSetup::reloadAfterMerge()
     if (!skin_)
         return;
     qCInfo(lcSetup) << "macros merged: the window shows the library again";
-    // The merge read the library file again: the old index names nothing now, and what is being
-    // recorded or edited belongs to a state that is gone.
-    const MacroRecord kept = library.editBuffer();
-    selected_ = -1;
+    // The manager kept its edits through the merge (its entries keep their places): a recording
+    // stops as usual and the insert page closes keeping what it inserted. The selection window's
+    // library is the file's again, where the old index may name nothing.
+    const bool keptPlaces = windowMode_ == kModeMacroManager;
+    if (!keptPlaces)
+        selected_ = -1;
     insertBackup_.valid = false;
     if (delayEditRow_ >= 0)
         closeDelayEditor(false);
     if (recording_)
         stopRecording();
     closeInsertPage(false);
+    const MacroRecord kept = library.editBuffer();
+    selected_ = -1;
     if (windowMode_ == kModeMacroManager && !nameBoxFixed_)
         TntEditMacroName->hide();
     library.editBuffer() = kept;

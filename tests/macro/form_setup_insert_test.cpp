@@ -5,6 +5,8 @@
 
 #include "platform/ui/center_edit.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -181,6 +183,15 @@ TEST(FormSetupInsert, CancelRestoresThePreviousList)
         EXPECT_TRUE(sameRecord(rig.form.editBuffer(), before));
         EXPECT_EQ(EventsOf(rig.form.Library().record(0).action), events);
 
+        // The edit menu does not record past the page: the page's Cancel would not undo it.
+        rig.click("Macro_Item_Insert");
+        list->setCurrentRow(27);
+        rig.form.RunEditCommand(TFormSetup::kStartRecordAfter);
+        typeKey(rig, kScanK, t);
+        rig.form.RunEditCommand(TFormSetup::kStartRecordAfter);
+        rig.click("Cancel", rig.form.insertSkin());
+        EXPECT_EQ(rowsOf(rig.form), events);
+
         // Raising the insert toggle again closes the page as Cancel does.
         rig.click("Macro_Item_Insert");
         rig.click("BUTTON_Start_Record", rig.form.insertSkin());
@@ -224,6 +235,46 @@ TEST(FormSetupInsert, NoRowBeyond125ThroughTheInsertPage)
         EXPECT_FALSE(MenuEntry(rig.form.TntPopupMenuMacroEdit, TFormSetup::kStartRecordAfter)->isVisible());
         rig.click("Cancel");
     });
+}
+
+// The "KANA/HANGUL" key goes in as press, 10 ms and release: near the limit it goes in whole or
+// not at all, so that no macro ends with the key held.
+TEST(FormSetupInsert, PressAndReleaseKeyNearTheLimit)
+{
+    constexpr int kScanKana = 0x72;
+    constexpr MacroEvent kKana = 0x0090;
+    const struct {
+        int rows;
+        bool delays;
+        Events added;  // the rows the key adds before the first row
+    } cases[] = {
+        {124, false, {}},
+        {123, true, {}},
+        {123, false, {kKana, up(kKana)}},
+        {122, true, {kKana, 0xC00A, up(kKana)}},
+    };
+    for (const auto& c : cases) {
+        FormSetupRig rig;
+        MacroRecord record = libraryMacro(rig, u"Near", keyEvents(c.rows));
+        rig.run("skin_macro_manager.ini", kModeMacroManager, record, [&] {
+            ASSERT_EQ(rig.form.rowCount(), c.rows);
+            rig.form.TntListBoxMacroData->setCurrentRow(0);
+            rig.click("Macro_Item_Insert");
+            TSkin* page = rig.form.insertSkin();
+            rig.menuChoice = TFormSetup::kInsertRecordBefore;
+            rig.click("Insert Mode Select", page);
+            rig.click(c.delays ? "BUTTON_Delay_ON" : "BUTTON_Delay_OFF", page);
+            rig.click("BUTTON_Start_Record", page);
+            ASSERT_TRUE(rig.form.isRecording());
+            rig.key(kScanKana, true, 1000);
+            Events expected = c.added;
+            const Events old = keyEvents(c.rows);
+            expected.insert(expected.end(), old.begin(), old.end());
+            EXPECT_EQ(rowsOf(rig.form), expected) << c.rows << " rows, delays " << c.delays;
+            EXPECT_EQ(rig.form.isRecording(), rig.form.rowCount() < 125);
+            rig.click("Cancel");
+        });
+    }
 }
 
 // The delay page puts a delay of its box's length before or after the selected event.
@@ -279,6 +330,15 @@ TEST(FormSetupInsert, EditMenuEntriesFollowTheSelection)
         EXPECT_EQ(rig.menuCaptions, (QStringList{all[0], all[1], all[2], all[3], all[5]})) << "a key row";
         rightClick(1);
         EXPECT_EQ(rig.menuCaptions, all) << "a delay row";
+        // The menu key opens the same menu for the current row.
+        rig.menuCaptions.clear();
+        list->clearSelection();
+        list->setCurrentRow(0);
+        list->item(0)->setSelected(true);
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1));
+        QApplication::sendEvent(list, &menuKey);
+        EXPECT_EQ(rig.menuCaptions, (QStringList{all[0], all[1], all[2], all[3], all[5]})) << "from the keyboard";
+        list->setCurrentRow(1);
         list->item(0)->setSelected(true);
         rightClick(1);
         EXPECT_EQ(selectedRows(rig.form), (std::vector<int>{0, 1})) << "a selected row keeps the selection";
@@ -607,7 +667,8 @@ TEST(FormSetupNames, DeletingAMacroKeepsTheKeysCopy)
 }
 
 // Macros merged while the manager is open: recording stops, the insert page closes, the list
-// shows the new library and the macro stays selected by its name. The selection window too.
+// shows the merged macro next to the edits that only Ok saves, and the macro stays selected by
+// its name. The selection window shows the merged macro too.
 TEST(FormSetupNames, ReloadAfterAMerge)
 {
     FormSetupRig rig;
@@ -618,12 +679,20 @@ TEST(FormSetupNames, ReloadAfterAMerge)
     fromMouse.action.eventCount = 2;
     fromMouse.action.repeat = 1;
     rig.run("skin_macro_manager.ini", kModeMacroManager, record, [&] {
+        // Edits not saved yet: a new macro, and a recording inserted into "Edit".
+        rig.form.TntEditMacroName->setText(QStringLiteral("Mine"));
+        rig.click("BUTTON_New");
+        rig.menuChoice = 0;
+        rig.click("Macro_Select");
+        ASSERT_EQ(rig.form.selectedMacro(), 0);
         rig.form.TntListBoxMacroData->setCurrentRow(1);
         rig.click("Macro_Item_Insert");
         rig.click("BUTTON_Start_Record", rig.form.insertSkin());
         ASSERT_TRUE(rig.form.isRecording());
         std::uint32_t t = 0;
         typeKey(rig, kScanB, t);
+        const Events recorded = rowsOf(rig.form);
+        ASSERT_GT(recorded.size(), 3u);
         MacroRecord merged = fromMouse;
         rig.form.MergeDeviceMacro(merged);
         EXPECT_EQ(merged.displayName(), u"[00000]");
@@ -631,11 +700,20 @@ TEST(FormSetupNames, ReloadAfterAMerge)
         EXPECT_FALSE(rig.form.isInsertPageOpen());
         EXPECT_FALSE(rig.form.insertSkin()->image()->isVisible());
         EXPECT_TRUE(rig.form.skin()->IsEnabled(QStringLiteral("BUTTON_New")));
-        ASSERT_EQ(rig.form.TntListBoxMacro->count(), 2);
-        EXPECT_EQ(rig.form.TntListBoxMacro->item(1)->text(), QStringLiteral("[00000]"));
+        ASSERT_EQ(rig.form.TntListBoxMacro->count(), 3);
+        EXPECT_EQ(rig.form.TntListBoxMacro->item(1)->text(), QStringLiteral("Mine"));
+        EXPECT_EQ(rig.form.TntListBoxMacro->item(2)->text(), QStringLiteral("[00000]"));
+        EXPECT_EQ(EventsOf(rig.form.Library().record(2).action), (Events{kK, up(kK)}));
         EXPECT_EQ(rig.form.selectedMacro(), 0);
         EXPECT_EQ(rig.form.TntListBoxMacro->currentRow(), 0);
-        EXPECT_EQ(rowsOf(rig.form), (Events{kA, 0xC032, up(kA)})) << "the library's events, without the recording";
+        EXPECT_EQ(rowsOf(rig.form), recorded) << "the recording stays";
+        // The file got the merged macro, and none of the edits that only Ok saves.
+        MacroLibrary file(rig.form.Library().file());
+        file.LoadMacroLibrary();
+        ASSERT_EQ(file.count(), 2);
+        EXPECT_EQ(file.record(0).displayName(), u"Edit");
+        EXPECT_EQ(EventsOf(file.record(0).action), (Events{kA, 0xC032, up(kA)}));
+        EXPECT_EQ(file.record(1).displayName(), u"[00000]");
         rig.click("Cancel");
     });
 

@@ -1,6 +1,7 @@
 // The macro manager on a private X display, used with the real pointer and keyboard (xdotool):
 // a recording inserted before an event through the insert page, its mode chosen from the insert
-// menu with the keyboard, then a delay edited in place from the edit menu of a right click.
+// menu with the keyboard, then a delay edited in place from the edit menu of a right click and
+// of the menu key.
 // Pictures of the steps go to <build>/macro-insert/.
 #include "form_setup_rig.h"
 
@@ -134,6 +135,14 @@ TEST(MacroInsertOnX11, RecordingInsertedAndDelayEditedWithRealInput)
                                                      outputFolder() + QStringLiteral("2-delay-editor.png")});
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("250")});
         keys({QStringLiteral("Return")});
+        EXPECT_EQ(form.delayEditRow(), -1);
+        EXPECT_EQ(form.rowText(delayRow), QStringLiteral("250 ms"));
+        // The same menu from the keyboard: the menu key on the list, arrows and Enter; Esc then
+        // keeps the value.
+        keys({QStringLiteral("Menu"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+              QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+        EXPECT_EQ(form.delayEditRow(), delayRow);
+        keys({QStringLiteral("Escape")});
         EXPECT_EQ(form.delayEditRow(), -1);
         EXPECT_EQ(form.rowText(delayRow), QStringLiteral("250 ms"));
         clickAt(centreOf(form.skin(), "Ok"));
