@@ -153,6 +153,7 @@ void Report(benchmark::State& state, double totalMs, double transferMs, Bound bo
     state.counters["transfer_ms"] = transferMs;
     state.counters["bound_ms"] = bound(transferMs);
     state.counters["ratio"] = perIteration / bound(transferMs);
+    state.counters["nominal_bound_ms"] = bound(kLatencyMs);
     state.counters["nominal_ratio"] = perIteration / bound(kLatencyMs);
 }
 

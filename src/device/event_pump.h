@@ -50,7 +50,8 @@ inline void PumpEventsFor(std::chrono::steady_clock::duration wait)
 // goes or comes. Each Step() runs the pending events, or sleeps inside the event loop until the
 // next event arrives (so a reply is seen as soon as it is there), but no longer than about a
 // millisecond: a tick wakes the loop, so the caller looks at its clock and its flags as often as a
-// pumping loop would.
+// pumping loop would. The tick is armed for one step at a time: a modal window or another event
+// loop that an event opens inside a step is not woken every millisecond for as long as it runs.
 class EventWait {
 public:
     EventWait()
@@ -59,17 +60,21 @@ public:
             return;
         tick.emplace();
         tick->setTimerType(Qt::PreciseTimer);
-        tick->start(1);
+        tick->setSingleShot(true);
+        tick->setInterval(1);
     }
     EventWait(const EventWait&) = delete;
     EventWait& operator=(const EventWait&) = delete;
 
     void Step()
     {
-        if (tick)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        else
+        if (!tick) {
             PumpEvents();
+            return;
+        }
+        tick->start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        tick->stop();
     }
 
 private:

@@ -2,7 +2,9 @@
 // timing as it was.
 #include "device/event_pump.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -50,6 +52,31 @@ TEST(EventPump, WaitsGiveTheThreadItsTimerSlackBack)
     }
     PumpEventsUntil(std::chrono::steady_clock::now() + std::chrono::microseconds(300));
     EXPECT_EQ(prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL), before);
+}
+
+TEST(EventPump, AnEventLoopOpenedInsideAStepIsNotWokenByTheTick)
+{
+    // An event handled inside the wait opens a modal window (here: an event loop for 60 ms). The
+    // wait's tick must not wake that loop every millisecond while it runs.
+    int wakeUps = 0;
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            QEventLoop modal;
+            QTimer::singleShot(60, &modal, &QEventLoop::quit);
+            const auto counter = QObject::connect(QAbstractEventDispatcher::instance(),
+                                                  &QAbstractEventDispatcher::aboutToBlock, [&] { ++wakeUps; });
+            modal.exec();
+            QObject::disconnect(counter);
+            ran = true;
+        },
+        Qt::QueuedConnection);
+    EventWait wait;
+    for (int steps = 0; !ran && steps < 1000; ++steps)
+        wait.Step();
+    ASSERT_TRUE(ran);
+    EXPECT_LT(wakeUps, 10);
 }
 
 }  // namespace
