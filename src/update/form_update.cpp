@@ -93,6 +93,7 @@ TFormUpdate::TFormUpdate(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Fra
         device = -1;
     internalTimer_ = new QTimer(this);
     internalTimer_->setSingleShot(true);
+    internalTimer_->setTimerType(Qt::PreciseTimer);  // a coarse timer may end up to 5 % early
     internalTimer_->setInterval(kInternalUpdateDelayMs);
     connect(internalTimer_, &QTimer::timeout, this, [this] { internalUpdateTimer(); });
 

@@ -252,16 +252,18 @@ TEST(UpdateWindow, CurrentDeviceFromTheUpdateButtonAsksFirst)
         UpdateRig rig(1);
         rig.plug(0x0005);
         rig.answer = answer;
-        QElapsedTimer sinceShown;
+        // The question waits 100 ms from the opening, and comes only once the window is shown.
+        QElapsedTimer sinceOpened;
         qint64 askedAfter = -1;
+        bool shownWhenAsked = false;
         bool firmwareScreen = false, browseEnabled = true;
         QString nameBox;
         rig.onMessage = [&] {
-            askedAfter = sinceShown.elapsed();
+            askedAfter = sinceOpened.elapsed();
+            shownWhenAsked = rig.form.isVisible();
             nameBox = rig.form.fileNameBox()->text();
         };
         rig.onShown.push_back([&] {
-            sinceShown.start();
             firmwareScreen = rig.form.firmwareScreen();
             browseEnabled = rig.form.firmwareSkin()->IsEnabled(QStringLiteral("Borwse"));
             if (answer == 1) {
@@ -281,10 +283,12 @@ TEST(UpdateWindow, CurrentDeviceFromTheUpdateButtonAsksFirst)
         });
         QElapsedTimer total;
         total.start();
+        sinceOpened.start();
         rig.form.ShowUpdateWindow(false, true);
         EXPECT_TRUE(firmwareScreen);
         EXPECT_FALSE(browseEnabled);
-        EXPECT_GE(askedAfter, 90);
+        EXPECT_GE(askedAfter, 100);
+        EXPECT_TRUE(shownWhenAsked);
         ASSERT_EQ(rig.messages.size(), 1u);
         EXPECT_TRUE(rig.messages[0].startsWith(QStringLiteral("skin_message.ini | ") + English(221)));
         EXPECT_TRUE(rig.messages[0].endsWith(QStringLiteral("(FW: 0.12)")));
