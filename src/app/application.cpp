@@ -89,6 +89,7 @@ Application::Application(const QStringList& arguments) : arguments(arguments)
     };
     host.buildPages = BuildModelPages;
     host.deferHiddenPages = true;
+    host.deferredPagesFailed = [this] { failStart(QStringLiteral("Application Init Fail!!")); };
     pointerSettings = CreateX11PointerSettings();
     host.pointerSettings = pointerSettings.get();
 

@@ -75,6 +75,9 @@ public:
     // Pages that are not shown first may be built right after the main window's first frame (or
     // when asked for before): the window opens sooner. Off: every page is built by BuildPages.
     bool deferHiddenPages = false;
+    // A page put off cannot be built after all (its skin went bad): start-up has failed, as when
+    // BuildPages fails. Called from the event loop, not from inside the build.
+    std::function<void()> deferredPagesFailed;
 
     // --- desktop pointer settings (speed, acceleration, double-click time); may be null ----------
     PointerSettings* pointerSettings = nullptr;

@@ -130,6 +130,41 @@ TEST_F(K27PagesTest, PagesBuiltAfterTheFirstFrameMatchPagesBuiltAtOnce)
     EXPECT_EQ(form->childAt(form->PageOrigin() + QPoint(5, 300)), page(kK27BacklightPage)->image());
 }
 
+// A page put off whose skin cannot be built when its turn comes fails the start, as it does when
+// every page is built at once; until the program ends, asking for that page shows nothing new.
+TEST_F(K27PagesTest, APutOffPageThatCannotBeBuiltFailsTheStart)
+{
+    startWithMouse();
+    QTemporaryDir copy;
+    const QDir skins(QString::fromStdU16String(host.skinsFolder));
+    QDir().mkpath(copy.path() + QStringLiteral("/QTX-K27"));
+    for (const QString& file : skins.entryList(QDir::Files))
+        QFile::copy(skins.filePath(file), copy.path() + QLatin1Char('/') + file);
+    for (const QString& file : QDir(skins.filePath(QStringLiteral("QTX-K27"))).entryList(QDir::Files))
+        QFile::copy(skins.filePath(QStringLiteral("QTX-K27/") + file), copy.path() + QStringLiteral("/QTX-K27/") + file);
+    QFile damaged(copy.path() + QStringLiteral("/QTX-K27/skin_dpi.ini"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("[Skin]\nBitmap=nothing.bmp\n");
+    damaged.close();
+
+    int failures = 0;
+    host.deferHiddenPages = true;
+    host.deferredPagesFailed = [&failures] { ++failures; };
+    const QPoint origin = form->PageOrigin();
+    ASSERT_EQ(model().BuildPages((copy.path() + QLatin1Char('/')).toStdU16String(), form.get(), origin.x(), origin.y()),
+              0xF);
+    form->OpenPage(kK27DpiPage);
+    EXPECT_FALSE(pages().PagesDeferred());
+    EXPECT_FALSE(page(kK27DpiPage));
+    EXPECT_TRUE(page(kK27BacklightPage));
+    EXPECT_EQ(model().shownPage, kK27AssignmentPage);
+    EXPECT_EQ(failures, 0);  // not from inside the build
+    EXPECT_TRUE(QTest::qWaitFor([&failures] { return failures > 0; }, 2000));
+    settle();
+    EXPECT_EQ(failures, 1);
+    host.deferredPagesFailed = nullptr;
+}
+
 TEST_F(K27PagesTest, BuildsFourPagesAtPagePosAndFailsWithoutOne)
 {
     startWithMouse();

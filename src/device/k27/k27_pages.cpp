@@ -231,11 +231,14 @@ void K27Pages::BuildDeferredPages()
     const TSkin* shown = model.pages[kK27AssignmentPage];
     if (!shown)
         return;  // the pages were destroyed meanwhile
+    bool failed = false;
     for (int i = 0; i < kPageCount; ++i) {
         if (model.pages[i])
             continue;
-        if (!LoadPage(i))
-            continue;  // its file went away after the start: the page stays empty, as a model without it
+        if (!LoadPage(i)) {
+            failed = true;  // the page stays empty until the program ends
+            continue;
+        }
         // The language's font, as the page shown first has it.
         model.pages[i]->SetFont(shown->fontName(), shown->charset(), false);
     }
@@ -257,6 +260,13 @@ void K27Pages::BuildDeferredPages()
     if (model.shownPage >= 0 && model.shownPage < kPageCount && model.pages[model.shownPage] && Host()
         && Host()->pageOps.show)
         Host()->pageOps.show(model.pages[model.shownPage]);
+    // A page that cannot be built fails the start, as it does when the pages are built at once.
+    if (DeviceHost* host = Host(); failed && host && host->deferredPagesFailed) {
+        QTimer::singleShot(0, host->mainWindow ? host->mainWindow : qApp, [host] {
+            if (host->deferredPagesFailed)
+                host->deferredPagesFailed();
+        });
+    }
 }
 
 void K27Pages::PageEvent(int page, TSkinButton* item)

@@ -115,6 +115,8 @@ void TrayWatch::Start()
                     SLOT(check()));
     }
     watchXEmbedManager();
+    // A tray that came between the caller's look and the watches above announced itself to no one.
+    check();
 }
 
 void TrayWatch::watchXEmbedManager()

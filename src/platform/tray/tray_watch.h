@@ -27,7 +27,7 @@ public:
     // Whether a tray could appear later: there is a session bus or an X display to watch.
     static bool CanWatch();
 
-    // Watches until a tray is there, then emits trayAppeared once.
+    // Watches until a tray is there, then emits trayAppeared once (at once when one is there now).
     void Start();
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
