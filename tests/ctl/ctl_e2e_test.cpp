@@ -311,11 +311,13 @@ TEST(CtlE2eTest, NeverTalksToTheMouseWhileTheProgramRuns)
     EXPECT_TRUE(r.out.contains(QStringLiteral("\tQTX-K27\t0.12\t"))) << describe(r);  // list works meanwhile
     EXPECT_EQ(box.memory().settingsBlock()[qtxsim::settings::kReportRate], 2);
 
-    // The other way round: while the tool talks to the mouse, the program does not start.
+    // The other way round: while the tool talks to the mouse, the program does not start. The
+    // tool is held still in the middle of its work (a start slowed down by a busy machine would
+    // otherwise come after it and run for good), and goes on afterwards.
     const CtlRun back = box.inSim({QStringLiteral("--latency"), QStringLiteral("3")}, QStringLiteral(
-        "$CTL set rate 250 & "
+        "$CTL set rate 250 & ctl=$!; "
         "until grep -q qtx-k27ctl \"$XDG_RUNTIME_DIR/QTX K27 Gaming Software Semaphore.lock\" 2>/dev/null; do sleep 0.02; done; "
-        "$PROGRAM; echo \"program: $?\"; wait"));
+        "kill -STOP $ctl; timeout 20 $PROGRAM; echo \"program: $?\"; kill -CONT $ctl; wait"));
     EXPECT_TRUE(back.out.contains(QStringLiteral("program: 1"))) << describe(back);
     EXPECT_TRUE(back.err.contains(QStringLiteral("qtx-k27ctl (pid "))) << describe(back);
     EXPECT_TRUE(back.out.contains(QStringLiteral("rate set to 250 Hz"))) << describe(back);

@@ -93,7 +93,7 @@ public:
         const QRegularExpression re(pattern);
         qsizetype found = -1;
         (void)QTest::qWaitFor([&] {
-            log += QString::fromLocal8Bit(process.readAll());
+            readLog();
             const QRegularExpressionMatch m = re.match(log, from);
             if (m.hasMatch())
                 found = m.capturedEnd();
@@ -104,14 +104,24 @@ public:
     // The last status line of the log.
     QString lastStatus()
     {
-        log += QString::fromLocal8Bit(process.readAll());
+        readLog();
         const qsizetype at = log.lastIndexOf(QStringLiteral("status: "));
         return at < 0 ? QString() : log.mid(at + 8, log.indexOf(QLatin1Char('\n'), at) - at - 8);
     }
+    // The size of the log with everything the program has written so far: a mark taken after an
+    // effect of the program (a file it started a program to write) lies behind the lines it
+    // logged before.
     qsizetype logSize()
     {
-        log += QString::fromLocal8Bit(process.readAll());
+        readLog();
         return log.size();
+    }
+    // Takes all the program's output that is in the pipe, not only what the event loop has read.
+    void readLog()
+    {
+        while (process.waitForReadyRead(0)) {
+        }
+        log += QString::fromLocal8Bit(process.readAll());
     }
 
     // The program's main window, when it is mapped.

@@ -124,10 +124,14 @@ TEST(ShellEndToEnd, MouseKeysTypeTextAndStartPrograms)
     run.screenshot(QStringLiteral("typed-text"));
 
     run.send(QStringLiteral("key 0 0x85"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 10000)) << run.log.toStdString();
-    QFile started(marker);
-    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
-    EXPECT_EQ(started.readAll().trimmed(), QByteArray("0"));  // no arguments
+    // The script creates the file before it writes the line: wait for the line.
+    QByteArray started;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QFile f(marker);
+        started = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return started.endsWith('\n');
+    }, 10000)) << run.log.toStdString();
+    EXPECT_EQ(started.trimmed(), QByteArray("0"));  // no arguments
 
     // 0xF1 (a device function) does nothing.
     const qsizetype mark = run.logSize();
