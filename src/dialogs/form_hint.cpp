@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
@@ -133,6 +134,20 @@ void TFormHint::finish(int result)
 {
     if (loop_)
         loop_->exit(result);
+}
+
+void TFormHint::keyPressEvent(QKeyEvent* event)
+{
+    if (loop_ && event->key() == Qt::Key_Escape) {
+        finish(kResultCancel);
+        return;
+    }
+    if (loop_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && skin_
+        && skin_->FindItem(QStringLiteral("Ok"))) {
+        finish(kResultOk);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TFormHint::closeEvent(QCloseEvent* event)

@@ -50,6 +50,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Esc answers as "Cancel", Enter as "Ok" (when the skin has one), as in any message box.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void itemClicked(TSkinButton* item);

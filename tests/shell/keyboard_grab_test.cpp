@@ -13,6 +13,7 @@
 #include "platform/x11/keyboard_recorder.h"
 
 #include <QProcess>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -309,18 +310,18 @@ TEST_F(MacroWindowOnX, AMessageWindowOverTheRecorderGetsTheKeyboard)
                 xdotoolKey("b");
                 QTest::qWait(300);
                 rowsAfter = setup->rowCount();
-                xdotoolKey("Escape");
-                answered = QTest::qWaitFor([&] { return !hint.isRunning(); }, 2000);
-                if (hint.isRunning())
-                    hint.close();
+                // Enter answers it ("Ok"); closing it, the way out if the key is lost, answers 2.
+                xdotoolKey("Return");
+                QTimer::singleShot(3000, &hint, [&hint] { hint.close(); });
             },
             Qt::SingleShotConnection);
-        hint.ShowMessageWindow(QStringLiteral("skin_message_hint.ini"), QStringLiteral("a notice"), QString(),
-                               QString());
+        answered = hint.ShowMessageWindow(QStringLiteral("skin_message_hint.ini"), QStringLiteral("a notice"),
+                                          QString(), QString()) == TFormHint::kResultOk;
         back = QTest::qWaitFor([&] { return grabbed(); }, 3000);
     });
     EXPECT_FALSE(heldDuring) << "the macro window kept the keyboard";
     EXPECT_EQ(rowsAfter, rowsBefore) << "a key typed into the message window was recorded";
+    EXPECT_TRUE(answered) << "Enter did not answer the message window";
     EXPECT_TRUE(back) << "the recorder did not take the keyboard again";
     EXPECT_FALSE(grabbed());
 }

@@ -114,6 +114,22 @@ TEST_F(MessageWindow, AClickOnOkWithTheMouseAnswersOk)
     EXPECT_EQ(result, 1);
 }
 
+TEST_F(MessageWindow, EscAnswersCancelAndEnterOk)
+{
+    const struct {
+        Qt::Key key;
+        int result;
+    } cases[] = {{Qt::Key_Escape, 2}, {Qt::Key_Return, 1}, {Qt::Key_Enter, 1}};
+    for (const auto& c : cases) {
+        const int result = run(QStringLiteral("T"), QStringLiteral("M"), QString(), [&] {
+            QTest::keyClick(form.skin()->image(), Qt::Key_Space);  // other keys do nothing
+            EXPECT_TRUE(form.isRunning());
+            QTest::keyClick(form.skin()->image(), c.key);
+        });
+        EXPECT_EQ(result, c.result) << c.key;
+    }
+}
+
 TEST_F(MessageWindow, ClosingTheWindowIsACancel)
 {
     EXPECT_EQ(run(QStringLiteral("T"), QString(), QString(), [&] { form.close(); }), 2);
