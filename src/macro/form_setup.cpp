@@ -117,6 +117,14 @@ TFormSetup::TFormSetup(std::filesystem::path libraryFile, QWidget* parent)
         box->setDigitsOnly(true);
         connect(box, &QLineEdit::textChanged, this, [this, box] { clampBox(box); });
     }
+    // The manager's repeat box belongs to the editor header, like the fixed delay: another macro
+    // chosen keeps it.
+    connect(CenterEditRepeat, &QLineEdit::textChanged, this, [this] {
+        bool ok = false;
+        const int value = CenterEditRepeat->text().toInt(&ok);
+        if (ok && windowMode_ == kModeMacroManager)
+            library.editBuffer().repeatCount = static_cast<std::uint8_t>(std::clamp(value, 1, 255));
+    });
     CenterEditFixedDelay = new CenterEdit(this);
     CenterEditFixedDelay->setObjectName(QStringLiteral("CenterEditFixedDelay"));
     CenterEditFixedDelay->setMaxLength(4);

@@ -36,13 +36,53 @@ const QString kDelayItems[] = {QStringLiteral("BUTTON_Delay_ON"), QStringLiteral
                                QStringLiteral("BUTTON_Delay_ON_FIXED")};
 const QString kLoopItems[] = {QStringLiteral("BUTTON_LoopTimes"), QStringLiteral("BUTTON_LoopTimes_Until_Press"),
                               QStringLiteral("BUTTON_LoopTimes_Until_Release")};
+const QString kDelayToggle = QStringLiteral("BUTTON_Delay_ON_OFF");
 const QString kRecordModeItems[] = {QStringLiteral("Record Before"), QStringLiteral("Record After")};
 const QString kEventList = QStringLiteral("BUTTON_List_key_sequence_ex");
 
-QColor colourOf(std::uint32_t bgr)
+const QColor kListBack(0x28, 0x28, 0x28);
+const QColor kListText(0xC0, 0xC0, 0xC0);
+constexpr int kNameRowHeight = 16;
+constexpr int kTextIndent = 4;
+
+// A selected row of either list is tinted: every channel c becomes (c * 172 + K) / 256.
+QColor selectionTint(const QColor& c)
 {
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+    return QColor((c.red() * 172 + 13944) / 256, (c.green() * 172 + 16968) / 256, (c.blue() * 172 + 20160) / 256);
 }
+
+void drawFocusRect(QPainter* p, const QStyleOptionViewItem& option)
+{
+    if (!(option.state & QStyle::State_HasFocus))
+        return;
+    p->setPen(QPen(QColor(0x20, 0xB7, 0xFB), 1, Qt::DotLine));
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(option.rect.adjusted(0, 0, -1, -1));
+}
+
+// The name list's rows: the name after a small indent, cut with an ellipsis when too long.
+class NameRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return QSize(option.rect.width(), kNameRowHeight);
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        p->save();
+        const bool selected = option.state & QStyle::State_Selected;
+        p->fillRect(option.rect, selected ? selectionTint(kListBack) : kListBack);
+        const QRect text = option.rect.adjusted(kTextIndent, 0, 0, 0);
+        p->setPen(selected ? QColor(Qt::white) : kListText);
+        p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                    p->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+        drawFocusRect(p, option);
+        p->restore();
+    }
+};
 
 // The event list's rows: number, device, action and text in the skin's columns.
 class EventRowDelegate : public QStyledItemDelegate {
@@ -64,28 +104,18 @@ public:
     {
         p->save();
         const QRect r = option.rect;
-        QColor back(0x28, 0x28, 0x28);
-        if (option.state & QStyle::State_Selected) {
-            // The selection tint: (c * 172 + K) / 256 per channel.
-            back = QColor((back.red() * 172 + 13944) / 256, (back.green() * 172 + 16968) / 256,
-                          (back.blue() * 172 + 20160) / 256);
-        }
-        p->fillRect(r, back);
-        p->setPen(QColor(0xC0, 0xC0, 0xC0));
+        p->fillRect(r, (option.state & QStyle::State_Selected) ? selectionTint(kListBack) : kListBack);
+        p->setPen(kListText);
         auto column = [&](const QRect& c) { return QRect(r.left() + c.left(), r.top(), c.width(), r.height()); };
         p->drawText(column(columns.no), Qt::AlignCenter, QString::number(index.row() + 1));
         const int kind = index.data(Qt::UserRole + 1).toInt();
         drawDevice(p, column(columns.device), kind);
         drawAction(p, column(columns.action), kind);
-        const QRect key = column(columns.key).adjusted(4, 0, 0, 0);
+        const QRect key = column(columns.key).adjusted(kTextIndent, 0, 0, 0);
         p->setPen(Qt::white);
         p->drawText(key, Qt::AlignVCenter | Qt::AlignLeft,
                     p->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, key.width()));
-        if (option.state & QStyle::State_HasFocus) {
-            p->setPen(QPen(QColor(0x20, 0xB7, 0xFB), 1, Qt::DotLine));
-            p->setBrush(Qt::NoBrush);  // the action arrow left its fill behind
-            p->drawRect(r.adjusted(0, 0, -1, -1));
-        }
+        drawFocusRect(p, option);  // (it clears the fill the action arrow left behind)
         p->restore();
     }
 
@@ -132,6 +162,14 @@ private:
     int rowHeight;
 };
 
+// The delay radio group and the delay toggle show recordFlags bits 0 and 1.
+void showDelayChoice(TSkin* skin, std::uint8_t recordFlags)
+{
+    const int delay = !(recordFlags & 0x01) ? 1 : (recordFlags & 0x02) ? 2 : 0;
+    skin->SetChecked(kDelayItems[delay], true);
+    skin->SetChecked(kDelayToggle, (recordFlags & 0x01) != 0);
+}
+
 }  // namespace
 
 void TFormSetup::setManagerCaptions()
@@ -177,6 +215,7 @@ void TFormSetup::setManagerCaptions()
     label("Caption BUTTON_LoopTimes_Until_Release", 165, true);
     for (const QString& item : kDelayItems)
         s->MakeToggle(item, 2);
+    s->MakeToggle(kDelayToggle, -1);
     for (const QString& item : kLoopItems)
         s->MakeToggle(item, 3);
     for (const QString& item : kRecordModeItems)
@@ -196,6 +235,8 @@ void TFormSetup::setManagerCaptions()
     const int rowHeight = columns.key.height() > 0 ? columns.key.height() : 16;
     delete TntListBoxMacroData->itemDelegate();
     TntListBoxMacroData->setItemDelegate(new EventRowDelegate(columns, rowHeight, TntListBoxMacroData));
+    delete TntListBoxMacro->itemDelegate();
+    TntListBoxMacro->setItemDelegate(new NameRowDelegate(TntListBoxMacro));
     const QString listStyle = QStringLiteral(
         "QListWidget { background: #282828; color: #C0C0C0; border: none; outline: none; }"
         "QListWidget::item:selected { background: #4A6E8A; color: white; }");
@@ -237,6 +278,7 @@ void TFormSetup::enableManager()
     const auto enable = [&](const QString& name, bool on) { skin_->SetEnabled(name, on); };
     for (const QString& item : kDelayItems)
         enable(item, valid && idle && !insertRecording_);
+    enable(kDelayToggle, valid && idle && !insertRecording_);
     for (const QString& item : kLoopItems)
         enable(item, valid && idle && !insertRecording_);
     for (const QString& item : kRecordModeItems)
@@ -252,6 +294,8 @@ void TFormSetup::enableManager()
     enable(QStringLiteral("BUTTON_New"), idle && roomOrUnnamed);
     enable(QStringLiteral("BUTTON_ImportMacro"), idle && roomOrUnnamed);
     enable(QStringLiteral("BUTTON_Start_Record"), valid && (recording_ || rowCount() < kMaxRows));
+    enable(QStringLiteral("BUTTON_Record_Start"), valid && !recording_ && rowCount() < kMaxRows);
+    enable(QStringLiteral("BUTTON_Record_Stop"), recording_);
 
     const QList<QListWidgetItem*> chosen = TntListBoxMacroData->selectedItems();
     const int rows = rowCount();
@@ -277,8 +321,7 @@ void TFormSetup::showRecordFlags()
     if (!skin_ || windowMode_ != kModeMacroManager)
         return;
     const MacroRecord& buffer = library.editBuffer();
-    const int delay = !(buffer.recordFlags & 0x01) ? 1 : (buffer.recordFlags & 0x02) ? 2 : 0;
-    skin_->SetChecked(kDelayItems[delay], true);
+    showDelayChoice(skin_, buffer.recordFlags);
     skin_->SetChecked(kRecordModeItems[(buffer.recordFlags & 0x04) ? 1 : 0], true);
     const int loop = buffer.loopUntilPress ? 1 : buffer.loopUntilRelease ? 2 : 0;
     skin_->SetChecked(kLoopItems[loop], true);
@@ -311,14 +354,16 @@ bool TFormSetup::managerClicked(const QString& name)
         }
         insertIndex_ = -1;
         toggleRecording();
-    } else if (name == kDelayItems[0]) {
-        buffer.recordFlags = static_cast<std::uint8_t>((buffer.recordFlags & ~0x03) | 0x01);
-    } else if (name == kDelayItems[1]) {
-        buffer.recordFlags = static_cast<std::uint8_t>(buffer.recordFlags & ~0x03);
-    } else if (name == kDelayItems[2]) {
-        buffer.recordFlags = static_cast<std::uint8_t>(buffer.recordFlags | 0x03);
-    } else if (name == QLatin1String("BUTTON_Delay_ON_OFF")) {
-        buffer.recordFlags = static_cast<std::uint8_t>((buffer.recordFlags & ~0x01) | (skin_->IsChecked(name) ? 1 : 0));
+    } else if (name == kDelayItems[0] || name == kDelayItems[1] || name == kDelayItems[2] || name == kDelayToggle) {
+        if (name == kDelayItems[0])
+            buffer.recordFlags = static_cast<std::uint8_t>((buffer.recordFlags & ~0x03) | 0x01);
+        else if (name == kDelayItems[1])
+            buffer.recordFlags = static_cast<std::uint8_t>(buffer.recordFlags & ~0x03);
+        else if (name == kDelayItems[2])
+            buffer.recordFlags = static_cast<std::uint8_t>(buffer.recordFlags | 0x03);
+        else
+            buffer.recordFlags = static_cast<std::uint8_t>((buffer.recordFlags & ~0x01) | (skin_->IsChecked(name) ? 1 : 0));
+        showDelayChoice(skin_, buffer.recordFlags);
     } else if (name == kRecordModeItems[0] || name == kRecordModeItems[1]) {
         const bool after = skin_->IsChecked(kRecordModeItems[1]);
         buffer.recordFlags = static_cast<std::uint8_t>((buffer.recordFlags & ~0x04) | (after ? 0x04 : 0));

@@ -4,14 +4,48 @@
 
 #include "platform/ui/center_edit.h"
 
+#include <QDir>
+#include <QFile>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using Events = std::vector<MacroEvent>;
 
 namespace {
 
-constexpr int kScanA = 0x1E, kScanK = 0x25;
+constexpr int kScanA = 0x1E, kScanK = 0x25, kScanKana = 0x72;
+
+Events rowsOf(const TFormSetup& form)
+{
+    Events words;
+    for (int i = 0; i < form.rowCount(); ++i)
+        words.push_back(form.rowWord(i));
+    return words;
+}
+
+// The generated skins in folder, with the manager's skin given these extra item lines (the other
+// files are links to the generated ones); the folder with a trailing '/'.
+QString managerSkinWith(const QTemporaryDir& folder, const QString& skins, const QStringList& itemLines)
+{
+    const QString out = folder.path() + QLatin1Char('/');
+    const QString manager = QStringLiteral("skin_macro_manager.ini");
+    for (const QFileInfo& file : QDir(skins).entryInfoList(QDir::Files)) {
+        if (file.fileName() != manager)
+            QFile::link(file.absoluteFilePath(), out + file.fileName());
+    }
+    QFile in(skins + manager);
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray text = in.readAll();
+    QByteArray extra = "[BUTTONPOS]\n";
+    for (int i = 0; i < itemLines.size(); ++i)
+        extra += "Extra" + QByteArray::number(i) + '=' + itemLines[i].toUtf8() + '\n';
+    text.replace("[BUTTONPOS]\n", extra);
+    QFile outFile(out + manager);
+    EXPECT_TRUE(outFile.open(QIODevice::WriteOnly));
+    outFile.write(text);
+    return out;
+}
 
 }  // namespace
 
@@ -385,4 +419,165 @@ TEST(FormSetupManager, MoveDeleteAndDeleteAll)
     });
     ASSERT_EQ(result, 1);
     EXPECT_EQ(EventsOf(record.action), (Events{0xC032, 0x0004, 0x4004}));
+}
+
+// The repeat box, the delay mode, the fixed delay, the loop choice and the record mode belong to
+// the editor, not to a macro: choosing another macro (menu or name list) keeps them.
+TEST(FormSetupManager, SelectingAnotherMacroKeepsTheEditorSettings)
+{
+    FormSetupRig rig;
+    rig.writeLibrary({u"One", u"Two"});
+    MacroRecord record = RecordOfKind(kKindMacro);
+    record.setName(u"One");
+    record.repeatCount = 7;
+    record.recordFlags = 0x07;  // fixed delays, record after
+    record.fixedDelay.set(250);
+    record.loopUntilRelease = 1;
+    rig.run("skin_macro_manager.ini", kModeMacroManager, record, [&] {
+        ASSERT_EQ(rig.form.selectedMacro(), 0);
+        rig.form.CenterEditRepeat->setText(QStringLiteral("9"));
+        const auto expectKept = [&](const char* how) {
+            EXPECT_EQ(rig.form.CenterEditRepeat->text(), QStringLiteral("9")) << how;
+            EXPECT_EQ(rig.form.CenterEditFixedDelay->text(), QStringLiteral("250")) << how;
+            EXPECT_EQ(rig.form.editBuffer().fixedDelay.get(), 250) << how;
+            EXPECT_EQ(rig.form.editBuffer().recordFlags, 0x07) << how;
+            EXPECT_TRUE(rig.form.skin()->IsChecked(QStringLiteral("BUTTON_Delay_ON_FIXED"))) << how;
+            EXPECT_TRUE(rig.form.skin()->IsChecked(QStringLiteral("BUTTON_LoopTimes_Until_Release"))) << how;
+            EXPECT_TRUE(rig.form.skin()->IsChecked(QStringLiteral("Record After"))) << how;
+        };
+        rig.menuChoice = 1;
+        rig.click("Macro_Select");
+        ASSERT_EQ(rig.form.selectedMacro(), 1);
+        EXPECT_EQ(rig.form.editBuffer().displayName(), u"Two");
+        EXPECT_EQ(rowsOf(rig.form), (Events{0x0004, 0xC032, 0x4004}));
+        expectKept("macro menu");
+        QListWidget* names = rig.form.TntListBoxMacro;
+        QTest::mouseClick(names->viewport(), Qt::LeftButton, {}, names->visualItemRect(names->item(0)).center());
+        ASSERT_EQ(rig.form.selectedMacro(), 0);
+        EXPECT_EQ(rig.form.editBuffer().displayName(), u"One");
+        expectKept("name list");
+        rig.click("Ok");
+    });
+    EXPECT_EQ(record.repeatCount, 9);
+    EXPECT_EQ(record.action.repeat, 0) << "until release";
+}
+
+// Every event the hook reports for the "KANA/HANGUL" key is a whole stroke, whatever its
+// transition, and a second one is never taken for auto-repeat.
+TEST(FormSetupManager, EveryKanaEventIsAPressAndARelease)
+{
+    FormSetupRig rig;
+    rig.writeLibrary({u"Kana"});
+    MacroRecord record = RecordOfKind(kKindMacro);
+    record.setName(u"Kana");
+    record.recordFlags = 0x05;
+    rig.run("skin_macro_manager.ini", kModeMacroManager, record, [&] {
+        rig.click("BUTTON_Start_Record");
+        ASSERT_TRUE(rig.form.isRecording());
+        rig.key(kScanKana, true, 1000);
+        rig.key(kScanKana, true, 1100);
+        rig.key(kScanKana, false, 1300);
+        rig.click("BUTTON_Start_Record");
+        EXPECT_EQ(rowsOf(rig.form), (Events{0x0090, 0xC00A, 0x4090, 0xC064, 0x0090, 0xC00A, 0x4090, 0xC0C8, 0x0090,
+                                            0xC00A, 0x4090}));
+        rig.click("Cancel");
+    });
+}
+
+// A skin with separate start and stop buttons and a delay toggle: the buttons follow the
+// recording and the 125-row limit, the toggle follows and sets the delay choice.
+TEST(FormSetupManager, SeparateStartAndStopButtonsAndTheDelayToggle)
+{
+    FormSetupRig rig;
+    QTemporaryDir skins;
+    rig.services.skinsFolder = managerSkinWith(skins, rig.services.skinsFolder,
+                                               {QStringLiteral("BUTTON_Record_Start, 144,528,116,30"),
+                                                QStringLiteral("BUTTON_Record_Stop, 20,564,116,30"),
+                                                QStringLiteral("BUTTON_Delay_ON_OFF, 144,564,116,30")});
+    rig.form.setServices(rig.services);
+    rig.writeLibrary({u"Both"});
+    MacroRecord record = RecordOfKind(kKindMacro);
+    record.setName(u"Both");
+    record.recordFlags = 0x03;
+    rig.run("skin_macro_manager.ini", kModeMacroManager, record, [&] {
+        TSkin* s = rig.form.skin();
+        ASSERT_NE(rig.item("BUTTON_Record_Start"), nullptr);
+        const auto on = [&](const char* name) { return s->IsEnabled(QLatin1String(name)); };
+        const auto checked = [&](const char* name) { return s->IsChecked(QLatin1String(name)); };
+        EXPECT_TRUE(on("BUTTON_Record_Start"));
+        EXPECT_FALSE(on("BUTTON_Record_Stop"));
+        EXPECT_TRUE(checked("BUTTON_Delay_ON_OFF"));
+        EXPECT_TRUE(checked("BUTTON_Delay_ON_FIXED"));
+        rig.click("BUTTON_Delay_ON_OFF");
+        EXPECT_EQ(rig.form.editBuffer().recordFlags & 0x03, 0x02);
+        EXPECT_TRUE(checked("BUTTON_Delay_OFF"));
+        rig.click("BUTTON_Delay_ON_OFF");
+        EXPECT_EQ(rig.form.editBuffer().recordFlags & 0x03, 0x03);
+        EXPECT_TRUE(checked("BUTTON_Delay_ON_FIXED"));
+        rig.click("BUTTON_Delay_OFF");
+        EXPECT_FALSE(checked("BUTTON_Delay_ON_OFF"));
+
+        rig.click("BUTTON_Record_Start");
+        ASSERT_TRUE(rig.form.isRecording());
+        EXPECT_FALSE(on("BUTTON_Record_Start"));
+        EXPECT_TRUE(on("BUTTON_Record_Stop"));
+        EXPECT_FALSE(on("BUTTON_Delay_ON_OFF"));
+        rig.key(kScanA, true, 10);
+        rig.key(kScanA, false, 20);
+        rig.click("BUTTON_Record_Stop");
+        EXPECT_FALSE(rig.form.isRecording());
+        EXPECT_EQ(rig.form.rowCount(), 2);
+        EXPECT_TRUE(on("BUTTON_Record_Start"));
+        EXPECT_FALSE(on("BUTTON_Record_Stop"));
+
+        rig.click("BUTTON_Record_Start");
+        std::uint32_t t = 0;
+        for (int i = 0; i < 70 && rig.form.isRecording(); ++i) {
+            rig.key(i % 2 ? kScanA : kScanK, true, t += 10);
+            rig.key(i % 2 ? kScanA : kScanK, false, t += 10);
+        }
+        EXPECT_FALSE(rig.form.isRecording()) << "recording stops at 125 rows";
+        EXPECT_EQ(rig.form.rowCount(), 125);
+        EXPECT_FALSE(on("BUTTON_Record_Start"));
+        EXPECT_FALSE(on("BUTTON_Record_Stop"));
+        rig.click("Cancel");
+    });
+}
+
+// Both lists tint a selected row ((c * 172 + K) / 256 per channel) and write their text after a
+// 4-pixel indent.
+TEST(FormSetupManager, ListsTintTheSelectedRowAndIndentTheirText)
+{
+    FormSetupRig rig;
+    rig.writeLibrary({u"First", u"Second"});
+    MacroRecord record = RecordOfKind(kKindMacro);
+    record.setName(u"First");
+    rig.run("skin_macro_manager.ini", kModeMacroManager, record, [&] {
+        rig.menuChoice = 0;
+        rig.click("Macro_Select");
+        ASSERT_EQ(rig.form.rowCount(), 3);
+        rig.form.TntListBoxMacroData->setCurrentRow(0);
+        const QColor back(0x28, 0x28, 0x28);
+        const QColor tint((0x28 * 172 + 13944) / 256, (0x28 * 172 + 16968) / 256, (0x28 * 172 + 20160) / 256);
+        const int eventTextLeft = 450 - 282;  // the "Key" column within the list
+        for (QListWidget* list : {rig.form.TntListBoxMacro, rig.form.TntListBoxMacroData}) {
+            const QString name = list->objectName();
+            const QImage image = list->viewport()->grab().toImage();
+            const QRect selected = list->visualItemRect(list->item(0));
+            const QRect other = list->visualItemRect(list->item(1));
+            EXPECT_EQ(image.pixelColor(selected.right() - 3, selected.center().y()), tint) << name.toStdString();
+            EXPECT_EQ(image.pixelColor(other.right() - 3, other.center().y()), back) << name.toStdString();
+            const int textLeft = list == rig.form.TntListBoxMacro ? 0 : eventTextLeft;
+            bool indentClear = true, textSeen = false;
+            for (int y = other.top(); y <= other.bottom(); ++y) {
+                for (int x = textLeft; x < textLeft + 4; ++x)
+                    indentClear = indentClear && image.pixelColor(x, y) == back;
+                for (int x = textLeft + 4; x < textLeft + 14; ++x)
+                    textSeen = textSeen || image.pixelColor(x, y) != back;
+            }
+            EXPECT_TRUE(indentClear) << name.toStdString();
+            EXPECT_TRUE(textSeen) << name.toStdString();
+        }
+        rig.click("Cancel");
+    });
 }
