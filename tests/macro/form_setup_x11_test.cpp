@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 QString outputFolder()
@@ -30,21 +32,47 @@ void xdotool(const QStringList& args)
     QProcess process;
     process.start(QStringLiteral("xdotool"), args);
     ASSERT_TRUE(process.waitForStarted(5000));
-    while (!process.waitForFinished(10))
+    // A menu opened meanwhile runs its loop inside processEvents(), and the process may end in
+    // there: waitForFinished() is false for a process that has already finished, so ask its state.
+    while (process.state() != QProcess::NotRunning) {
+        process.waitForFinished(10);
         QCoreApplication::processEvents();
+    }
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     QTest::qWait(150);
 }
 
-// A click at a screen point, then keys for what it opened (a menu runs its own loop meanwhile).
+// Keys for the next menu: typed once the menu is on screen (keys typed blind while a loaded
+// machine maps the menu late would go to the window below, and the menu would wait for ever).
+QStringList menuKeys;
+
+QAction* runMenu(QMenu& menu, const QPoint& at)
+{
+    const QStringList keys = std::exchange(menuKeys, {});
+    auto* typer = new QTimer(&menu);
+    QObject::connect(typer, &QTimer::timeout, &menu, [&menu, typer, keys] {
+        if (!menu.isVisible())
+            return;
+        typer->stop();
+        QTimer::singleShot(150, &menu, [keys] {
+            QProcess::startDetached(QStringLiteral("xdotool"),
+                                    QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80")} + keys);
+        });
+    });
+    if (!keys.isEmpty())
+        typer->start(20);
+    QTimer::singleShot(20000, &menu, [&menu] { menu.close(); });  // a lost key fails the test, not hangs it
+    return menu.exec(at);
+}
+
+// A click at a screen point; keys, when given, answer the menu it opens.
 void clickAt(const QPoint& at, int button = 1, const QStringList& keys = {})
 {
-    QStringList args{QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                     QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("click"), QString::number(button)};
-    if (!keys.isEmpty())
-        args << QStringLiteral("sleep") << QStringLiteral("0.4") << QStringLiteral("key") << QStringLiteral("--delay")
-             << QStringLiteral("80") << keys;
-    xdotool(args);
+    menuKeys = keys;
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("sleep"),
+             QStringLiteral("0.1"), QStringLiteral("click"), QString::number(button)});
+    EXPECT_TRUE(menuKeys.isEmpty()) << "no menu opened for the keys";
+    menuKeys.clear();
 }
 
 QPoint centreOf(TSkin* skin, const char* item)
@@ -71,7 +99,7 @@ TEST(MacroInsertOnX11, RecordingInsertedAndDelayEditedWithRealInput)
 {
     FormSetupRig rig;
     // The menus open for real and are answered from the keyboard.
-    rig.popups.setMenuRunner([](QMenu& menu, const QPoint& at) { return menu.exec(at); });
+    rig.popups.setMenuRunner(runMenu);
     rig.writeLibrary({u"Edit"});  // A pressed, 50 ms, A released
     MacroRecord record = RecordOfKind(kKindMacro);
     record.setName(u"Edit");
@@ -139,8 +167,10 @@ TEST(MacroInsertOnX11, RecordingInsertedAndDelayEditedWithRealInput)
         EXPECT_EQ(form.rowText(delayRow), QStringLiteral("250 ms"));
         // The same menu from the keyboard: the menu key on the list, arrows and Enter; Esc then
         // keeps the value.
-        keys({QStringLiteral("Menu"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
-              QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+        menuKeys = {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                    QStringLiteral("Down"), QStringLiteral("Return")};
+        keys({QStringLiteral("Menu")});
+        EXPECT_TRUE(menuKeys.isEmpty()) << "the menu key opened no menu";
         EXPECT_EQ(form.delayEditRow(), delayRow);
         keys({QStringLiteral("Escape")});
         EXPECT_EQ(form.delayEditRow(), -1);
