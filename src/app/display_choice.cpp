@@ -38,6 +38,12 @@ bool waylandSocketAnswers(const std::string& path)
     return ok;
 }
 
+bool waylandPluginInstalled()
+{
+    const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
+    return !QDir(plugins).entryList({QStringLiteral("libqwayland*.so")}, QDir::Files).isEmpty();
+}
+
 std::string env(const char* name)
 {
     const char* value = std::getenv(name);
@@ -92,8 +98,10 @@ bool PrepareDisplay(int argc, char** argv, std::string& error)
     QStringList words;
     for (int i = 1; i < argc; ++i)
         words << QString::fromLocal8Bit(argv[i]);
-    const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
-    const bool waylandPlugin = !QDir(plugins).entryList({QStringLiteral("libqwayland*.so")}, QDir::Files).isEmpty();
+    // Only a start on Wayland alone needs to know whether Qt's Wayland plugin is installed: the
+    // listing of the plugin folder costs about half a millisecond of every other start.
+    const bool waylandOnly = e.platform.empty() && e.display.empty() && !e.waylandDisplay.empty();
+    const bool waylandPlugin = waylandOnly && waylandPluginInstalled();
     const DisplayChoice choice = ChooseDisplay(e, words, &xDisplayAnswers, &waylandSocketAnswers, waylandPlugin);
     if (!choice.ok) {
         error = choice.error;
