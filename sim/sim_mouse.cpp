@@ -3,12 +3,12 @@
 #include "sim_reports.h"
 
 #include "build_config.h"
+#include "platform/timing/precise_timing.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <numeric>
-#include <thread>
 
 namespace qtxsim {
 namespace {
@@ -43,8 +43,10 @@ SimMouse::SimMouse(SimConfig config) : config_(std::move(config)), flash_(0x1000
 
 bool SimMouse::beginTransfer() {
     if (!onBus_) return false;
+    // The latency ends at its deadline: the sleep's own overrun (timer slack, wake-up) does not add
+    // to it more than the kernel must.
     if (config_.faults.latencyMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(config_.faults.latencyMs));
+        SleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(config_.faults.latencyMs));
     ++transfers_;
     return true;
 }
