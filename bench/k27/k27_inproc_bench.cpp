@@ -1,8 +1,9 @@
 // The K27 benchmarks (k27_bench.h) through the in-process simulated mouse: the fake HID backend
 // calls the simulated firmware on the program's own thread, and each transfer ends at its 1 ms
-// deadline. No kernel, no umockdev, no reader thread: the transfer takes the simulated 1 ms and
-// the wake-up from the sleep, so what the program adds to the protocol's bound shows at 1 ms per
-// transfer. The mouse's restart takes it off the bus for 300 ms, then it is plugged again.
+// deadline (the mouse sleeps to just before it and spins the rest). No kernel, no umockdev, no
+// reader thread: a transfer takes 1 ms and the few microseconds of the calls, so what the program
+// adds to the protocol's bound shows at 1 ms per transfer. The mouse's restart takes it off the
+// bus for 300 ms, then it is plugged again.
 #include "k27_bench.h"
 
 #include "fake/fake_hid_controller.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
         hid->setReenumerateDelay(static_cast<int>(offBusMs));
         qtxsim::SimConfig config;
         config.faults.latencyMs = 1;
+        config.exactLatency = true;
         hid->addMouse(config);
         return hid;
     };
