@@ -178,13 +178,15 @@ void BM_ApplyOneBlock(benchmark::State& state)
         const double ms = t.nsecsElapsed() / 1e6;
         state.SetIterationTime(ms / 1000.0);
         total += ms;
-        // Apply also stores the profile file that changed (replaced atomically, with fsync, and
-        // one sync of the folder); that share is timed apart, on a save of one changed file, so
-        // the device part can be compared with its bound.
-        ProfileRecord& edited = rig->k27->Profiles().profile(static_cast<std::size_t>(rig->k27->editedProfile));
+        // Apply also stores the profile file that changed and the active profile's index (each
+        // file replaced atomically, with fsync, and one sync of the folder); that share is timed
+        // apart, on the same two saves, so the device part can be compared with its bound.
+        ProfileStore& store = rig->k27->Profiles();
+        ProfileRecord& edited = store.profile(static_cast<std::size_t>(rig->k27->editedProfile));
         edited.profileName.setText(flip ? u"bench" : u"bench2");
         t.restart();
-        rig->k27->Profiles().SaveProfiles(-1);
+        store.SaveActiveProfileIndex(rig->k27->activeProfile);
+        store.SaveProfiles(-1);
         saving += t.nsecsElapsed() / 1e6;
     }
     const double transfer = clock.Ms();
