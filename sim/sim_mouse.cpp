@@ -3,18 +3,21 @@
 #include "sim_reports.h"
 
 #include "build_config.h"
+#include "platform/timing/precise_timing.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <numeric>
-#include <thread>
 
 namespace qtxsim {
 namespace {
 
 constexpr std::size_t kUnlockPieces = sizeof(kBootUnlockPayload) / 7;
 static_assert(sizeof(kBootUnlockPayload) == 56 && kUnlockPieces == 8);
+
+// With the exact latency, the part of it spent spinning: longer than most wake-ups take.
+constexpr std::chrono::microseconds kExactLatencySpin{150};
 
 // Fixed sensor steps that the status report lists (DPI).
 constexpr std::uint16_t kSensorDpi[5] = {400, 800, 1600, 3200, 6400};
@@ -43,8 +46,19 @@ SimMouse::SimMouse(SimConfig config) : config_(std::move(config)), flash_(0x1000
 
 bool SimMouse::beginTransfer() {
     if (!onBus_) return false;
-    if (config_.faults.latencyMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(config_.faults.latencyMs));
+    // The latency ends at its deadline: the sleep's own overrun (timer slack, wake-up) does not add
+    // to it more than the kernel must, or nothing with the exact latency.
+    if (config_.faults.latencyMs > 0) {
+        using namespace std::chrono;
+        const auto deadline = steady_clock::now() + milliseconds(config_.faults.latencyMs);
+        if (config_.exactLatency) {
+            SleepUntil(deadline - kExactLatencySpin);
+            while (steady_clock::now() < deadline) {
+            }
+        } else {
+            SleepUntil(deadline);
+        }
+    }
     ++transfers_;
     return true;
 }

@@ -51,6 +51,10 @@ struct SimConfig {
     std::string productName = "QTX-K27 Gaming Mouse";
     std::string memoryFile;               // empty: memory lives only as long as the object
     SimFaults faults;
+    // The latency of a transfer ends at its deadline to the microsecond: the mouse sleeps to
+    // shortly before it and spins the rest (a wake-up from a sleep comes tens of microseconds
+    // late). For benchmarks that count exactly the latency per transfer; costs processor time.
+    bool exactLatency = false;
 };
 
 // Kind-4 boot-loader constants.

@@ -1,288 +1,33 @@
-// K27 timings through the hidraw backend inside k27-sim, with 1 ms simulated latency per transfer.
-// Each benchmark reports its time and the ratio to the lower bound the protocol allows: the
-// transfers it needs times what one transfer takes, plus the 2 ms gaps between the model's
-// transfers (the boot loader's own transfers have no gap), plus, for the flash, the boot loader's
-// 10 ms pause before its restart request and the mouse's time off the bus.
-//
-// What one transfer takes is measured beside each benchmark (`transfer_ms`): the simulated 1 ms
-// plus the emulated kernel's round trip to the simulator (about 0.1-0.3 ms, more under load),
-// which no program can avoid and a real kernel does not have. `ratio` is against that bound and
-// shows the program's own work; `nominal_ratio` counts exactly 1 ms per transfer.
+// The K27 benchmarks (k27_bench.h) through the hidraw backend inside k27-sim. What one transfer
+// takes here is the simulated 1 ms plus the emulated kernel's round trip to the simulator (about
+// 0.1-0.3 ms, more under load), which no program can avoid and a real kernel does not have.
 //
 //   k27-sim [--reenumerate-delay MS] -- bench_k27_sim   (K27_SIM_REENUMERATE_MS: that delay, 300)
-#include "device/class_device.h"
-#include "device/device_host.h"
-#include "device/k27/class_device_qtxk27.h"
-#include "formats/menu/function_catalogue.h"
+#include "k27_bench.h"
+
 #include "platform/hid/hidraw_controller.h"
-#include "update/firmware_update.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
-#include <vector>
 
-namespace {
-
-constexpr double kLatencyMs = 1.0;
-constexpr double kGapMs = 2.0;
-// The boot loader pauses this long before its restart request.
-constexpr double kRestartPauseMs = 10.0;
-
-// Gapped transfers: N transfers need N transfer times and N - 1 gaps.
-constexpr double GappedBound(int transfers, double transferMs)
+int main(int argc, char** argv)
 {
-    return transfers * transferMs + (transfers - 1) * kGapMs;
-}
-
-// Attach: command 1, then 1 + 8 memory reads of request, ready poll and block.
-constexpr int kAttachTransfers = 1 + 9 * 3;
-
-// The attach counts as a transfer: the first read waits its gap too.
-constexpr double AttachBound(double transferMs)
-{
-    return GappedBound(kAttachTransfers, transferMs) + kGapMs;
-}
-// Apply of one key block: command 2, block write, ready poll, command 7.
-constexpr int kApplyTransfers = 4;
-// Flash of 0xBC00 bytes: 9 unlock reports, enter, prepare, 376 writes and 376 verifies (request and
-// reply each), restart.
-constexpr int kFlashChunks = (0xDFFF - 0x2400 + 1) / 128;
-constexpr int kFlashTransfers = 9 + 2 + 2 + 2 * kFlashChunks * 2 + 1;
-
-struct Rig {
-    QTemporaryDir dir;
-    DeviceHost host;
-    std::unique_ptr<HidrawController> hid;
-    TClassDeviceQTXK27* k27 = nullptr;
-
-    Rig()
-    {
-        hid = std::make_unique<HidrawController>();
-        host.configFolder = dir.path().toStdU16String() + u"/";
-        host.hidController = hid.get();
-        host.deviceTable.BuildDeviceTable(
-            host, {[](DeviceHost& h) { return std::make_unique<TClassDeviceQTXK27>(&h); }}, false);
-        k27 = static_cast<TClassDeviceQTXK27*>(host.deviceTable.At(0));
-        QObject::connect(hid.get(), &HidController::deviceChange, hid.get(), [this] { k27->PollConnection(); });
-        QObject::connect(hid.get(), &HidController::deviceData, hid.get(),
-                         [this](HidDevice* device, quint8 id, const QByteArray& data) {
-                             k27->DispatchInputReport(device, id, static_cast<std::size_t>(data.size()),
-                                                      reinterpret_cast<const std::uint8_t*>(data.constData()));
-                         });
-        k27->PollConnection();
-    }
-};
-
-Rig* TheRig()
-{
-    static Rig* rig = [] {
+    K27BenchTransport transport;
+    if (const char* delay = std::getenv("K27_SIM_REENUMERATE_MS"))
+        transport.offBusMs = std::atof(delay);
+    transport.noMouse = "no simulated mouse (run inside k27-sim)";
+    transport.open = []() -> std::unique_ptr<HidController> {
         if (const char* control = std::getenv("K27_SIM_CONTROL"))
             std::ofstream(control) << "fault 0 latency=1\n";
+        // Lets the simulator take the setting and the backend see the mouse.
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 200)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return new Rig;
-    }();
-    return rig;
-}
-
-// What one feature transfer takes here, from the program's side: hidapi, the kernel interface as
-// umockdev emulates it, and the simulated mouse with its latency. Reads of the boot report change
-// nothing in the mouse.
-void TimeTransfers(Rig* rig, std::vector<double>& samples)
-{
-    constexpr int kTransfers = 100;
-    HidDevice* device = rig->k27->hidDevice;
-    if (!device)
-        return;
-    std::uint8_t report[135] = {};
-    for (int i = 0; i < kTransfers; ++i) {
-        report[0] = 5;
-        QElapsedTimer t;
-        t.start();
-        device->getFeature(report, sizeof report);
-        samples.push_back(t.nsecsElapsed() / 1e6);
-    }
-}
-
-// The transfers are timed before and after the benchmark's runs, so that both follow the machine's
-// load alike. Their mean is what the program's transfers take too (a transfer has a tail: the
-// simulator's threads are woken by the scheduler); a transfer held up by more than its own time
-// (another process had the processor) is left out, as a few of them would tip a short sample.
-class TransferClock {
-public:
-    explicit TransferClock(Rig* rig) : rig(rig) { TimeTransfers(rig, samples); }
-    double Ms()
-    {
-        TimeTransfers(rig, samples);
-        if (samples.empty())
-            return kLatencyMs;
-        std::sort(samples.begin(), samples.end());
-        const double limit = 2 * samples[samples.size() / 2];
-        double sum = 0;
-        int n = 0;
-        for (double s : samples) {
-            if (s > limit)
-                break;
-            sum += s;
-            ++n;
-        }
-        return sum / n;
-    }
-
-private:
-    Rig* rig;
-    std::vector<double> samples;
-};
-
-// `bound` takes the time of one transfer.
-template <typename Bound>
-void Report(benchmark::State& state, double totalMs, double transferMs, Bound bound)
-{
-    const double perIteration = totalMs / static_cast<double>(state.iterations());
-    state.counters["ms"] = perIteration;
-    state.counters["transfer_ms"] = transferMs;
-    state.counters["bound_ms"] = bound(transferMs);
-    state.counters["ratio"] = perIteration / bound(transferMs);
-    state.counters["nominal_bound_ms"] = bound(kLatencyMs);
-    state.counters["nominal_ratio"] = perIteration / bound(kLatencyMs);
-}
-
-void BM_Attach(benchmark::State& state)
-{
-    Rig* rig = TheRig();
-    if (!rig->k27->IsOpen()) {
-        state.SkipWithError("no simulated mouse (run inside k27-sim)");
-        return;
-    }
-    TransferClock clock(rig);
-    double total = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        // As when the mouse is attached.
-        rig->k27->MarkTransfer();
-        t.start();
-        rig->k27->SyncWithDevice();
-        const double ms = t.nsecsElapsed() / 1e6;
-        state.SetIterationTime(ms / 1000.0);
-        total += ms;
-    }
-    Report(state, total, clock.Ms(), AttachBound);
-}
-
-void BM_ApplyOneBlock(benchmark::State& state)
-{
-    Rig* rig = TheRig();
-    if (!rig->k27->IsOpen()) {
-        state.SkipWithError("no simulated mouse (run inside k27-sim)");
-        return;
-    }
-    TransferClock clock(rig);
-    double total = 0, saving = 0;
-    bool flip = false;
-    for (auto _ : state) {
-        rig->k27->GetKeyRecord(4, -1)->action = CatalogueBlock(flip ? kRowMiddleClick : kRowRightClick);
-        flip = !flip;
-        QElapsedTimer t;
-        t.start();
-        rig->k27->ApplyChanges(true);
-        const double ms = t.nsecsElapsed() / 1e6;
-        state.SetIterationTime(ms / 1000.0);
-        total += ms;
-        // Apply also stores the profile file that changed (replaced atomically, with fsync, and
-        // one sync of the folder); that share is timed apart, on a save of one changed file, so
-        // the device part can be compared with its bound.
-        ProfileRecord& edited = rig->k27->Profiles().profile(static_cast<std::size_t>(rig->k27->editedProfile));
-        edited.profileName.setText(flip ? u"bench" : u"bench2");
-        t.restart();
-        rig->k27->Profiles().SaveProfiles(-1);
-        saving += t.nsecsElapsed() / 1e6;
-    }
-    const double transfer = clock.Ms();
-    Report(state, total, transfer, [](double t) { return GappedBound(kApplyTransfers, t); });
-    const double n = static_cast<double>(state.iterations());
-    state.counters["save_ms"] = saving / n;
-    state.counters["device_ratio"] = ((total - saving) / n) / GappedBound(kApplyTransfers, transfer);
-}
-
-class QuietUi : public FirmwareUpdateUi {
-public:
-    QElapsedTimer* clock = nullptr;
-    double rebootAt = 0;
-    bool ok = false;
-    void ProgressRange(int, int, int) override {}
-    void ProgressPos(int) override {}
-    void ProgressDone() override {}
-    void ShowStateText(const std::u16string&) override {}
-    void ShowStateTextId(int id) override
-    {
-        if (id == 228)
-            rebootAt = clock->nsecsElapsed() / 1e6;
-        ok = id == 230;
-    }
-    std::u16string ChooseFirmwareFile(const std::u16string&) override { return {}; }
-    int ShowMessage(const std::u16string&, const std::u16string&, const std::u16string&) override { return 1; }
-    void SetMainWindowEnabled(bool) override {}
-    void SetProgressTarget(TSkin*, const std::u16string&, const std::u16string&) override {}
-    void ClearProgressTarget() override {}
-};
-
-void BM_Flash(benchmark::State& state)
-{
-    Rig* rig = TheRig();
-    if (!rig->k27->IsOpen()) {
-        state.SkipWithError("no simulated mouse (run inside k27-sim)");
-        return;
-    }
-    const char* delay = std::getenv("K27_SIM_REENUMERATE_MS");
-    const double offBusMs = delay ? std::atof(delay) : 300.0;
-    TransferClock clock(rig);
-    double total = 0, download = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        QuietUi ui;
-        ui.clock = &t;
-        t.start();
-        FirmwareUpdate(rig->host, rig->k27, nullptr, false, true, {}, {}, nullptr, ui);
-        const double ms = t.nsecsElapsed() / 1e6;
-        if (!ui.ok) {
-            state.SkipWithError("flash failed");
-            return;
-        }
-        state.SetIterationTime(ms / 1000.0);
-        total += ms;
-        download += ui.rebootAt;
-    }
-    // The whole flash also waits for the mouse to come back and attaches it again.
-    const double transfer = clock.Ms();
-    Report(state, total, transfer, [offBusMs](double t) {
-        return kFlashTransfers * t + kRestartPauseMs + offBusMs + AttachBound(t);
-    });
-    const double n = static_cast<double>(state.iterations());
-    state.counters["download_ms"] = download / n;
-    state.counters["download_ratio"] = (download / n) / ((kFlashTransfers - 1) * transfer);
-}
-
-}  // namespace
-
-BENCHMARK(BM_Attach)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_ApplyOneBlock)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_Flash)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+        return std::make_unique<HidrawController>();
+    };
+    return RunK27Benchmarks(argc, argv, std::move(transport));
 }

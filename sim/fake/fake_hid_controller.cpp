@@ -123,7 +123,8 @@ void FakeHidController::connectMouse(int index) {
             [this, index] {
                 unplug(index);
                 slots_[index].restarting = true;
-                QTimer::singleShot(reenumerateDelayMs_, this, [this, index] {
+                // Off the bus for the delay to the millisecond, whatever its length.
+                QTimer::singleShot(reenumerateDelayMs_, Qt::PreciseTimer, this, [this, index] {
                     if (slots_[index].restarting) plug(index);
                 });
             },

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
-#include <thread>
 
 // The longest doze of a timed wait between two looks at the events.
 inline constexpr std::chrono::microseconds kPumpDoze{250};
@@ -23,11 +22,7 @@ inline void PumpEventsUntil(std::chrono::steady_clock::time_point deadline)
 {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-    const auto now = std::chrono::steady_clock::now();
-    if (now < deadline) {
-        const PreciseTiming precise;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(deadline - now, kPumpDoze));
-    }
+    SleepUntil(std::min(deadline, std::chrono::steady_clock::now() + kPumpDoze));
 }
 
 // One step of a wait loop that has no deadline of its own: lets pending events run, then yields

@@ -6,6 +6,8 @@
 // previous slack comes back when it ends.
 #pragma once
 
+#include <chrono>
+
 class PreciseTiming {
 public:
     PreciseTiming();
@@ -16,3 +18,8 @@ public:
 private:
     long previous = -1;  // the slack to restore, -1 when it was not changed
 };
+
+// Sleeps until `deadline` (an absolute time on the monotonic clock, so the sleep does not grow by
+// the time spent getting to it), with the least timer slack while it sleeps. A signal does not
+// cut it short. Returns at once when the deadline has passed.
+void SleepUntil(std::chrono::steady_clock::time_point deadline);
