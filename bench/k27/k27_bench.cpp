@@ -2,6 +2,7 @@
 
 #include "device/class_device.h"
 #include "device/device_host.h"
+#include "device/event_pump.h"
 #include "device/k27/class_device_qtxk27.h"
 #include "formats/menu/function_catalogue.h"
 #include "platform/hid/hid_device.h"
@@ -14,6 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -44,6 +47,9 @@ constexpr int kApplyTransfers = 4;
 constexpr int kFlashChunks = (0xDFFF - 0x2400 + 1) / 128;
 constexpr int kFlashTransfers = 9 + 2 + 2 + 2 * kFlashChunks * 2 + 1;
 
+// Longer than the model's live-settings preview waits after the last status report (200 ms).
+constexpr auto kSettleTime = std::chrono::milliseconds(300);
+
 K27BenchTransport transport;
 
 struct Rig {
@@ -69,15 +75,22 @@ struct Rig {
     }
 };
 
+// Made by the first benchmark, ended before the application object (its folder goes with it).
+std::unique_ptr<Rig> theRig;
+
 // The rig of every benchmark, or null when no mouse attached (the benchmark says why).
 Rig* TheRig(benchmark::State& state)
 {
-    static Rig* rig = transport.open ? new Rig(transport.open()) : nullptr;
-    if (!rig || !rig->k27->IsOpen()) {
+    if (!theRig && transport.open)
+        theRig = std::make_unique<Rig>(transport.open());
+    if (!theRig || !theRig->k27->IsOpen()) {
         state.SkipWithError(transport.noMouse.c_str());
         return nullptr;
     }
-    return rig;
+    // What an earlier benchmark left due runs now, not in this one's first iteration: a status
+    // report of the mouse schedules a live-settings preview 200 ms later, one more transfer.
+    PumpEventsFor(kSettleTime);
+    return theRig.get();
 }
 
 // What one feature transfer takes here, from the program's side: the backend and the simulated
@@ -263,5 +276,6 @@ int RunK27Benchmarks(int argc, char** argv, K27BenchTransport chosen)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    theRig.reset();
     return 0;
 }

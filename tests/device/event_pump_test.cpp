@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/prctl.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
 
 namespace {
 
@@ -77,6 +82,43 @@ TEST(EventPump, AnEventLoopOpenedInsideAStepIsNotWokenByTheTick)
         wait.Step();
     ASSERT_TRUE(ran);
     EXPECT_LT(wakeUps, 10);
+}
+
+std::atomic<int> signalsCaught{0};
+
+TEST(EventPump, ASleepEndsAtItsDeadlineThoughSignalsInterruptIt)
+{
+    // A handler without SA_RESTART: each signal cuts the sleep short with EINTR.
+    struct sigaction handler {};
+    struct sigaction previous {};
+    handler.sa_handler = [](int) { signalsCaught.fetch_add(1); };
+    sigemptyset(&handler.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &handler, &previous), 0);
+    signalsCaught = 0;
+
+    const pthread_t sleeper = pthread_self();
+    std::atomic<bool> awake{false};
+    std::thread sender([&] {
+        while (!awake) {
+            pthread_kill(sleeper, SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+    SleepUntil(deadline);
+    const auto woke = std::chrono::steady_clock::now();
+    awake = true;
+    sender.join();
+    sigaction(SIGUSR1, &previous, nullptr);
+
+    EXPECT_GT(signalsCaught.load(), 0);
+    EXPECT_GE(woke, deadline);
+
+    // Deadlines that have passed, the clock's start and its least value among them: no sleep.
+    for (const auto past : {std::chrono::steady_clock::now() - std::chrono::hours(1),
+                            std::chrono::steady_clock::time_point{},
+                            std::chrono::steady_clock::time_point::min()})
+        SleepUntil(past);
 }
 
 }  // namespace
