@@ -1,7 +1,8 @@
 // The program beside the toolkit's floor (a bare Qt window with a tray icon), started alternately
 // on the current X display: start -> window mapped, PSS 5 s later and wake-ups while idle (the
-// context switches of all its threads), median of N runs each, for three scenarios: Demo, a
-// mouse inside k27-sim with "Hide", and a mouse inside k27-sim with the window shown.
+// context switches of all its threads), median of N runs each, for four scenarios: Demo, a
+// mouse inside k27-sim with "Hide", and a mouse inside k27-sim with the window shown, in front
+// and behind another program's window that has the keyboard.
 //
 //   bench_desktop --program build/bin/qtx-k27 --floor build/bench/bare_window
 //     --sim build/bin/k27-sim [--runs 5] [--idle 30] [--settle 5] [--only Demo]
@@ -190,6 +191,21 @@ std::optional<Clock::time_point> waitForMap(xcb_connection_t* x, double timeoutS
     return std::nullopt;
 }
 
+// Another program's window over the left part of the screen, given the keyboard focus, as when
+// the user goes on working in another program. Returns its id.
+xcb_window_t coverWithOtherWindow(xcb_connection_t* x)
+{
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+    const xcb_window_t window = xcb_generate_id(x);
+    const uint32_t values[] = {screen->white_pixel};
+    xcb_create_window(x, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 640, 480, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
+    xcb_map_window(x, window);
+    xcb_set_input_focus(x, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    xcb_flush(x);
+    return window;
+}
+
 void drain(xcb_connection_t* x)
 {
     xcb_flush(x);
@@ -198,7 +214,7 @@ void drain(xcb_connection_t* x)
 }
 
 Sample runOnce(xcb_connection_t* x, const Options& o, const std::string& exe,
-               const std::vector<std::string>& args, bool insideSim, bool expectWindow)
+               const std::vector<std::string>& args, bool insideSim, bool expectWindow, bool behindOther)
 {
     std::vector<std::string> command;
     if (insideSim)
@@ -214,6 +230,11 @@ Sample runOnce(xcb_connection_t* x, const Options& o, const std::string& exe,
         if (const auto mapped = waitForMap(x, 30))
             s.startMs = std::chrono::duration<double, std::milli>(*mapped - t0).count();
     }
+    std::optional<xcb_window_t> other;
+    if (behindOther) {
+        sleepFor(1);  // what the start opens has come up
+        other = coverWithOtherWindow(x);
+    }
     sleepFor(o.settleSeconds);
     const pid_t pid = findProcess(child, exe);
     if (pid > 0) {
@@ -224,6 +245,10 @@ Sample runOnce(xcb_connection_t* x, const Options& o, const std::string& exe,
     }
     stop(child);
     runningChild = 0;
+    if (other) {
+        xcb_destroy_window(x, *other);
+        xcb_flush(x);
+    }
     return s;
 }
 
@@ -298,11 +323,13 @@ int main(int argc, char** argv)
         std::vector<std::string> args;
         bool insideSim;
         bool programWindow;
+        bool behindOther;  // another window is put in front of it and has the keyboard
     };
     const Scenario scenarios[] = {
-        {"Demo", {"Demo"}, false, true},
-        {"mouse, Hide", {"Hide"}, true, false},
-        {"mouse, window shown", {}, true, true},
+        {"Demo", {"Demo"}, false, true, false},
+        {"mouse, Hide", {"Hide"}, true, false, false},
+        {"mouse, window shown", {}, true, true, false},
+        {"mouse, window behind another", {}, true, true, true},
     };
     std::printf("desktop: %d runs each, alternately; PSS %.0f s after the start or the window; "
                 "wake-ups over %.0f s idle, per 30 s; medians\n\n",
@@ -314,8 +341,8 @@ int main(int argc, char** argv)
             continue;
         std::vector<Sample> floorSamples, programSamples;
         for (int run = 0; run < o.runs; ++run) {
-            floorSamples.push_back(runOnce(x, o, o.floor, {}, sc.insideSim, true));
-            programSamples.push_back(runOnce(x, o, o.program, sc.args, sc.insideSim, sc.programWindow));
+            floorSamples.push_back(runOnce(x, o, o.floor, {}, sc.insideSim, true, sc.behindOther));
+            programSamples.push_back(runOnce(x, o, o.program, sc.args, sc.insideSim, sc.programWindow, sc.behindOther));
         }
         const Summary f = summarise(floorSamples), p = summarise(programSamples);
         std::printf("| %s | bare Qt window + tray | %s ms | %s MB | %s |\n", sc.name,
