@@ -1,8 +1,8 @@
 // Work for the first window that needs no window itself, started on a worker thread as the process
 // starts so that it goes on while the toolkit starts: the system's font configuration, then the
 // files of the main skin and of the page shown first; and, once the application object is there,
-// the tray icon files. Whatever is not there in time is done where
-// it is needed, as it would be without the read-ahead (a damaged skin fails the same way).
+// the tray icon files. Whatever is not there in time is done where it is needed, as it would be
+// without the read-ahead (a damaged skin fails the same way).
 #pragma once
 
 #include <QString>
