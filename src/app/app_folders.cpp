@@ -63,3 +63,9 @@ AppFolders ResolveFolders(const QString& executableFolder, const QString& instal
     }
     return folders;
 }
+
+QString RunningExecutableFolder()
+{
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return executable.isEmpty() ? QString() : QFileInfo(executable).absolutePath();
+}

@@ -21,3 +21,7 @@ AppFolders ResolveFolders(const QString& executableFolder, const QString& instal
 // The data folder of an installed program: beside the executable's folder as installed
 // (<prefix>/share/qtx-k27 for <prefix>/bin), else the one the build was configured for.
 QString InstallDataFolder(const QString& executableFolder);
+
+// The executable's folder, told before the application object exists (which tells it the same way,
+// from /proc/self/exe); empty when it cannot be told.
+QString RunningExecutableFolder();

@@ -15,6 +15,8 @@
 #include "platform/ui/window_message.h"
 #include "shell/button_menu.h"
 #include "shell/control_factories.h"
+#include "shell/tray_icon_files.h"
+#include "skin/skin_files.h"
 #include "update/firmware_file_dialog.h"
 #include "update/form_update.h"
 
@@ -329,7 +331,12 @@ bool Application::StartUp(TForm1& mainForm)
         return false;
     }
 
-    // 9.-10. Tray, without a device for now.
+    // 9.-10. Tray, without a device for now. Its first look at the session bus may start a bus
+    // (libdbus forks to run dbus-launch when there is none): the read-ahead threads are done by
+    // then, so that none is inside a file call while the process forks (an LD_PRELOAD wrapper, as
+    // the simulator's, holds a lock there that the child would wait on for ever).
+    FinishPreloadingSkins();
+    DropTrayIconsReadAhead();
     mainForm.ShowTrayIcon(state.applicationTitle);
     mainForm.SetTrayPresence(0);
 
@@ -396,6 +403,8 @@ void Application::StartAfterWindows()
     form->CheckForUpdates();
     // The windows and pages are built: what start-up freed goes back to the system, now and once
     // more when the first window has been shown and painted.
+    DropPreloadedSkins();
+    DropTrayIconsReadAhead();
     ReleaseFreedMemory();
     QTimer::singleShot(kReleaseAfterStartMs, [] { ReleaseFreedMemory(); });
 }

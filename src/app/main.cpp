@@ -1,6 +1,7 @@
 // Entry point of qtx-k27, the configuration tool of the QTX-K27 mouse.
 #include "app/application.h"
 #include "app/display_choice.h"
+#include "app/start_read_ahead.h"
 #include "app/startup_message.h"
 
 #include <QApplication>
@@ -15,7 +16,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qtx-k27: %s\n", error.c_str());
         return 1;
     }
+    // Started before the toolkit, it works beside it.
+    StartReadAhead readAhead;
     QApplication app(argc, argv);
+    readAhead.applicationStarted();
     app.setQuitOnLastWindowClosed(false);
     try {
         Application application(QCoreApplication::arguments());

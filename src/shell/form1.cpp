@@ -8,6 +8,7 @@
 #include "shell/button_menu.h"
 #include "platform/x11/window_watcher.h"
 #include "shell/control_factories.h"
+#include "shell/tray_icon_files.h"
 #include "shell/language_menu.h"
 #include "shell/popup_menus.h"
 #include "skin/skin.h"
@@ -130,16 +131,13 @@ void TForm1::buildTrayMenu()
 void TForm1::loadTrayIcons()
 {
     // The program folder; an installed program keeps its icons beside its skins folder.
-    QString folder = state.programFolder;
-    if (!QFileInfo::exists(folder + QStringLiteral("Icon.ico")))
-        folder = QFileInfo(QString::fromStdU16String(host.skinsFolder) + QStringLiteral("..")).absoluteFilePath()
-            + QLatin1Char('/');
+    const QString folder = TrayIconFolder(state.programFolder, QString::fromStdU16String(host.skinsFolder));
     const QString unplugged = folder + QStringLiteral("IconUnplug.ico");
     if (QFileInfo::exists(unplugged))
-        iconUnplugged = QIcon(unplugged);
+        iconUnplugged = LoadTrayIconFile(unplugged);
     const QString plugged = folder + QStringLiteral("Icon.ico");
     if (QFileInfo::exists(plugged)) {
-        iconPlugged = QIcon(plugged);
+        iconPlugged = LoadTrayIconFile(plugged);
         if (!iconPlugged.isNull() && !iconPlugged.availableSizes().isEmpty())
             QApplication::setWindowIcon(iconPlugged);
     }

@@ -40,6 +40,7 @@ class ButtonFunctionMenu;
 class TFormEdit;
 class WindowWatcher;
 struct MacroRecord;
+struct SkinPreload;
 
 Q_DECLARE_LOGGING_CATEGORY(lcShell)
 
@@ -98,6 +99,8 @@ public:
     // Builds the main window from "skin_main.ini" and the models' pages; true on success.
     bool BuildMainWindow();
     bool BuildMainSkin() { return BuildMainWindow(); }
+    // The main skin's files as BuildMainWindow reads them, to be read ahead (see PreloadSkins).
+    static SkinPreload MainSkinReadAhead(const QString& skinsFolder);
     void OnMainItemClick(TSkin* skin, TSkinButton* item);
     // Shows page index of the current model; -1 = the page the model wants.
     void OpenPage(int index);

@@ -99,6 +99,18 @@ void styleItem(TSkin* skin, const ItemStyle& s)
 
 }  // namespace
 
+namespace {
+
+constexpr char kMainSkinFile[] = "skin_main.ini";
+constexpr std::uint32_t kMainMaskKey = 0xFFFFFF;  // white is see-through in the mask
+
+}  // namespace
+
+SkinPreload TForm1::MainSkinReadAhead(const QString& skinsFolder)
+{
+    return {skinsFolder, QLatin1String(kMainSkinFile), 0, 0, kMainMaskKey};
+}
+
 static QString PageButtonName(int index)
 {
     return QStringLiteral("Page%1").arg(index + 1);
@@ -113,10 +125,10 @@ bool TForm1::BuildMainWindow()
     DestroySkins();
     // 3.
     const QString skins = QString::fromStdU16String(host.skinsFolder);
-    mainSkin = LoadSkin(skins, QStringLiteral("skin_main.ini"), this, nullptr,
+    mainSkin = LoadSkin(skins, QLatin1String(kMainSkinFile), this, nullptr,
                         [this](TSkin* skin, TSkinButton* item) { OnMainItemClick(skin, item); });
     if (!mainSkin) {
-        qCWarning(lcShell) << "cannot build the main window from" << skins + QStringLiteral("skin_main.ini");
+        qCWarning(lcShell) << "cannot build the main window from" << skins + QLatin1String(kMainSkinFile);
         return false;
     }
     // The device's picture is drawn into "Device Image" by the status display.
@@ -125,7 +137,7 @@ bool TForm1::BuildMainWindow()
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     mainSkin->PlaceWindow(area.left(), area.top(), area.left() + area.width(),
-                          area.top() + area.height(), true, 0xFFFFFF);
+                          area.top() + area.height(), true, kMainMaskKey);
     // 5. The model pages at the page origin.
     if (TSkinButton* pagePos = mainSkin->FindItem(QStringLiteral("Page Pos"))) {
         pageOrigin = QPoint(pagePos->main.left, pagePos->main.top);

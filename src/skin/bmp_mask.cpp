@@ -23,6 +23,25 @@ std::uint32_t u32(std::span<const std::uint8_t> b, std::size_t at)
 
 enum class Layout { Palette8, Rgb555, Rgb565, Bgr24, Bgr32 };
 
+// The runs of one row: opaque(x) tells whether pixel x differs from the key colour. One loop per
+// layout (the test is inlined), alternating between looking for a run's start and for its end.
+template <typename Opaque>
+void scanRow(MaskRuns& out, int row, Opaque opaque)
+{
+    const int width = out.width;
+    int x = 0;
+    while (x < width) {
+        while (x < width && !opaque(x))
+            ++x;
+        if (x == width)
+            break;
+        const int start = x;
+        while (x < width && opaque(x))
+            ++x;
+        out.runs.push_back({start, x, row});
+    }
+}
+
 }  // namespace
 
 std::optional<MaskRuns> ReadMaskRuns(std::span<const std::uint8_t> file, std::uint32_t keyColour)
@@ -105,6 +124,8 @@ std::optional<MaskRuns> ReadMaskRuns(std::span<const std::uint8_t> file, std::ui
     const std::uint32_t red = keyColour & 0xFF, green = (keyColour >> 8) & 0xFF,
                         blue = (keyColour >> 16) & 0xFF;
     const std::uint32_t keyRgb = red << 16 | green << 8 | blue;
+    const std::uint8_t keyBgr[3] = {static_cast<std::uint8_t>(blue), static_cast<std::uint8_t>(green),
+                                    static_cast<std::uint8_t>(red)};
     std::uint32_t key16 = 0;
     if (layout == Layout::Rgb565)
         key16 = (red >> 3) << 11 | (green >> 2) << 5 | (blue >> 3);
@@ -135,36 +156,31 @@ std::optional<MaskRuns> ReadMaskRuns(std::span<const std::uint8_t> file, std::ui
     for (int row = 0; row < result.height; ++row) {
         const std::int64_t fileRow = topDown ? row : result.height - 1 - row;
         const std::uint8_t* line = file.data() + pixelOffset + fileRow * stride;
-        int runStart = -1;
-        for (int x = 0; x <= result.width; ++x) {
-            bool opaque = false;
-            if (x < result.width) {
-                switch (layout) {
-                case Layout::Palette8: opaque = !indexIsKey[line[x]]; break;
-                case Layout::Rgb555:
-                    opaque = (static_cast<std::uint32_t>(line[2 * x] | line[2 * x + 1] << 8) & 0x7FFF) != key16;
-                    break;
-                case Layout::Rgb565:
-                    opaque = static_cast<std::uint32_t>(line[2 * x] | line[2 * x + 1] << 8) != key16;
-                    break;
-                case Layout::Bgr24: {
-                    const std::uint8_t* p = line + 3 * x;
-                    opaque = static_cast<std::uint32_t>(p[2] << 16 | p[1] << 8 | p[0]) != keyRgb;
-                    break;
-                }
-                case Layout::Bgr32: {
-                    const std::uint8_t* p = line + 4 * x;
-                    opaque = static_cast<std::uint32_t>(p[2] << 16 | p[1] << 8 | p[0]) != keyRgb;
-                    break;
-                }
-                }
-            }
-            if (opaque && runStart < 0) {
-                runStart = x;
-            } else if (!opaque && runStart >= 0) {
-                result.runs.push_back({runStart, x, row});
-                runStart = -1;
-            }
+        switch (layout) {
+        case Layout::Palette8:
+            scanRow(result, row, [&](int x) { return !indexIsKey[line[x]]; });
+            break;
+        case Layout::Rgb555:
+            scanRow(result, row, [&](int x) {
+                return (static_cast<std::uint32_t>(line[2 * x] | line[2 * x + 1] << 8) & 0x7FFF) != key16;
+            });
+            break;
+        case Layout::Rgb565:
+            scanRow(result, row,
+                    [&](int x) { return static_cast<std::uint32_t>(line[2 * x] | line[2 * x + 1] << 8) != key16; });
+            break;
+        case Layout::Bgr24:
+            scanRow(result, row, [&](int x) {
+                const std::uint8_t* p = line + 3 * x;
+                return p[0] != keyBgr[0] || p[1] != keyBgr[1] || p[2] != keyBgr[2];
+            });
+            break;
+        case Layout::Bgr32:
+            scanRow(result, row, [&](int x) {
+                const std::uint8_t* p = line + 4 * x;
+                return p[0] != keyBgr[0] || p[1] != keyBgr[1] || p[2] != keyBgr[2];
+            });
+            break;
         }
     }
     return result;

@@ -108,6 +108,7 @@ void PictureRows::reset()
     first_ = nullptr;
     stride_ = 0;
     width_ = height_ = 0;
+    wantedToolkit_ = false;
 }
 
 void PictureRows::swap(PictureRows& other) noexcept
@@ -121,6 +122,7 @@ void PictureRows::swap(PictureRows& other) noexcept
     std::swap(stride_, other.stride_);
     std::swap(width_, other.width_);
     std::swap(height_, other.height_);
+    std::swap(wantedToolkit_, other.wantedToolkit_);
 }
 
 bool PictureRows::useBitmapInPlace(const uchar* b, qsizetype size)
@@ -150,7 +152,7 @@ bool PictureRows::useBitmapInPlace(const uchar* b, qsizetype size)
     return true;
 }
 
-bool PictureRows::decode(QByteArray bytes, bool jpeg)
+bool PictureRows::decode(QByteArray bytes, bool jpeg, Decoders decoders)
 {
     reset();
     if (jpeg) {
@@ -168,6 +170,11 @@ bool PictureRows::decode(QByteArray bytes, bool jpeg)
     bytes_ = std::move(bytes);
     if (useBitmapInPlace(reinterpret_cast<const uchar*>(bytes_.constData()), bytes_.size()))
         return true;
+    if (decoders == Decoders::OwnOnly) {
+        reset();
+        wantedToolkit_ = true;
+        return false;
+    }
     QImage picture;
     const bool loaded = picture.loadFromData(bytes_, "BMP");
     bytes_ = QByteArray();
@@ -183,7 +190,7 @@ bool PictureRows::decode(QByteArray bytes, bool jpeg)
     return true;
 }
 
-bool PictureRows::load(const QString& path)
+bool PictureRows::load(const QString& path, Decoders decoders)
 {
     reset();
     const QString file = NormalizeSkinPath(path);
@@ -208,7 +215,7 @@ bool PictureRows::load(const QString& path)
     QByteArray bytes;
     readAll(fd, size, bytes);
     ::close(fd);
-    return decode(std::move(bytes), jpeg);
+    return decode(std::move(bytes), jpeg, decoders);
 }
 
 QImage PictureRows::toImage(int maxWidth, int maxHeight) const

@@ -25,10 +25,17 @@ public:
         return *this;
     }
 
+    // The decoders a load may use. Bitmaps other than uncompressed 24 bits go through the
+    // toolkit's image reader, which wants the application object (its plugins are found through
+    // it); libjpeg and the in-place bitmap reader want nothing.
+    enum class Decoders { Any, OwnOnly };
+
     // The file mapped (an uncompressed 24-bit bitmap is then read only where its rows are used)
-    // or read whole; false when it cannot be read or decoded.
-    bool load(const QString& path);
-    bool decode(QByteArray bytes, bool jpeg);
+    // or read whole; false when it cannot be read or decoded, or would want a decoder it may not
+    // use (wantedToolkit() then).
+    bool load(const QString& path, Decoders decoders = Decoders::Any);
+    bool decode(QByteArray bytes, bool jpeg, Decoders decoders = Decoders::Any);
+    bool wantedToolkit() const { return wantedToolkit_; }
     void reset();
     void swap(PictureRows& other) noexcept;
     bool isNull() const { return width_ <= 0; }
@@ -50,6 +57,7 @@ private:
     const uchar* first_ = nullptr;
     qsizetype stride_ = 0;  // negative for bitmaps stored bottom row first
     int width_ = 0, height_ = 0;
+    bool wantedToolkit_ = false;
 };
 
 // Accepts '\' and '/' as folder separators. maxWidth/maxHeight > 0 and smaller than the picture

@@ -1,11 +1,9 @@
 // Loading, destruction, window placement and shape, fonts and refresh of a skin.
 #include "skin/skin.h"
 
-#include "platform/files/ini_file.h"
 #include "platform/ui/balloon_hint.h"
 #include "platform/ui/skin_image.h"
 #include "skin/bmp_mask.h"
-#include "skin/item_line.h"
 #include "skin/picture_file.h"
 #include "skin/skin_log.h"
 
@@ -25,75 +23,25 @@ namespace {
 // The window property naming the skin that shapes the window.
 constexpr char kFormShaperProperty[] = "qtxShapingSkin";
 
-constexpr std::array<const char*, kArrowCount> kArrowFiles = {
-    "scroll_arrow_up.bmp",    "scroll_arrow_up_dis.bmp",    "scroll_arrow_down.bmp",
-    "scroll_arrow_down_dis.bmp", "scroll_arrow_left.bmp",   "scroll_arrow_left_dis.bmp",
-    "scroll_arrow_right.bmp", "scroll_arrow_right_dis.bmp",
-};
-static_assert(kArrowFiles.size() == kArrowCount);
-
 constexpr int kHoverIntervalMs = 100;
 
-std::uint32_t pixelAt(const QImage& picture, int x, int y)
-{
-    if (picture.isNull() || x < 0 || y < 0 || x >= picture.width() || y >= picture.height())
-        return 0;
-    const uchar* p = picture.constScanLine(y) + 3 * x;
-    return MakeColor(p[2], p[1], p[0]);
-}
-
-QString joinPath(const QString& folder, const QString& file)
-{
-    QString path = NormalizeSkinPath(folder);
-    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    return path + NormalizeSkinPath(file);
-}
-
-// "%d,%d,%d" with each value in 0..255.
-bool parseTransparentColor(const std::string& text, std::uint32_t& colour)
-{
-    int values[3];
-    int index = 0;
-    std::size_t pos = 0;
-    for (; index < 3; ++index) {
-        if (index > 0) {
-            if (pos >= text.size() || text[pos] != ',')
-                return false;
-            ++pos;
-        }
-        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
-            ++pos;
-        bool negative = false;
-        if (pos < text.size() && (text[pos] == '-' || text[pos] == '+'))
-            negative = text[pos++] == '-';
-        if (pos >= text.size() || text[pos] < '0' || text[pos] > '9')
-            return false;
-        long v = 0;
-        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && v < 100000)
-            v = v * 10 + (text[pos++] - '0');
-        v = negative ? -v : v;
-        if (v < 0 || v > 255)
-            return false;
-        values[index] = static_cast<int>(v);
-    }
-    colour = MakeColor(values[0], values[1], values[2]);
-    return true;
-}
-
 }  // namespace
-
-QString SkinJoinPath(const QString& folder, const QString& file) { return joinPath(folder, file); }
 
 std::optional<QRegion> ReadMaskRegion(const QString& maskFile, std::uint32_t keyColour)
 {
     QFile file(NormalizeSkinPath(maskFile));
     if (QFileInfo(file.fileName()).isDir() || !file.open(QIODevice::ReadOnly) || file.size() > (64 << 20))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    const auto runs = ReadMaskRuns(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                             static_cast<std::size_t>(bytes.size())),
-                                   keyColour);
+    // Mapped: the rows are read straight from the page cache, without a copy.
+    QByteArray bytes;
+    std::span<const std::uint8_t> data;
+    if (const uchar* mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr) {
+        data = std::span(mapped, static_cast<std::size_t>(file.size()));
+    } else {
+        bytes = file.readAll();
+        data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+    }
+    const auto runs = ReadMaskRuns(data, keyColour);
     if (!runs)
         return std::nullopt;
     if (runs->runs.empty())  // every pixel keyed: a region that shows nothing
@@ -135,31 +83,14 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
 {
     windowDrag_ = true;
     form_ = form;
-    const QString path = joinPath(folder, fileName);
-    const QString pictureFolder = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
     fontName_ = QApplication::font().family();
 
-    IniFile ini(path.toStdString());
-    if (!ini.exists()) {
-        qCDebug(lcSkin) << "skin file not found:" << path;
+    std::unique_ptr<SkinFiles> files = TakePreloadedSkin(SkinJoinPath(folder, fileName), maxWidth, maxHeight);
+    if (!files)
+        files = ReadSkinFiles(folder, fileName, maxWidth, maxHeight);
+    if (!files)
         return false;
-    }
-    auto pictureFile = [&](const char* key) {
-        const std::string name = ini.readString("SCREEN", key, "");
-        return name.empty() ? QString() : joinPath(pictureFolder, QString::fromStdString(name));
-    };
-    // Decoded whole once: it becomes the work picture, and the layers keep what drawing reads.
-    QImage normal;
-    {
-        PictureRows rows;
-        if (const QString file = pictureFile("Normal"); !file.isEmpty() && rows.load(file))
-            normal = rows.toImage(maxWidth, maxHeight);
-    }
-    if (normal.isNull()) {
-        qCDebug(lcSkin) << "skin without a usable Normal picture:" << path;
-        return false;
-    }
-    work_ = normal;
+    work_ = std::move(files->normal);
     if (form_) {
         // The first skin built on a window (its main skin) shapes it; skins placed on it later
         // (the pages) must not recolour it or replace its mask.
@@ -167,10 +98,9 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
         shapesForm_ = !shaper.isValid() || shaper.value<quintptr>() == 0;
         if (shapesForm_)
             form_->setProperty(kFormShaperProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
-        std::uint32_t key = 0;
-        if (parseTransparentColor(ini.readString("SCREEN", "TransparentColor", ""), key)) {
+        if (files->hasTransparentColor) {
             hasTransparentColor_ = true;
-            transparentColor_ = key;
+            transparentColor_ = files->transparentColor;
         }
         if (hasTransparentColor_ && shapesForm_) {
             // The form's own colour is the key as well, so what the image leaves bare is
@@ -181,20 +111,11 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
             form_->setAutoFillBackground(true);
         }
     }
-    maskFile_ = pictureFolder + NormalizeSkinPath(QString::fromStdString(ini.readString("SCREEN", "Mask", "")));
-    const int offsetX = ini.readInteger("SCREEN", "OffsetX", 0);
-    const int offsetY = ini.readInteger("SCREEN", "OffsetY", 0);
-
-    for (int i = 0; i < kArrowCount; ++i) {
-        arrows_[i] = LoadPictureFile(joinPath(folder, QLatin1String(kArrowFiles[i])));
-        const QImage& a = arrows_[i];
-        switch (i / 2) {
-        case 0: arrowKeys_[i] = pixelAt(a, 0, a.height() / 2); break;
-        case 1: arrowKeys_[i] = pixelAt(a, a.width() - 1, a.height() / 2); break;
-        case 2: arrowKeys_[i] = pixelAt(a, a.width() / 2, 0); break;
-        default: arrowKeys_[i] = pixelAt(a, a.width() / 2, a.height() - 1); break;
-        }
-    }
+    maskFile_ = std::move(files->maskFile);
+    readMaskKey_ = files->maskKey;
+    readMaskRegion_ = std::move(files->maskRegion);
+    arrows_ = std::move(files->arrows);
+    arrowKeys_ = files->arrowKeys;
 
     hoverTimer_ = new QTimer;
     hoverTimer_->setInterval(kHoverIntervalMs);
@@ -217,81 +138,19 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
         MouseEvent(x, y, leftDown);
     });
 
-    createItems(ini.sectionEntries("BUTTONPOS"), normal, offsetX, offsetY);
-
-    // The pictures, kept where the items draw them.
-    const QRegion area = drawnArea();
-    normalLayer_.buildNormal(normal, area);
-    const std::pair<const char*, SkinLayer*> layers[] = {
-        {"Over", &over_}, {"Down", &down_}, {"Disable", &disable_}, {"Hide", &hide_}, {"ColorMask", &colorMask_},
-    };
-    for (const auto& [key, layer] : layers) {
-        PictureRows rows;
-        if (const QString file = pictureFile(key); !file.isEmpty() && rows.load(file))
-            layer->build(&normalLayer_, normal, rows, maxWidth, maxHeight, area);
-    }
-    normal = QImage();  // the work picture is the only copy now
+    items_ = std::move(files->items);
+    normalLayer_.takeFrom(files->normalLayer, nullptr);
+    over_.takeFrom(files->over, &normalLayer_);
+    down_.takeFrom(files->down, &normalLayer_);
+    disable_.takeFrom(files->disable, &normalLayer_);
+    hide_.takeFrom(files->hide, &normalLayer_);
+    colorMask_.takeFrom(files->colorMask, &normalLayer_);
 
     image_->showPicture(&work_);
     image_->move(left, top);
     dirty_ = false;
     updateColorKey();
     return true;
-}
-
-void TSkin::createItems(const std::vector<std::pair<std::string, std::string>>& lines, const QImage& normal,
-                        int offsetX, int offsetY)
-{
-    const int width = normal.width(), height = normal.height();
-    for (const auto& entry : lines) {
-        const auto line = ParseItemLine(entry.second);
-        if (!line || line->name.empty() || line->w <= 0 || line->h <= 0)
-            continue;
-        auto item = std::make_unique<TSkinButton>();
-        item->name = QString::fromStdString(line->name);
-        item->once = line->once();
-        auto clampTo = [](long long v, int limit) {
-            return static_cast<int>(std::clamp<long long>(v, INT_MIN / 2, limit));
-        };
-        SkinRect r;
-        r.left = clampTo(static_cast<long long>(line->x) + offsetX, INT_MAX / 2);
-        r.top = clampTo(static_cast<long long>(line->y) + offsetY, INT_MAX / 2);
-        r.right = clampTo(static_cast<long long>(line->x) + line->w + offsetX, INT_MAX / 2);
-        r.bottom = clampTo(static_cast<long long>(line->y) + line->h + offsetY, INT_MAX / 2);
-        if (r.right >= width)
-            r.right = width - 1;
-        if (r.bottom >= height)
-            r.bottom = height - 1;
-        item->definedRect = r;
-        item->main.setRect(r);
-        item->textRect = r;
-        if (line->a != kItemLineAbsentAB) {
-            if (line->c < 0 && line->d < 0) {
-                item->slantLeft = line->a;
-                item->slantRight = line->b != kItemLineAbsentAB ? line->b : line->a;
-                if (item->slantLeft > 0)
-                    item->textRect.left += item->slantLeft;
-                if (item->slantRight < 0)
-                    item->textRect.right += item->slantRight;
-            } else {
-                const long long a = line->a, b = line->b, c = line->c, d = line->d;
-                if (c > 0 && a >= r.left && a + c <= r.right) {
-                    item->textRect.left = line->a;
-                    item->textRect.right = static_cast<int>(a + c);
-                }
-                if (d > 0 && b >= r.top && b + d <= r.bottom) {
-                    item->textRect.top = line->b;
-                    item->textRect.bottom = static_cast<int>(b + d);
-                }
-            }
-        }
-        item->backColor = pixelAt(normal, r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2);
-        item->textColor = item->backColor ^ 0xFFFFFF;
-        for (auto& style : item->styles)
-            style.color = item->textColor;
-        item->udText = item->udUp = item->udDown = item->thumb = item->track = item->main;
-        items_.push_back(std::move(item));
-    }
 }
 
 std::optional<std::uint32_t> TSkin::NormalPixel(int x, int y) const
@@ -303,17 +162,6 @@ std::optional<std::uint32_t> TSkin::NormalPixel(int x, int y) const
     std::memcpy(p, work_.constScanLine(y) + 3 * x, 3);
     normalLayer_.readRow(y, x, x + 1, p);
     return MakeColor(p[2], p[1], p[0]);
-}
-
-QRegion TSkin::drawnArea() const
-{
-    QRegion area;
-    for (const auto& item : items_) {
-        const SkinRect& r = item->definedRect;
-        area += QRect(QPoint(r.left + std::min(0, item->slantLeft), r.top),
-                      QPoint(r.right + std::max(0, item->slantRight) - 1, r.bottom - 1));
-    }
-    return area;
 }
 
 TSkin::~TSkin()
@@ -364,7 +212,12 @@ int TSkin::PlaceWindow(int left, int top, int right, int bottom, bool centre, st
             y = area.y();
         form_->setGeometry(x, y, w, h);
     }
-    maskRegion_ = ReadMaskRegion(maskFile_, maskKeyColour).value_or(QRegion());
+    if (readMaskKey_ == maskKeyColour)
+        maskRegion_ = readMaskRegion_.value_or(QRegion());
+    else
+        maskRegion_ = ReadMaskRegion(maskFile_, maskKeyColour).value_or(QRegion());
+    readMaskKey_.reset();
+    readMaskRegion_.reset();
     updateColorKey();
     return 1;
 }

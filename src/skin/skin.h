@@ -4,6 +4,7 @@
 #pragma once
 
 #include "skin/skin_button.h"
+#include "skin/skin_files.h"
 #include "skin/skin_layer.h"
 #include "skin/skin_types.h"
 
@@ -30,16 +31,11 @@ class TSkin;
 // Called when an item's action completes (see HandleMouse) and by FireItem.
 using TSkinItemEvent = std::function<void(TSkin* skin, TSkinButton* item)>;
 
-// Index into TSkin::arrows: direction * 2 + 1 for the disabled variant.
-enum TSkinArrow : int {
-    kArrowUp = 0, kArrowUpDisabled, kArrowDown, kArrowDownDisabled,
-    kArrowLeft, kArrowLeftDisabled, kArrowRight, kArrowRightDisabled, kArrowCount
-};
-
 // Builds a skin from folder + fileName. form may be null (nothing is shown then); image null
 // makes the skin create its own image widget on the form. (left, top) is where the image sits on
 // the form; maxWidth/maxHeight > 0 cut the window pictures. Null when the file does not exist or
-// its Normal picture cannot be loaded.
+// its Normal picture cannot be loaded. What PreloadSkins read ahead for the file is used in place
+// of reading it again.
 TSkin* LoadSkin(const QString& folder, const QString& fileName, QWidget* form, SkinImage* image,
                 TSkinItemEvent onItemEvent, int left = 0, int top = 0, int maxWidth = 0,
                 int maxHeight = 0);
@@ -182,8 +178,6 @@ private:
                            int, int, int, int);
     bool load(const QString& folder, const QString& fileName, QWidget* form, SkinImage* image,
               int left, int top, int maxWidth, int maxHeight);
-    void createItems(const std::vector<std::pair<std::string, std::string>>& lines, const QImage& normal,
-                     int offsetX, int offsetY);
 
     // mouse step pieces
     bool updatePart(TSkinButton& item, TSkinPart& part, bool isMain, int x, int y, bool leftDown,
@@ -212,8 +206,6 @@ private:
     // drawing pieces
     const SkinLayer* stateBitmap(const TSkinButton& item, const TSkinPart& part) const;
     void copyArea(const SkinLayer* source, const SkinRect& rect, int slantLeft = 0, int slantRight = 0);
-    // Where drawing reads the state pictures: the items' rectangles with their slants.
-    QRegion drawnArea() const;
     void drawItemText(const TSkinButton& item, bool visible, const TSkinTextStyle* style);
     const TSkinTextStyle& currentStyle(const TSkinButton& item) const;
     void drawTrackBar(const TSkinButton& item);
@@ -248,6 +240,9 @@ private:
     bool hasTransparentColor_ = false;
     std::uint32_t transparentColor_ = 0;
     QRegion maskRegion_;  // from PlaceWindow; empty = rectangular
+    // The mask as read with the skin's files, for the first PlaceWindow with the same key colour.
+    std::optional<std::uint32_t> readMaskKey_;
+    std::optional<QRegion> readMaskRegion_;
     QRegion appliedMask_;
     QString fontName_;
     int charset_ = 1;

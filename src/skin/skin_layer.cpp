@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 // ---- pool ---------------------------------------------------------------------------------------
 
@@ -122,6 +123,23 @@ void SkinLayer::clear()
     index_.shrink_to_fit();
     kept_ = 0;
     written_ = false;
+}
+
+void SkinLayer::takeFrom(SkinLayer& other, const SkinLayer* normal)
+{
+    if (&other == this)
+        return;
+    clear();
+    normal_ = other.normal_ ? normal : nullptr;
+    pool_ = std::move(other.pool_);
+    width_ = std::exchange(other.width_, 0);
+    height_ = std::exchange(other.height_, 0);
+    columns_ = std::exchange(other.columns_, 0);
+    rows_ = std::exchange(other.rows_, 0);
+    index_ = std::move(other.index_);
+    kept_ = std::exchange(other.kept_, 0);
+    written_ = std::exchange(other.written_, false);
+    other.clear();
 }
 
 void SkinLayer::makeIndex()

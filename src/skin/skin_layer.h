@@ -75,6 +75,9 @@ public:
     void build(const SkinLayer* normal, const QImage& reference, const PictureRows& rows, int maxWidth,
                int maxHeight, const QRegion& area);
     void clear();
+    // Takes over what other keeps (other is left empty); a state layer reads normal from now on
+    // (null for a Normal layer), which must keep the same blocks as other's Normal layer did.
+    void takeFrom(SkinLayer& other, const SkinLayer* normal);
 
     bool isNull() const { return width_ <= 0; }
     // The picture's own size (reads stop there and at the Normal picture's edges).

@@ -8,6 +8,7 @@
 #include "platform/ui/skin_scroll_bar.h"
 #include "shell/popup_menus.h"
 #include "shell/status_text.h"
+#include "shell/tray_icon_files.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -35,6 +36,26 @@ public:
 }  // namespace
 
 using MainWindow = ShellFixture;
+
+// The tray icons read ahead on a worker are the icons the files make, every size; a file that is
+// not there gives what QIcon gives for it.
+TEST(TrayIconFiles, ReadAheadMakesTheIconsTheFilesMake)
+{
+    const QString folder = qEnvironmentVariable("QTX_BUILD_DIR") + QStringLiteral("/bin/");
+    ReadTrayIconsAhead(folder);
+    for (const char* name : {"Icon.ico", "IconUnplug.ico"}) {
+        SCOPED_TRACE(name);
+        const QString file = folder + QLatin1String(name);
+        const QIcon ahead = LoadTrayIconFile(file), read(file);
+        ASSERT_EQ(ahead.availableSizes(), read.availableSizes());
+        EXPECT_EQ(ahead.availableSizes().size(), 5);
+        for (const QSize size : read.availableSizes())
+            EXPECT_EQ(ahead.pixmap(size).toImage(), read.pixmap(size).toImage());
+    }
+    const QString absent = folder + QStringLiteral("absent.ico");
+    EXPECT_EQ(LoadTrayIconFile(absent).availableSizes(), QIcon(absent).availableSizes());
+    DropTrayIconsReadAhead();
+}
 
 TEST_F(MainWindow, WithoutAMouseOnlyTheUnpluggedTrayStateShows)
 {

@@ -2,6 +2,7 @@
 #include "skin_test_support.h"
 
 #include "skin/picture_file.h"
+#include "skin/skin_log.h"
 
 #include <QBitmap>
 #include <QCoreApplication>
@@ -217,6 +218,75 @@ TEST(SkinLoad, ImageIsCreatedAndFreedOrOnlyDetached)
         EXPECT_TRUE(supplied.hasMouseHandler());
     }
     EXPECT_FALSE(supplied.hasMouseHandler());
+}
+
+// A skin read ahead on the worker is the skin LoadSkin reads itself; what the worker could not read
+// fails as it would without it; a read-ahead with another cut or mask key colour is not used.
+TEST(SkinLoad, ReadAheadGivesTheSameSkinAndTheSameFailure)
+{
+    ScratchSkin scratch;
+    QFile::copy(qEnvironmentVariable("QTX_SOURCE_DIR") + "/tests/fixtures/skins/masks/mask24.bmp",
+                scratch.dir.filePath("mask.bmp"));
+    scratch.write("masked.ini", "[SCREEN]\nNormal=keyed.bmp\nMask=mask.bmp\n[BUTTONPOS]\nA=A, 2,2,8,6\n");
+    scratch.write("damaged.ini", "[SCREEN]\nNormal=damaged.bmp\n[BUTTONPOS]\nA=A, 1,1,2,2\n");
+    {
+        QFile damaged(scratch.dir.filePath("damaged.bmp"));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("BM not a bitmap");
+    }
+    // A 32-bit picture wants the toolkit's reader, which the worker does not use.
+    QFile::copy(qEnvironmentVariable("QTX_SOURCE_DIR") + "/tests/fixtures/skins/masks/mask32.bmp",
+                scratch.dir.filePath("over32.bmp"));
+    scratch.write("deep.ini", "[SCREEN]\nNormal=keyed.bmp\nOver=over32.bmp\n[BUTTONPOS]\nA=A, 2,2,8,6\n");
+    PictureRows deep;
+    EXPECT_FALSE(deep.load(scratch.dir.filePath("over32.bmp"), PictureRows::Decoders::OwnOnly));
+    EXPECT_TRUE(deep.wantedToolkit());
+    EXPECT_TRUE(deep.load(scratch.dir.filePath("over32.bmp")));
+    PreloadSkins({{fixtureFolder(), QStringLiteral("controls.ini")},
+                  {scratch.folder(), QStringLiteral("deep.ini")},
+                  {scratch.folder(), QStringLiteral("damaged.ini")},
+                  {scratch.folder(), QStringLiteral("masked.ini"), 0, 0, 0xFFFFFF},
+                  {fixtureFolder(), QStringLiteral("twotone.ini"), 30, 20}});
+
+    SkinPtr ahead(LoadSkin(fixtureFolder(), "controls.ini", nullptr, nullptr, nullptr));
+    SkinPtr read(LoadSkin(fixtureFolder(), "controls.ini", nullptr, nullptr, nullptr));
+    ASSERT_TRUE(ahead && read);
+    ASSERT_EQ(ahead->items().size(), read->items().size());
+    for (std::size_t i = 0; i < read->items().size(); ++i) {
+        EXPECT_EQ(ahead->items()[i]->name, read->items()[i]->name);
+        EXPECT_EQ(ahead->items()[i]->definedRect, read->items()[i]->definedRect);
+        ahead->items()[i]->enabled = read->items()[i]->enabled = i % 2 == 0;  // Disable look
+    }
+    ahead->RedrawItems();
+    read->RedrawItems();
+    EXPECT_EQ(ahead->work(), read->work());
+
+    SkinPtr deepAhead(LoadSkin(scratch.folder(), "deep.ini", nullptr, nullptr, nullptr));
+    SkinPtr deepRead(LoadSkin(scratch.folder(), "deep.ini", nullptr, nullptr, nullptr));
+    ASSERT_TRUE(deepAhead && deepRead);
+    deepAhead->items()[0]->main.hover = deepRead->items()[0]->main.hover = true;  // Over look
+    deepAhead->RedrawItems();
+    deepRead->RedrawItems();
+    EXPECT_EQ(deepAhead->work(), deepRead->work());
+
+    EXPECT_EQ(LoadSkin(scratch.folder(), "damaged.ini", nullptr, nullptr, nullptr), nullptr);
+
+    QWidget form, other;
+    SkinPtr masked(LoadSkin(scratch.folder(), "masked.ini", &form, nullptr, nullptr));
+    SkinPtr maskedRead(LoadSkin(scratch.folder(), "masked.ini", &other, nullptr, nullptr));
+    ASSERT_TRUE(masked && maskedRead);
+    masked->PlaceWindow(0, 0, 800, 600, true, 0xFFFFFF);
+    maskedRead->PlaceWindow(0, 0, 800, 600, true, 0xFFFFFF);
+    EXPECT_FALSE(form.mask().isEmpty());
+    EXPECT_EQ(form.mask(), other.mask());
+    masked->PlaceWindow(0, 0, 800, 600, true, 0x0000FF);  // another key: the mask is read again
+    EXPECT_EQ(masked->maskRegion(), *ReadMaskRegion(masked->maskFile(), 0x0000FF));
+
+    SkinPtr uncut(LoadSkin(fixtureFolder(), "twotone.ini", nullptr, nullptr, nullptr));
+    ASSERT_TRUE(uncut);
+    EXPECT_NE(uncut->work().size(), QSize(30, 20));
+    DropPreloadedSkins();
+    EXPECT_EQ(TakePreloadedSkin(SkinJoinPath(fixtureFolder(), QStringLiteral("twotone.ini")), 30, 20), nullptr);
 }
 
 TEST(PictureFile, JpegByNameBitmapOtherwise)

@@ -417,6 +417,11 @@ int BuildK27Pages(TClassDeviceQTXK27& model, const std::u16string& skinFolder, Q
     return mask;
 }
 
+SkinPreload K27FirstPageReadAhead(const QString& skinFolder)
+{
+    return {skinFolder, QLatin1String(kPageFiles[kK27AssignmentPage]), 0, 0, std::nullopt};
+}
+
 int BuildModelPages(TClassDevice& model, const std::u16string& skinFolder, QWidget* mainForm, int left, int top)
 {
     if (auto* k27 = dynamic_cast<TClassDeviceQTXK27*>(&model))

@@ -30,6 +30,7 @@ struct ColourPanelGroup;
 struct DpiLimits;
 struct ProfileRecord;
 struct SettingsBlock;
+struct SkinPreload;
 
 inline constexpr int kK27DpiEdits = 5;  // in-place number boxes of stages 1-5
 
@@ -157,6 +158,9 @@ private:
 // window (a TForm1), hands them to the model and builds them.
 int BuildK27Pages(TClassDeviceQTXK27& model, const std::u16string& skinFolder, QWidget* mainForm,
                   int left, int top);
+// The skin of the page the K27 shows first, as its pages read it, to be read ahead while the
+// program starts (see PreloadSkins).
+SkinPreload K27FirstPageReadAhead(const QString& skinFolder);
 // DeviceHost::buildPages of this build: the K27's pages, and the base pages of any other model.
 int BuildModelPages(TClassDevice& model, const std::u16string& skinFolder, QWidget* mainForm,
                     int left, int top);

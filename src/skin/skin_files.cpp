@@ -1,0 +1,316 @@
+// Reading a skin's files (INI file, pictures, layers, mask), on the calling thread or ahead of
+// time on a worker thread.
+#include "skin/skin_files.h"
+
+#include "platform/files/ini_file.h"
+#include "skin/item_line.h"
+#include "skin/picture_file.h"
+#include "skin/skin.h"
+#include "skin/skin_log.h"
+
+#include <climits>
+#include <future>
+#include <mutex>
+#include <system_error>
+
+namespace {
+
+constexpr std::array<const char*, kArrowCount> kArrowFiles = {
+    "scroll_arrow_up.bmp",    "scroll_arrow_up_dis.bmp",    "scroll_arrow_down.bmp",
+    "scroll_arrow_down_dis.bmp", "scroll_arrow_left.bmp",   "scroll_arrow_left_dis.bmp",
+    "scroll_arrow_right.bmp", "scroll_arrow_right_dis.bmp",
+};
+static_assert(kArrowFiles.size() == kArrowCount);
+
+std::uint32_t pixelAt(const QImage& picture, int x, int y)
+{
+    if (picture.isNull() || x < 0 || y < 0 || x >= picture.width() || y >= picture.height())
+        return 0;
+    const uchar* p = picture.constScanLine(y) + 3 * x;
+    return MakeColor(p[2], p[1], p[0]);
+}
+
+// "%d,%d,%d" with each value in 0..255.
+bool parseTransparentColor(const std::string& text, std::uint32_t& colour)
+{
+    int values[3];
+    int index = 0;
+    std::size_t pos = 0;
+    for (; index < 3; ++index) {
+        if (index > 0) {
+            if (pos >= text.size() || text[pos] != ',')
+                return false;
+            ++pos;
+        }
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
+            ++pos;
+        bool negative = false;
+        if (pos < text.size() && (text[pos] == '-' || text[pos] == '+'))
+            negative = text[pos++] == '-';
+        if (pos >= text.size() || text[pos] < '0' || text[pos] > '9')
+            return false;
+        long v = 0;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && v < 100000)
+            v = v * 10 + (text[pos++] - '0');
+        v = negative ? -v : v;
+        if (v < 0 || v > 255)
+            return false;
+        values[index] = static_cast<int>(v);
+    }
+    colour = MakeColor(values[0], values[1], values[2]);
+    return true;
+}
+
+std::vector<std::unique_ptr<TSkinButton>> createItems(const std::vector<std::pair<std::string, std::string>>& lines,
+                                                      const QImage& normal, int offsetX, int offsetY)
+{
+    std::vector<std::unique_ptr<TSkinButton>> items;
+    const int width = normal.width(), height = normal.height();
+    for (const auto& entry : lines) {
+        const auto line = ParseItemLine(entry.second);
+        if (!line || line->name.empty() || line->w <= 0 || line->h <= 0)
+            continue;
+        auto item = std::make_unique<TSkinButton>();
+        item->name = QString::fromStdString(line->name);
+        item->once = line->once();
+        auto clampTo = [](long long v, int limit) {
+            return static_cast<int>(std::clamp<long long>(v, INT_MIN / 2, limit));
+        };
+        SkinRect r;
+        r.left = clampTo(static_cast<long long>(line->x) + offsetX, INT_MAX / 2);
+        r.top = clampTo(static_cast<long long>(line->y) + offsetY, INT_MAX / 2);
+        r.right = clampTo(static_cast<long long>(line->x) + line->w + offsetX, INT_MAX / 2);
+        r.bottom = clampTo(static_cast<long long>(line->y) + line->h + offsetY, INT_MAX / 2);
+        if (r.right >= width)
+            r.right = width - 1;
+        if (r.bottom >= height)
+            r.bottom = height - 1;
+        item->definedRect = r;
+        item->main.setRect(r);
+        item->textRect = r;
+        if (line->a != kItemLineAbsentAB) {
+            if (line->c < 0 && line->d < 0) {
+                item->slantLeft = line->a;
+                item->slantRight = line->b != kItemLineAbsentAB ? line->b : line->a;
+                if (item->slantLeft > 0)
+                    item->textRect.left += item->slantLeft;
+                if (item->slantRight < 0)
+                    item->textRect.right += item->slantRight;
+            } else {
+                const long long a = line->a, b = line->b, c = line->c, d = line->d;
+                if (c > 0 && a >= r.left && a + c <= r.right) {
+                    item->textRect.left = line->a;
+                    item->textRect.right = static_cast<int>(a + c);
+                }
+                if (d > 0 && b >= r.top && b + d <= r.bottom) {
+                    item->textRect.top = line->b;
+                    item->textRect.bottom = static_cast<int>(b + d);
+                }
+            }
+        }
+        item->backColor = pixelAt(normal, r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2);
+        item->textColor = item->backColor ^ 0xFFFFFF;
+        for (auto& style : item->styles)
+            style.color = item->textColor;
+        item->udText = item->udUp = item->udDown = item->thumb = item->track = item->main;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+// Where drawing reads the state pictures: the items' rectangles with their slants.
+QRegion drawnArea(const std::vector<std::unique_ptr<TSkinButton>>& items)
+{
+    QRegion area;
+    for (const auto& item : items) {
+        const SkinRect& r = item->definedRect;
+        area += QRect(QPoint(r.left + std::min(0, item->slantLeft), r.top),
+                      QPoint(r.right + std::max(0, item->slantRight) - 1, r.bottom - 1));
+    }
+    return area;
+}
+
+// ---- read-ahead ---------------------------------------------------------------------------------
+
+struct Preloaded {
+    QString path;
+    int maxWidth = 0, maxHeight = 0;
+    std::future<std::unique_ptr<SkinFiles>> files;
+};
+
+struct Preloads {
+    std::mutex mutex;
+    std::vector<Preloaded> skins;
+    std::vector<std::future<void>> workers;  // joined when dropped, at the latest at exit
+
+    ~Preloads() { drop(); }
+    void finish()
+    {
+        std::vector<std::future<void>> running;
+        {
+            const std::lock_guard lock(mutex);
+            running.swap(workers);
+        }
+        for (std::future<void>& worker : running)
+            worker.wait();
+    }
+    void drop()
+    {
+        finish();
+        std::vector<Preloaded> left;
+        const std::lock_guard lock(mutex);
+        left.swap(skins);
+    }
+};
+
+Preloads& preloads()
+{
+    static Preloads instance;
+    return instance;
+}
+
+}  // namespace
+
+QString SkinJoinPath(const QString& folder, const QString& file)
+{
+    QString path = NormalizeSkinPath(folder);
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path + NormalizeSkinPath(file);
+}
+
+std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& fileName, int maxWidth,
+                                         int maxHeight, std::optional<std::uint32_t> maskKey,
+                                         PictureRows::Decoders decoders)
+{
+    auto files = std::make_unique<SkinFiles>();
+    files->path = SkinJoinPath(folder, fileName);
+    const QString pictureFolder = files->path.left(files->path.lastIndexOf(QLatin1Char('/')) + 1);
+
+    IniFile ini(files->path.toStdString());
+    if (!ini.exists()) {
+        qCDebug(lcSkin) << "skin file not found:" << files->path;
+        return nullptr;
+    }
+    auto pictureFile = [&](const char* key) {
+        const std::string name = ini.readString("SCREEN", key, "");
+        return name.empty() ? QString() : SkinJoinPath(pictureFolder, QString::fromStdString(name));
+    };
+    // Decoded whole once: it becomes the work picture, and the layers keep what drawing reads.
+    bool wantedToolkit = false;
+    {
+        PictureRows rows;
+        if (const QString file = pictureFile("Normal"); !file.isEmpty() && rows.load(file, decoders))
+            files->normal = rows.toImage(maxWidth, maxHeight);
+        wantedToolkit = rows.wantedToolkit();
+    }
+    if (wantedToolkit)
+        return nullptr;
+    if (files->normal.isNull()) {
+        qCDebug(lcSkin) << "skin without a usable Normal picture:" << files->path;
+        return nullptr;
+    }
+    files->hasTransparentColor =
+        parseTransparentColor(ini.readString("SCREEN", "TransparentColor", ""), files->transparentColor);
+    files->maskFile = pictureFolder + NormalizeSkinPath(QString::fromStdString(ini.readString("SCREEN", "Mask", "")));
+    const int offsetX = ini.readInteger("SCREEN", "OffsetX", 0);
+    const int offsetY = ini.readInteger("SCREEN", "OffsetY", 0);
+
+    for (int i = 0; i < kArrowCount; ++i) {
+        PictureRows rows;
+        if (rows.load(SkinJoinPath(folder, QLatin1String(kArrowFiles[i])), decoders))
+            files->arrows[i] = rows.toImage();
+        if (rows.wantedToolkit())
+            return nullptr;
+        const QImage& a = files->arrows[i];
+        switch (i / 2) {
+        case 0: files->arrowKeys[i] = pixelAt(a, 0, a.height() / 2); break;
+        case 1: files->arrowKeys[i] = pixelAt(a, a.width() - 1, a.height() / 2); break;
+        case 2: files->arrowKeys[i] = pixelAt(a, a.width() / 2, 0); break;
+        default: files->arrowKeys[i] = pixelAt(a, a.width() / 2, a.height() - 1); break;
+        }
+    }
+
+    files->items = createItems(ini.sectionEntries("BUTTONPOS"), files->normal, offsetX, offsetY);
+
+    // The pictures, kept where the items draw them.
+    const QRegion area = drawnArea(files->items);
+    files->normalLayer.buildNormal(files->normal, area);
+    const std::pair<const char*, SkinLayer*> layers[] = {
+        {"Over", &files->over}, {"Down", &files->down}, {"Disable", &files->disable},
+        {"Hide", &files->hide}, {"ColorMask", &files->colorMask},
+    };
+    for (const auto& [key, layer] : layers) {
+        PictureRows rows;
+        if (const QString file = pictureFile(key); !file.isEmpty() && rows.load(file, decoders))
+            layer->build(&files->normalLayer, files->normal, rows, maxWidth, maxHeight, area);
+        if (rows.wantedToolkit())
+            return nullptr;
+    }
+    if (maskKey) {
+        files->maskKey = maskKey;
+        files->maskRegion = ReadMaskRegion(files->maskFile, *maskKey);
+    }
+    return files;
+}
+
+void PreloadSkins(std::vector<SkinPreload> skins)
+{
+    if (skins.empty())
+        return;
+    // One promise per skin, kept by the worker while it reads them in order.
+    auto promises = std::make_shared<std::vector<std::promise<std::unique_ptr<SkinFiles>>>>(skins.size());
+    std::vector<Preloaded> entries;
+    for (std::size_t i = 0; i < skins.size(); ++i) {
+        const SkinPreload& s = skins[i];
+        entries.push_back({SkinJoinPath(s.folder, s.fileName), s.maxWidth, s.maxHeight, (*promises)[i].get_future()});
+    }
+    std::future<void> worker;
+    try {
+        worker = std::async(std::launch::async, [skins = std::move(skins), promises] {
+            for (std::size_t i = 0; i < skins.size(); ++i) {
+                const SkinPreload& s = skins[i];
+                if (s.before)
+                    s.before();
+                std::unique_ptr<SkinFiles> files;
+                try {
+                    // Maybe before the application object: the toolkit's image reader is not used.
+                    if (!s.fileName.isEmpty())
+                        files = ReadSkinFiles(s.folder, s.fileName, s.maxWidth, s.maxHeight, s.maskKey,
+                                              PictureRows::Decoders::OwnOnly);
+                } catch (...) {
+                    files.reset();  // read again by LoadSkin, which fails as it would
+                }
+                (*promises)[i].set_value(std::move(files));
+            }
+        });
+    } catch (const std::system_error&) {
+        return;  // no thread to spare: LoadSkin reads the files itself
+    }
+    Preloads& all = preloads();
+    const std::lock_guard lock(all.mutex);
+    for (Preloaded& entry : entries)
+        all.skins.push_back(std::move(entry));
+    all.workers.push_back(std::move(worker));
+}
+
+std::unique_ptr<SkinFiles> TakePreloadedSkin(const QString& path, int maxWidth, int maxHeight)
+{
+    Preloads& all = preloads();
+    std::future<std::unique_ptr<SkinFiles>> files;
+    {
+        const std::lock_guard lock(all.mutex);
+        for (auto it = all.skins.begin(); it != all.skins.end(); ++it) {
+            if (it->path == path && it->maxWidth == maxWidth && it->maxHeight == maxHeight) {
+                files = std::move(it->files);
+                all.skins.erase(it);
+                break;
+            }
+        }
+    }
+    return files.valid() ? files.get() : nullptr;
+}
+
+void FinishPreloadingSkins() { preloads().finish(); }
+
+void DropPreloadedSkins() { preloads().drop(); }
