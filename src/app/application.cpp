@@ -2,6 +2,7 @@
 
 #include "app/app_folders.h"
 #include "app/command_line.h"
+#include "app/start_read_ahead.h"
 #include "app/startup_message.h"
 #include "device/class_device.h"
 #include "device/k27/k27_pages.h"
@@ -333,10 +334,8 @@ bool Application::StartUp(TForm1& mainForm)
 
     // 9.-10. Tray, without a device for now. Its first look at the session bus may start a bus
     // (libdbus forks to run dbus-launch when there is none): the read-ahead threads are done by
-    // then, so that none is inside a file call while the process forks (an LD_PRELOAD wrapper, as
-    // the simulator's, holds a lock there that the child would wait on for ever).
-    FinishPreloadingSkins();
-    DropTrayIconsReadAhead();
+    // then (see EndStartReadAhead).
+    EndStartReadAhead();
     mainForm.ShowTrayIcon(state.applicationTitle);
     mainForm.SetTrayPresence(0);
 

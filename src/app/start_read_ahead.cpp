@@ -49,3 +49,9 @@ void StartReadAhead::applicationStarted()
     if (!programFolder_.isEmpty())
         ReadTrayIconsAhead(TrayIconFolder(programFolder_, skinsFolder_));
 }
+
+void EndStartReadAhead()
+{
+    FinishPreloadingSkins();
+    DropTrayIconsReadAhead();
+}

@@ -2,10 +2,12 @@
 // messages the main window obeys.
 #include "app/app_folders.h"
 #include "app/command_line.h"
+#include "app/startup_message.h"
 #include "device/device_host.h"
 #include "platform/ipc/single_instance.h"
 #include "platform/ui/window_message.h"
 #include "shell/form1.h"
+#include "skin/skin_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +44,21 @@ TEST(CommandWordsTest, WholeCaseSensitiveWords)
         EXPECT_EQ(w.hide, c.hide);
         EXPECT_EQ(w.demo, c.demo);
     }
+}
+
+// A start that fails while the read-ahead still reads shows its message only once the read-ahead
+// has ended: the message box may fork (the session bus), and a thread inside a file call then can
+// leave the child hanging.
+TEST(StartupMessageTest, ShownOnlyOnceTheReadAheadHasEnded)
+{
+    std::atomic<bool> ended = false;
+    PreloadSkins({SkinPreload{.before = [&ended] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ended = true;
+    }}});
+    ShowStartupMessage(QStringLiteral("title"), QStringLiteral("CreateClassDevice...Fail!!"));
+    EXPECT_TRUE(ended);
+    DropPreloadedSkins();
 }
 
 TEST(AppFoldersTest, BesideTheExecutableElseInstalledSkinsAndXdgConfig)
