@@ -118,6 +118,10 @@ int Application::Run()
     // Windows in creation order; they are destroyed in the reverse order.
     auto mainForm = std::make_unique<TForm1>(host, state, this);
     form = mainForm.get();
+    // The start has passed the tray step, which ended the read-ahead, or ended before it (a second
+    // start, "Destroy"): either way it has ended before the other windows are made, whose widgets
+    // may look for the session bus (see EndStartReadAhead).
+    EndStartReadAhead();
     auto setup = std::make_unique<TFormSetup>(std::filesystem::path(host.configFolder) / "macro.qel");
     auto hint = std::make_unique<TFormHint>();
     auto edit = std::make_unique<TFormEdit>();
