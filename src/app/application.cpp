@@ -2,6 +2,7 @@
 
 #include "app/app_folders.h"
 #include "app/command_line.h"
+#include "app/start_read_ahead.h"
 #include "app/startup_message.h"
 #include "device/class_device.h"
 #include "device/k27/k27_pages.h"
@@ -117,6 +118,10 @@ int Application::Run()
     // Windows in creation order; they are destroyed in the reverse order.
     auto mainForm = std::make_unique<TForm1>(host, state, this);
     form = mainForm.get();
+    // The start has passed the tray step, which ended the read-ahead, or ended before it (a second
+    // start, "Destroy"): either way it has ended before the other windows are made, whose widgets
+    // may look for the session bus (see EndStartReadAhead).
+    EndStartReadAhead();
     auto setup = std::make_unique<TFormSetup>(std::filesystem::path(host.configFolder) / "macro.qel");
     auto hint = std::make_unique<TFormHint>();
     auto edit = std::make_unique<TFormEdit>();
@@ -333,10 +338,8 @@ bool Application::StartUp(TForm1& mainForm)
 
     // 9.-10. Tray, without a device for now. Its first look at the session bus may start a bus
     // (libdbus forks to run dbus-launch when there is none): the read-ahead threads are done by
-    // then, so that none is inside a file call while the process forks (an LD_PRELOAD wrapper, as
-    // the simulator's, holds a lock there that the child would wait on for ever).
-    FinishPreloadingSkins();
-    DropTrayIconsReadAhead();
+    // then (see EndStartReadAhead).
+    EndStartReadAhead();
     mainForm.ShowTrayIcon(state.applicationTitle);
     mainForm.SetTrayPresence(0);
 

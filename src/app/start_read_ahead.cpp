@@ -8,10 +8,33 @@
 #include "shell/tray_icon_files.h"
 #include "skin/skin_files.h"
 
+#include <cstdlib>
 #include <memory>
+#include <string>
+
+namespace {
+
+// The toolkit removes the launcher's startup notification id from the environment as it starts
+// (the X11 connection), while the worker reads the environment (fontconfig's paths). Removing an
+// entry moves every entry after it down by one, and a lookup at that moment can miss one of them;
+// moved to the end of the environment first (here, before the worker starts), its removal moves
+// nothing.
+void moveStartupIdToTheEnd()
+{
+    constexpr char kStartupId[] = "DESKTOP_STARTUP_ID";
+    const char* value = std::getenv(kStartupId);
+    if (!value)
+        return;
+    const std::string kept = value;
+    ::unsetenv(kStartupId);
+    ::setenv(kStartupId, kept.c_str(), 1);
+}
+
+}  // namespace
 
 StartReadAhead::StartReadAhead()
 {
+    moveStartupIdToTheEnd();
     // Without a worker the promise goes unkept and the wait ends at once: the toolkit loads the
     // font configuration itself.
     auto fontsLoaded = std::make_shared<std::promise<void>>();
@@ -48,4 +71,10 @@ void StartReadAhead::applicationStarted()
         fonts_.wait();
     if (!programFolder_.isEmpty())
         ReadTrayIconsAhead(TrayIconFolder(programFolder_, skinsFolder_));
+}
+
+void EndStartReadAhead()
+{
+    FinishPreloadingSkins();
+    DropTrayIconsReadAhead();
 }

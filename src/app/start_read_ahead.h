@@ -25,3 +25,10 @@ private:
     std::future<void> fonts_;
     QString programFolder_, skinsFolder_;
 };
+
+// Waits for the read-ahead threads to end, keeping the skins they read for LoadSkin and dropping
+// the tray icons not taken. Call it before anything that may fork: the session bus (libdbus starts
+// one by forking when there is none; the tray and, through the accessibility bridge, the first
+// message box look for it). A thread inside a file call while the process forks can leave the
+// child waiting for ever on a lock of an LD_PRELOAD wrapper (umockdev's, under the simulator).
+void EndStartReadAhead();

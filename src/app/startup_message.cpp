@@ -1,5 +1,7 @@
 #include "app/startup_message.h"
 
+#include "app/start_read_ahead.h"
+
 #include <QGuiApplication>
 #include <QMessageBox>
 
@@ -16,6 +18,9 @@ bool HasDisplay()
 
 void ShowStartupMessage(const QString& title, const QString& text)
 {
+    // The message box's accessibility bridge looks for the session bus, which may fork: the
+    // read-ahead threads end first (a start can fail while they still read).
+    EndStartReadAhead();
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
     if (!HasDisplay())

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPixmap>
 
+#include <algorithm>
 #include <future>
 #include <mutex>
 #include <system_error>
@@ -23,15 +24,22 @@ int originalDepth(const QImage& image)
     return depth.isEmpty() ? 32 : depth.toInt();
 }
 
-// Every picture of the file in file order, one per size (the deepest where a size repeats): what
-// QIcon(file) keeps of an ICO file. Empty when the file holds none.
+// The pictures QIcon(file) keeps, in file order: every picture of an ICO file that can be read,
+// one per size (the deepest where a size repeats; a picture that cannot be read is left out and
+// the others kept), every picture of another format. Empty when the file holds none.
 QList<QImage> readImages(const QString& file)
 {
     QList<QImage> images;
     QImageReader reader(QFileInfo(file).absoluteFilePath());
     QImage image;
-    for (bool more = true; more && reader.read(&image);) {
-        more = reader.jumpToNextImage();
+    if (reader.format() != "ico") {
+        while (reader.read(&image))
+            images.append(image);
+        return images;
+    }
+    for (int i = 0; i < reader.imageCount(); ++i) {
+        if (!reader.jumpToImage(i) || !reader.read(&image))
+            continue;
         const auto same = std::find_if(images.begin(), images.end(),
                                        [&](const QImage& kept) { return kept.size() == image.size(); });
         if (same == images.end())

@@ -54,11 +54,12 @@ bool isJpegName(const QString& file)
     return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
 }
 
-// A regular file no larger than the limit, open for reading; -1 otherwise.
+// A regular file no larger than the limit, open for reading; -1 otherwise. Opened without
+// blocking, so that a FIFO in its place cannot hang the reader.
 int openPictureFile(const QString& path, qsizetype& size)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat st {};

@@ -9,12 +9,15 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QPalette>
 #include <QScreen>
 #include <QTimer>
 
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcSkin, "qtx.skin")
 
@@ -29,9 +32,19 @@ constexpr int kHoverIntervalMs = 100;
 
 std::optional<QRegion> ReadMaskRegion(const QString& maskFile, std::uint32_t keyColour)
 {
-    QFile file(NormalizeSkinPath(maskFile));
-    if (QFileInfo(file.fileName()).isDir() || !file.open(QIODevice::ReadOnly) || file.size() > (64 << 20))
+    // Opened without blocking and read only when it is a regular file: a FIFO in its place cannot
+    // hang the start (nor the read-ahead thread that reads the main window's mask).
+    const QByteArray name = QFile::encodeName(NormalizeSkinPath(maskFile));
+    const int fd = name.isEmpty() ? -1 : ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
+    struct stat info {};
+    QFile file;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > (64 << 20)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     // Mapped: the rows are read straight from the page cache, without a copy.
     QByteArray bytes;
     std::span<const std::uint8_t> data;

@@ -1,11 +1,14 @@
 // Start-up pieces in process: the command-line words, where the folders are, and which instance
 // messages the main window obeys.
 #include "app/app_folders.h"
+#include "app/application.h"
 #include "app/command_line.h"
+#include "app/startup_message.h"
 #include "device/device_host.h"
 #include "platform/ipc/single_instance.h"
 #include "platform/ui/window_message.h"
 #include "shell/form1.h"
+#include "skin/skin_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +45,45 @@ TEST(CommandWordsTest, WholeCaseSensitiveWords)
         EXPECT_EQ(w.hide, c.hide);
         EXPECT_EQ(w.demo, c.demo);
     }
+}
+
+// A start that fails while the read-ahead still reads shows its message only once the read-ahead
+// has ended: the message box may fork (the session bus), and a thread inside a file call then can
+// leave the child hanging.
+TEST(StartReadAheadTest, EndsBeforeAStartupMessageIsShown)
+{
+    std::atomic<bool> ended = false;
+    PreloadSkins({SkinPreload{.before = [&ended] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ended = true;
+    }}});
+    ShowStartupMessage(QStringLiteral("title"), QStringLiteral("CreateClassDevice...Fail!!"));
+    EXPECT_TRUE(ended);
+    DropPreloadedSkins();
+}
+
+// A start that ends before the tray step ("Destroy" with no instance running) ends the read-ahead
+// before it makes its other windows: their widgets may look for the session bus as well.
+TEST(StartReadAheadTest, EndsBeforeTheOtherWindowsOfAStartEndedEarly)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"), config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));
+    std::atomic<bool> ended = false;
+    PreloadSkins({SkinPreload{.before = [&ended] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ended = true;
+    }}});
+    {
+        Application application({QStringLiteral("qtx-k27"), QStringLiteral("Destroy")});
+        EXPECT_EQ(application.Run(), 0);
+        EXPECT_TRUE(ended);
+    }
+    DropPreloadedSkins();
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("XDG_CONFIG_HOME", config);
 }
 
 TEST(AppFoldersTest, BesideTheExecutableElseInstalledSkinsAndXdgConfig)

@@ -11,8 +11,10 @@
 #include "shell/tray_icon_files.h"
 
 #include <QAction>
+#include <QFile>
 #include <QListWidget>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QUrl>
 
 namespace {
@@ -54,6 +56,26 @@ TEST(TrayIconFiles, ReadAheadMakesTheIconsTheFilesMake)
     }
     const QString absent = folder + QStringLiteral("absent.ico");
     EXPECT_EQ(LoadTrayIconFile(absent).availableSizes(), QIcon(absent).availableSizes());
+    DropTrayIconsReadAhead();
+
+    // A picture of the file that cannot be read leaves out that picture alone.
+    QTemporaryDir scratch;
+    QFile original(folder + QStringLiteral("Icon.ico"));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    QByteArray bytes = original.readAll();
+    ASSERT_GT(bytes.size(), 22);
+    const int second = static_cast<uchar>(bytes[22 + 12]) | static_cast<uchar>(bytes[22 + 13]) << 8;
+    ASSERT_LT(second + 16, bytes.size());
+    bytes.replace(second + 12, 4, "XXXX");  // the second picture's PNG header chunk
+    const QString damaged = scratch.filePath(QStringLiteral("Icon.ico"));
+    QFile out(damaged);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    ReadTrayIconsAhead(scratch.path() + QLatin1Char('/'));
+    const QIcon ahead = LoadTrayIconFile(damaged), read(damaged);
+    EXPECT_EQ(read.availableSizes().size(), 4);
+    EXPECT_EQ(ahead.availableSizes(), read.availableSizes());
     DropTrayIconsReadAhead();
 }
 

@@ -9,6 +9,8 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <sys/stat.h>
+
 namespace {
 
 TEST(SkinLoad, ItemLinesBecomeItemsInFileOrder)
@@ -287,6 +289,37 @@ TEST(SkinLoad, ReadAheadGivesTheSameSkinAndTheSameFailure)
     EXPECT_NE(uncut->work().size(), QSize(30, 20));
     DropPreloadedSkins();
     EXPECT_EQ(TakePreloadedSkin(SkinJoinPath(fixtureFolder(), QStringLiteral("twotone.ini")), 30, 20), nullptr);
+}
+
+// A FIFO in place of a picture or of the mask is no picture and no mask: reading the skin, on the
+// GUI thread or ahead on the worker, does not wait for a writer that never comes.
+TEST(SkinLoad, AFifoInPlaceOfAPictureOrTheMaskIsNoFile)
+{
+    ScratchSkin scratch;
+    for (const char* name : {"fifo_normal.bmp", "fifo_over.bmp", "fifo_mask.bmp"})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(scratch.dir.filePath(name)).constData(), 0600), 0);
+    scratch.write("fifo.ini", "[SCREEN]\nNormal=fifo_normal.bmp\n[BUTTONPOS]\nA=A, 1,1,2,2\n");
+    scratch.write("parts.ini", "[SCREEN]\nNormal=keyed.bmp\nOver=fifo_over.bmp\nMask=fifo_mask.bmp\n[BUTTONPOS]\nA=A, 2,2,8,6\n");
+
+    EXPECT_FALSE(ReadMaskRegion(scratch.dir.filePath("fifo_mask.bmp"), 0xFFFFFF));
+    PictureRows rows;
+    EXPECT_FALSE(rows.load(scratch.dir.filePath("fifo_normal.bmp")));
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "read by LoadSkin");
+        if (ahead)
+            PreloadSkins({{scratch.folder(), QStringLiteral("fifo.ini")},
+                          {scratch.folder(), QStringLiteral("parts.ini"), 0, 0, 0xFFFFFF}});
+        EXPECT_EQ(LoadSkin(scratch.folder(), "fifo.ini", nullptr, nullptr, nullptr), nullptr);
+        QWidget form;
+        SkinPtr skin(LoadSkin(scratch.folder(), "parts.ini", &form, nullptr, nullptr));
+        ASSERT_TRUE(skin);
+        skin->PlaceWindow(0, 0, 800, 600, true, 0xFFFFFF);
+        EXPECT_TRUE(form.mask().isEmpty());
+        skin->items()[0]->main.hover = true;  // the Over look: the Normal picture
+        skin->RedrawItems();
+        EXPECT_EQ(skin->work(), LoadPictureFile(scratch.dir.filePath("keyed.bmp")));
+        DropPreloadedSkins();
+    }
 }
 
 TEST(PictureFile, JpegByNameBitmapOtherwise)
