@@ -3,7 +3,6 @@
 #include "app/app_folders.h"
 #include "device/k27/k27_pages.h"
 #include "platform/fonts/font_config_load.h"
-#include "platform/timing/background_thread.h"
 #include "shell/form1.h"
 #include "shell/tray_icon_files.h"
 #include "skin/skin_files.h"
@@ -40,8 +39,6 @@ StartReadAhead::StartReadAhead()
     auto fontsLoaded = std::make_shared<std::promise<void>>();
     fonts_ = fontsLoaded->get_future();
     auto loadFonts = [fontsLoaded] {
-        // The worker takes only the CPU the toolkit's start (and the display server) leaves.
-        LowerThreadPriority();
         LoadFontConfig();
         fontsLoaded->set_value();
     };
