@@ -1,5 +1,7 @@
 #include "shell/tray_icon_files.h"
 
+#include "platform/files/read_ahead.h"
+
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -7,9 +9,7 @@
 #include <QPixmap>
 
 #include <algorithm>
-#include <future>
-#include <mutex>
-#include <system_error>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -50,28 +50,9 @@ QList<QImage> readImages(const QString& file)
     return images;
 }
 
-struct ReadAhead {
-    std::mutex mutex;
-    std::vector<std::pair<QString, std::shared_future<QList<QImage>>>> files;
-    std::vector<std::future<void>> workers;
-
-    ~ReadAhead() { drop(); }
-    void drop()
-    {
-        std::vector<std::future<void>> running;
-        {
-            const std::lock_guard lock(mutex);
-            running.swap(workers);
-            files.clear();
-        }
-        for (std::future<void>& worker : running)
-            worker.wait();
-    }
-};
-
-ReadAhead& readAhead()
+ReadAhead<QString, QList<QImage>>& readAhead()
 {
-    static ReadAhead instance;
+    static ReadAhead<QString, QList<QImage>> instance;
     return instance;
 }
 
@@ -86,54 +67,22 @@ QString TrayIconFolder(const QString& programFolder, const QString& skinsFolder)
 
 void ReadTrayIconsAhead(const QString& folder)
 {
-    std::vector<std::pair<QString, std::shared_future<QList<QImage>>>> entries;
-    auto promises = std::make_shared<std::vector<std::promise<QList<QImage>>>>(std::size(kIconFiles));
-    std::vector<QString> files;
-    for (std::size_t i = 0; i < std::size(kIconFiles); ++i) {
-        files.push_back(folder + QLatin1String(kIconFiles[i]));
-        entries.emplace_back(files.back(), (*promises)[i].get_future().share());
+    // What is not read here is read by LoadTrayIconFile.
+    std::vector<std::pair<QString, std::function<QList<QImage>()>>> jobs;
+    for (const char* name : kIconFiles) {
+        const QString file = folder + QLatin1String(name);
+        jobs.emplace_back(file, [file] { return readImages(file); });
     }
-    std::future<void> worker;
-    try {
-        worker = std::async(std::launch::async, [files, promises] {
-            for (std::size_t i = 0; i < files.size(); ++i) {
-                QList<QImage> images;
-                try {
-                    images = readImages(files[i]);
-                } catch (...) {
-                    images.clear();  // read again by LoadTrayIconFile
-                }
-                (*promises)[i].set_value(std::move(images));
-            }
-        });
-    } catch (const std::system_error&) {
-        return;  // no thread to spare: LoadTrayIconFile reads the files itself
-    }
-    ReadAhead& all = readAhead();
-    const std::lock_guard lock(all.mutex);
-    for (auto& entry : entries)
-        all.files.push_back(std::move(entry));
-    all.workers.push_back(std::move(worker));
+    readAhead().start(std::move(jobs));
 }
 
 QIcon LoadTrayIconFile(const QString& file)
 {
-    std::shared_future<QList<QImage>> images;
-    {
-        ReadAhead& all = readAhead();
-        const std::lock_guard lock(all.mutex);
-        for (auto it = all.files.begin(); it != all.files.end(); ++it) {
-            if (it->first == file) {
-                images = it->second;
-                all.files.erase(it);
-                break;
-            }
-        }
-    }
-    if (!images.valid() || images.get().isEmpty())
+    const QList<QImage> images = readAhead().take(file);
+    if (images.isEmpty())
         return QIcon(file);
     QIcon icon;
-    for (const QImage& image : images.get())
+    for (const QImage& image : images)
         icon.addPixmap(QPixmap::fromImage(image));
     return icon;
 }

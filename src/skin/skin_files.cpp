@@ -3,15 +3,15 @@
 #include "skin/skin_files.h"
 
 #include "platform/files/ini_file.h"
+#include "platform/files/read_ahead.h"
 #include "skin/item_line.h"
 #include "skin/picture_file.h"
 #include "skin/skin.h"
 #include "skin/skin_log.h"
 
 #include <climits>
-#include <future>
-#include <mutex>
-#include <system_error>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -132,40 +132,16 @@ QRegion drawnArea(const std::vector<std::unique_ptr<TSkinButton>>& items)
 
 // ---- read-ahead ---------------------------------------------------------------------------------
 
-struct Preloaded {
+// Skins are read ahead under their INI file and cut.
+struct PreloadKey {
     QString path;
     int maxWidth = 0, maxHeight = 0;
-    std::future<std::unique_ptr<SkinFiles>> files;
+    bool operator==(const PreloadKey&) const = default;
 };
 
-struct Preloads {
-    std::mutex mutex;
-    std::vector<Preloaded> skins;
-    std::vector<std::future<void>> workers;  // joined when dropped, at the latest at exit
-
-    ~Preloads() { drop(); }
-    void finish()
-    {
-        std::vector<std::future<void>> running;
-        {
-            const std::lock_guard lock(mutex);
-            running.swap(workers);
-        }
-        for (std::future<void>& worker : running)
-            worker.wait();
-    }
-    void drop()
-    {
-        finish();
-        std::vector<Preloaded> left;
-        const std::lock_guard lock(mutex);
-        left.swap(skins);
-    }
-};
-
-Preloads& preloads()
+ReadAhead<PreloadKey, std::unique_ptr<SkinFiles>>& preloads()
 {
-    static Preloads instance;
+    static ReadAhead<PreloadKey, std::unique_ptr<SkinFiles>> instance;
     return instance;
 }
 
@@ -256,59 +232,26 @@ std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& f
 
 void PreloadSkins(std::vector<SkinPreload> skins)
 {
-    if (skins.empty())
-        return;
-    // One promise per skin, kept by the worker while it reads them in order.
-    auto promises = std::make_shared<std::vector<std::promise<std::unique_ptr<SkinFiles>>>>(skins.size());
-    std::vector<Preloaded> entries;
-    for (std::size_t i = 0; i < skins.size(); ++i) {
-        const SkinPreload& s = skins[i];
-        entries.push_back({SkinJoinPath(s.folder, s.fileName), s.maxWidth, s.maxHeight, (*promises)[i].get_future()});
-    }
-    std::future<void> worker;
-    try {
-        worker = std::async(std::launch::async, [skins = std::move(skins), promises] {
-            for (std::size_t i = 0; i < skins.size(); ++i) {
-                const SkinPreload& s = skins[i];
-                if (s.before)
-                    s.before();
-                std::unique_ptr<SkinFiles> files;
-                try {
-                    // Maybe before the application object: the toolkit's image reader is not used.
-                    if (!s.fileName.isEmpty())
-                        files = ReadSkinFiles(s.folder, s.fileName, s.maxWidth, s.maxHeight, s.maskKey,
-                                              PictureRows::Decoders::OwnOnly);
-                } catch (...) {
-                    files.reset();  // read again by LoadSkin, which fails as it would
-                }
-                (*promises)[i].set_value(std::move(files));
-            }
+    std::vector<std::pair<PreloadKey, std::function<std::unique_ptr<SkinFiles>()>>> jobs;
+    for (SkinPreload& s : skins) {
+        PreloadKey key{SkinJoinPath(s.folder, s.fileName), s.maxWidth, s.maxHeight};
+        jobs.emplace_back(std::move(key), [s = std::move(s)]() -> std::unique_ptr<SkinFiles> {
+            if (s.before)
+                s.before();
+            // Maybe before the application object: the toolkit's image reader is not used. What
+            // is not read here is read by LoadSkin, which fails as it would.
+            if (s.fileName.isEmpty())
+                return nullptr;
+            return ReadSkinFiles(s.folder, s.fileName, s.maxWidth, s.maxHeight, s.maskKey,
+                                 PictureRows::Decoders::OwnOnly);
         });
-    } catch (const std::system_error&) {
-        return;  // no thread to spare: LoadSkin reads the files itself
     }
-    Preloads& all = preloads();
-    const std::lock_guard lock(all.mutex);
-    for (Preloaded& entry : entries)
-        all.skins.push_back(std::move(entry));
-    all.workers.push_back(std::move(worker));
+    preloads().start(std::move(jobs));
 }
 
 std::unique_ptr<SkinFiles> TakePreloadedSkin(const QString& path, int maxWidth, int maxHeight)
 {
-    Preloads& all = preloads();
-    std::future<std::unique_ptr<SkinFiles>> files;
-    {
-        const std::lock_guard lock(all.mutex);
-        for (auto it = all.skins.begin(); it != all.skins.end(); ++it) {
-            if (it->path == path && it->maxWidth == maxWidth && it->maxHeight == maxHeight) {
-                files = std::move(it->files);
-                all.skins.erase(it);
-                break;
-            }
-        }
-    }
-    return files.valid() ? files.get() : nullptr;
+    return preloads().take({path, maxWidth, maxHeight});
 }
 
 void FinishPreloadingSkins() { preloads().finish(); }
