@@ -90,8 +90,12 @@ std::vector<std::unique_ptr<TSkinButton>> createItems(const std::vector<std::pai
         item->textRect = r;
         if (line->a != kItemLineAbsentAB) {
             if (line->c < 0 && line->d < 0) {
-                item->slantLeft = line->a;
-                item->slantRight = line->b != kItemLineAbsentAB ? line->b : line->a;
+                // Bounded far past any picture's size, so that every edge computed from an item's
+                // rectangle and its slant stays inside an int.
+                static constexpr int kSlantLimit = 1 << 28;
+                auto bounded = [](int slant) { return std::clamp(slant, -kSlantLimit, kSlantLimit); };
+                item->slantLeft = bounded(line->a);
+                item->slantRight = bounded(line->b != kItemLineAbsentAB ? line->b : line->a);
                 if (item->slantLeft > 0)
                     item->textRect.left += item->slantLeft;
                 if (item->slantRight < 0)

@@ -86,6 +86,28 @@ TEST(SkinLoad, OffsetsShiftItemsButNotTextRectangles)
     EXPECT_EQ(skin->FindItem("A")->textRect, (SkinRect{13, 9, 33, 15}));
 }
 
+TEST(SkinLoad, SlantsOfAnySizeLoadDrawAndHitTest)
+{
+    // Slants at the ends of int: loading (text rectangle, drawn area), drawing and hit testing
+    // must not overflow, and the items keep their rectangles.
+    ScratchSkin scratch;
+    scratch.write("slants.ini",
+                  "[SCREEN]\nNormal=normal.bmp\nOver=over.bmp\n[BUTTONPOS]\n"
+                  "A=A, 5,3,20,20,2147483647\nB=B, -5,3,100,100,-2147483648,2147483647\n"
+                  "C=C, 30,30,10,10,-99999999999,99999999999\n");
+    SkinPtr skin(LoadSkin(scratch.folder(), "slants.ini", nullptr, nullptr, nullptr));
+    ASSERT_TRUE(skin);
+    EXPECT_EQ(skin->FindItem("A")->definedRect, (SkinRect{5, 3, 25, 23}));
+    EXPECT_GT(skin->FindItem("A")->slantLeft, 0);
+    EXPECT_LT(skin->FindItem("B")->slantLeft, 0);
+    EXPECT_GT(skin->FindItem("B")->slantRight, 0);
+    for (int y = -2; y < 70; y += 3)
+        for (int x = -2; x < 90; x += 3)
+            skin->HandleMouse(x, y, (x + y) & 1, true);
+    skin->RedrawItems(QString(), true);
+    skin->MouseLeave();
+}
+
 TEST(SkinLoad, MaxSizeCutsThePictures)
 {
     SkinPtr skin(LoadSkin(fixtureFolder(), "controls.ini", nullptr, nullptr, nullptr, 0, 0, 30, 20));
