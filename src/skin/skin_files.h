@@ -39,7 +39,7 @@ struct SkinFiles {
     std::uint32_t transparentColor = 0;
     // The shape read from the mask with maskKey, when it was asked for (nothing inside: no usable
     // mask file).
-    std::optional<std::uint32_t> maskKey;
+    std::optional<std::uint32_t> maskKey = {};
     std::optional<QRegion> maskRegion;
 };
 
@@ -58,7 +58,7 @@ std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& f
 struct SkinPreload {
     QString folder, fileName;
     int maxWidth = 0, maxHeight = 0;
-    std::optional<std::uint32_t> maskKey;
+    std::optional<std::uint32_t> maskKey = {};
     // Other work for the start that the worker does before reading this skin (none to read when
     // fileName is empty).
     std::function<void()> before = {};
