@@ -56,7 +56,7 @@ std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& f
 // same cut takes what was read (waiting for it if need be) and reads the skin itself when the worker
 // could not; so a damaged file fails exactly as it would without the read-ahead.
 struct SkinPreload {
-    QString folder, fileName;
+    QString folder = {}, fileName = {};
     int maxWidth = 0, maxHeight = 0;
     std::optional<std::uint32_t> maskKey = {};
     // Other work for the start that the worker does before reading this skin (none to read when
