@@ -31,7 +31,7 @@ void SleepUntil(std::chrono::steady_clock::time_point deadline)
     // steady_clock is CLOCK_MONOTONIC on Linux.
     using namespace std::chrono;
     const auto since = duration_cast<nanoseconds>(deadline.time_since_epoch()).count();
-    if (since <= 0)
+    if (since <= 0 || deadline <= steady_clock::now())
         return;
     timespec at{};
     at.tv_sec = static_cast<time_t>(since / 1'000'000'000);
