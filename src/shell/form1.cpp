@@ -3,6 +3,7 @@
 #include "device/class_device.h"
 #include "device/device_host.h"
 #include "platform/hid/hid_controller.h"
+#include "platform/ui/skin_image.h"
 #include "platform/ui/skin_scroll_bar.h"
 #include "platform/x11/text_typer.h"
 #include "shell/button_menu.h"
@@ -23,6 +24,23 @@
 
 Q_LOGGING_CATEGORY(lcShell, "qtx.shell", QtInfoMsg)
 
+namespace {
+
+// The page shown is the only page of all models that is visible: a hidden page keeps no picture.
+void ShowPageAlone(DeviceHost& host, TSkin* page)
+{
+    for (int i = 0; i < host.deviceTable.Count(); ++i)
+        if (const TClassDevice* model = host.deviceTable.At(i))
+            for (TSkin* other : model->pages)
+                if (other && other != page && other->image())
+                    other->image()->hide();
+    if (page->image())
+        page->image()->show();
+    page->BringToFront();
+}
+
+}  // namespace
+
 TForm1::TForm1(DeviceHost& host, StartUpState& state, TForm1Lifecycle* lifecycle)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), host(host), state(state),
       lifecycle(lifecycle)
@@ -31,7 +49,7 @@ TForm1::TForm1(DeviceHost& host, StartUpState& state, TForm1Lifecycle* lifecycle
     host.mainWindow = this;
     host.setBusy = [this](bool busy) { SetBusy(busy); };
     // The models reach their page skins through these.
-    host.pageOps.show = [](TSkin* page) { page->BringToFront(); };
+    host.pageOps.show = [&host](TSkin* page) { ShowPageAlone(host, page); };
     host.pageOps.destroy = [](TSkin* page) { delete page; };
     host.pageOps.relayout = [](TSkin* page) { page->RedrawItems(QString(), true); };
     host.pageOps.setFont = [](TSkin* page, const std::u16string& fontName, int charset) {

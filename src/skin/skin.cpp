@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 
 #include <fcntl.h>
@@ -103,6 +104,7 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
         files = ReadSkinFiles(folder, fileName, maxWidth, maxHeight);
     if (!files)
         return false;
+    workSize_ = files->normal.size();
     work_ = std::move(files->normal);
     if (form_) {
         // The first skin built on a window (its main skin) shapes it; skins placed on it later
@@ -150,6 +152,8 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
             swallowPress_ = false;
         MouseEvent(x, y, leftDown);
     });
+    image_->setShownHandler([this](bool shown) { imageShown(shown); });
+    image_->setPaintHook([this] { makeWork(); });
 
     items_ = std::move(files->items);
     normalLayer_.takeFrom(files->normalLayer, nullptr);
@@ -159,22 +163,91 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
     hide_.takeFrom(files->hide, &normalLayer_);
     colorMask_.takeFrom(files->colorMask, &normalLayer_);
 
+    image_->resize(workSize_);
     image_->showPicture(&work_);
     image_->move(left, top);
     dirty_ = false;
     updateColorKey();
+    // An image that cannot be seen yet is drawn when it is painted first.
+    if (!keepsWork())
+        dropWork();
     return true;
 }
 
 std::optional<std::uint32_t> TSkin::NormalPixel(int x, int y) const
 {
-    if (work_.isNull() || x < 0 || y < 0 || x >= work_.width() || y >= work_.height())
+    if (normalLayer_.isNull() || x < 0 || y < 0 || x >= workSize_.width() || y >= workSize_.height())
         return std::nullopt;
-    // Outside the items the work picture is the Normal picture.
-    uchar p[3];
-    std::memcpy(p, work_.constScanLine(y) + 3 * x, 3);
+    uchar p[3] = {};
     normalLayer_.readRow(y, x, x + 1, p);
     return MakeColor(p[2], p[1], p[0]);
+}
+
+QImage TSkin::work() const
+{
+    if (!work_.isNull() || normalLayer_.isNull())
+        return work_;
+    // Made for the caller; the picture stays with the copy handed out.
+    auto* self = const_cast<TSkin*>(this);
+    self->makeWork();
+    QImage picture = work_;
+    if (!keepsWork())
+        self->dropWork();
+    return picture;
+}
+
+bool TSkin::keepsWork() const { return !form_ || (image_ && image_->isVisible()); }
+
+void TSkin::makeWork()
+{
+    if (!work_.isNull() || normalLayer_.isNull() || workSize_.isEmpty())
+        return;
+    work_ = QImage(workSize_, QImage::Format_BGR888);
+    if (work_.isNull())
+        return;
+    for (int y = 0; y < work_.height(); ++y)
+        normalLayer_.readRow(y, 0, work_.width(), work_.scanLine(y));
+    // Every look again, in the order it was drawn in, with the font it was drawn with.
+    std::vector<const DrawnLook*> order;
+    for (const auto& [item, looks] : looks_) {
+        if (looks.drawn)
+            order.push_back(looks.drawn.get());
+        if (looks.pasted)
+            order.push_back(looks.pasted.get());
+    }
+    std::sort(order.begin(), order.end(), [](const DrawnLook* a, const DrawnLook* b) { return a->order < b->order; });
+    const QString font = fontName_;
+    for (const DrawnLook* look : order) {
+        fontName_ = look->fontName;
+        if (look->item.kind == TSkinItemKind::Picture)
+            pastePicture(look->item);
+        else
+            paintItem(look->item);
+    }
+    fontName_ = font;
+    dirty_ = false;
+    dirtyArea_ = QRect();
+    if (hasTransparentColor_)
+        updateColorKey();
+}
+
+void TSkin::dropWork()
+{
+    work_ = QImage();
+    dirty_ = false;
+    dirtyArea_ = QRect();
+}
+
+void TSkin::imageShown(bool shown)
+{
+    if (!shown) {
+        if (form_)
+            dropWork();
+        return;
+    }
+    // The window's shape follows the key colour's pixels: known before the window is mapped.
+    if (shapesForm_ && hasTransparentColor_)
+        makeWork();
 }
 
 TSkin::~TSkin()
@@ -189,7 +262,10 @@ TSkin::~TSkin()
         balloon->CancelHint();
     if (image_) {
         image_->setMouseHandler({});
-        image_->setPicture(work_);  // the image may outlive the skin: it keeps the last picture
+        image_->setShownHandler({});
+        image_->setPaintHook({});
+        // The image may outlive the skin: it keeps the last picture.
+        image_->setPicture(imageSupplied_ ? work() : work_);
         if (!imageSupplied_) {
             // Later: the skin may be destroyed from inside the image's own mouse event.
             image_->hide();
@@ -240,6 +316,9 @@ void TSkin::updateColorKey()
 {
     if (!form_ || !shapesForm_)
         return;
+    // The key colour's pixels are known once the work picture is made (before the form is shown).
+    if (hasTransparentColor_ && work_.isNull())
+        return;
     if (maskRegion_.isEmpty() && !hasTransparentColor_) {
         if (!appliedMask_.isEmpty()) {
             form_->clearMask();
@@ -247,7 +326,7 @@ void TSkin::updateColorKey()
         }
         return;
     }
-    QRegion shape = maskRegion_.isEmpty() ? QRegion(QRect(QPoint(0, 0), form_->size().expandedTo(work_.size())))
+    QRegion shape = maskRegion_.isEmpty() ? QRegion(QRect(QPoint(0, 0), form_->size().expandedTo(workSize_)))
                                           : maskRegion_;
     if (hasTransparentColor_ && image_ && !work_.isNull()) {
         // The bare form has the key colour: only the image and other controls on it stay.
@@ -288,7 +367,7 @@ void TSkin::updateColorKey()
 
 void TSkin::SetFont(const QString& fontName, int charset, bool relayout)
 {
-    if (work_.isNull())
+    if (normalLayer_.isNull())
         return;
     bool changed = false;
     if (!fontName.isEmpty() && fontName != fontName_) {
@@ -326,6 +405,8 @@ void TSkin::Refresh(bool force)
     if (!force && !dirty_)
         return;
     dirty_ = false;
+    if (work_.isNull())
+        return;  // drawn when the image is painted next
     if (image_) {
         if (force)
             image_->showPicture(&work_);

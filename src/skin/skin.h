@@ -1,6 +1,13 @@
 // TSkin: one skinned window or page. It reads a skin INI file, owns the state pictures and the
 // items, composes the window in a 24-bit work picture, shows it in an image widget and turns the
 // mouse on that widget into item states and item events.
+//
+// The work picture exists only while the image can be seen (always for a skin without a form,
+// which is only a picture). A skin whose image is hidden, or whose form is, frees it and keeps the
+// items' states and, per item, the look it was last drawn in; drawing an item then only records
+// its look. Before the image is painted again the work picture is made from the Normal picture and
+// every recorded look is drawn again in the order it was drawn in, so the picture is the one the
+// skin would show had it drawn all along.
 #pragma once
 
 #include "skin/skin_button.h"
@@ -19,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ui/balloon_hint.h"
@@ -147,7 +155,11 @@ public:
 
     // ---- state (read by windows and tests) ----
     const std::vector<std::unique_ptr<TSkinButton>>& items() const { return items_; }
-    const QImage& work() const { return work_; }
+    // The composed picture as the image shows it; made for the call (and not kept) while the
+    // skin holds none.
+    QImage work() const;
+    // Whether the skin holds its work picture now.
+    bool holdsWork() const { return !work_.isNull(); }
     // The Normal picture's colour at (x, y) (0x00BBGGRR); nothing outside the window.
     std::optional<std::uint32_t> NormalPixel(int x, int y) const;
     QWidget* form() const { return form_; }
@@ -203,7 +215,27 @@ private:
     void setUDBoxValue(TSkinButton* item, int value, const QString& text);
     void drawAndRefresh(TSkinButton* item);
 
+    // The look an item was last drawn in (or, for a picture item, the picture last pasted), in
+    // the order of drawing.
+    struct DrawnLook {
+        std::uint64_t order = 0;
+        TSkinButton item;                    // as drawn; its linkItem points at label
+        std::unique_ptr<TSkinButton> label;  // the linked label as drawn
+        QString fontName;
+    };
+    struct ItemLooks {
+        std::unique_ptr<DrawnLook> drawn, pasted;
+    };
+    void recordLook(const TSkinButton& item, bool pasted);
+    // Whether the work picture is kept: the image can be seen, or the skin has no form.
+    bool keepsWork() const;
+    void makeWork();
+    void dropWork();
+    void imageShown(bool shown);
+
     // drawing pieces
+    void paintItem(const TSkinButton& item);
+    void pastePicture(const TSkinButton& item);
     const SkinLayer* stateBitmap(const TSkinButton& item, const TSkinPart& part) const;
     void copyArea(const SkinLayer* source, const SkinRect& rect, int slantLeft = 0, int slantRight = 0);
     void drawItemText(const TSkinButton& item, bool visible, const TSkinTextStyle* style);
@@ -234,7 +266,10 @@ private:
     bool windowDrag_ = true;
     bool swallowPress_ = false;
     QString maskFile_;
-    QImage work_;
+    QImage work_;  // null while the skin holds no work picture
+    QSize workSize_;
+    std::unordered_map<const TSkinButton*, ItemLooks> looks_;
+    std::uint64_t drawOrder_ = 0;
 
     bool shapesForm_ = false;  // the window's shape and colour are this skin's
     bool hasTransparentColor_ = false;

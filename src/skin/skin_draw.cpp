@@ -328,30 +328,62 @@ void TSkin::colorMaskPass(const TSkinButton& item, const SkinRect& area)
 
 void TSkin::DrawItem(TSkinButton* item)
 {
-    if (!item || work_.isNull() || item->kind == TSkinItemKind::Picture)
+    if (!item || normalLayer_.isNull() || item->kind == TSkinItemKind::Picture)
         return;
     if (!item->visible && !item->drawWhenHidden && item->kind != TSkinItemKind::ColorMask)
         return;
-    if (item->kind == TSkinItemKind::UDBox) {
-        copyArea(&normalLayer_, item->udText.rect());
-        copyArea(stateBitmap(*item, item->udUp), item->udUp.rect());
-        copyArea(stateBitmap(*item, item->udDown), item->udDown.rect());
-    } else if (item->kind == TSkinItemKind::TrackBar && item->visible) {
-        drawTrackBar(*item);
-    } else if (item->kind == TSkinItemKind::Progress && item->visible) {
-        drawProgress(*item);
+    recordLook(*item, false);
+    paintItem(*item);
+}
+
+void TSkin::recordLook(const TSkinButton& item, bool pasted)
+{
+    std::unique_ptr<DrawnLook>& slot = pasted ? looks_[&item].pasted : looks_[&item].drawn;
+    if (!slot)
+        slot = std::make_unique<DrawnLook>();
+    DrawnLook& look = *slot;
+    look.order = ++drawOrder_;
+    look.item = item;
+    look.item.capturedPart = nullptr;
+    if (!pasted && !item.linkRect.isEmpty() && item.linkItem) {
+        if (look.label)
+            *look.label = *item.linkItem;
+        else
+            look.label = std::make_unique<TSkinButton>(*item.linkItem);
+        look.label->linkItem = nullptr;
+        look.label->capturedPart = nullptr;
+        look.item.linkItem = look.label.get();
     } else {
-        copyArea(stateBitmap(*item, item->main), item->definedRect, item->slantLeft, item->slantRight);
+        look.label.reset();
+        look.item.linkItem = nullptr;
+    }
+    look.fontName = fontName_;
+}
+
+void TSkin::paintItem(const TSkinButton& item)
+{
+    if (work_.isNull())
+        return;
+    if (item.kind == TSkinItemKind::UDBox) {
+        copyArea(&normalLayer_, item.udText.rect());
+        copyArea(stateBitmap(item, item.udUp), item.udUp.rect());
+        copyArea(stateBitmap(item, item.udDown), item.udDown.rect());
+    } else if (item.kind == TSkinItemKind::TrackBar && item.visible) {
+        drawTrackBar(item);
+    } else if (item.kind == TSkinItemKind::Progress && item.visible) {
+        drawProgress(item);
+    } else {
+        copyArea(stateBitmap(item, item.main), item.definedRect, item.slantLeft, item.slantRight);
     }
 
-    drawItemText(*item, item->visible, item->visible ? &currentStyle(*item) : nullptr);
+    drawItemText(item, item.visible, item.visible ? &currentStyle(item) : nullptr);
 
-    if (item->kind == TSkinItemKind::ColorBox && item->visible) {
-        if (item->spectrum || item->tintWhite) {
-            colorBoxPass(*item);
-        } else if (item->color != kColorNone) {
-            const SkinRect r = item->textRect.intersected({0, 0, work_.width(), work_.height()});
-            const uchar b = ColorBlue(item->color), g = ColorGreen(item->color), rd = ColorRed(item->color);
+    if (item.kind == TSkinItemKind::ColorBox && item.visible) {
+        if (item.spectrum || item.tintWhite) {
+            colorBoxPass(item);
+        } else if (item.color != kColorNone) {
+            const SkinRect r = item.textRect.intersected({0, 0, work_.width(), work_.height()});
+            const uchar b = ColorBlue(item.color), g = ColorGreen(item.color), rd = ColorRed(item.color);
             for (int y = r.top; y < r.bottom; ++y) {
                 uchar* p = work_.scanLine(y) + 3 * r.left;
                 for (int x = r.left; x < r.right; ++x, p += 3) {
@@ -362,34 +394,34 @@ void TSkin::DrawItem(TSkinButton* item)
             }
             markDirty(r);
         }
-    } else if (item->kind == TSkinItemKind::ColorMask) {
-        colorMaskPass(*item, {});
+    } else if (item.kind == TSkinItemKind::ColorMask) {
+        colorMaskPass(item, {});
     }
 
-    if (!item->linkRect.isEmpty()) {
-        const bool ownerEnabled = item->effectiveEnabled();
-        const TSkinButton* label = item->linkItem;
+    if (!item.linkRect.isEmpty()) {
+        const bool ownerEnabled = item.effectiveEnabled();
+        const TSkinButton* label = item.linkItem;
         const SkinLayer* look;
-        if (item->checked && !(label && label->ignoreChecked))
+        if (item.checked && !(label && label->ignoreChecked))
             look = &down_;
-        else if (!ownerEnabled || !item->main.hover)
+        else if (!ownerEnabled || !item.main.hover)
             look = &normalLayer_;
-        else if (!item->main.pressed)
+        else if (!item.main.pressed)
             look = &over_;
         else
             look = &down_;
-        copyArea(look->isNull() ? nullptr : look, item->linkRect);
-        if (item->kind == TSkinItemKind::ColorMask)
-            colorMaskPass(*item, item->linkRect);
+        copyArea(look->isNull() ? nullptr : look, item.linkRect);
+        if (item.kind == TSkinItemKind::ColorMask)
+            colorMaskPass(item, item.linkRect);
         if (label) {
             int state;
-            if (item->checked)
+            if (item.checked)
                 state = kStateDown;
             else if (!ownerEnabled)
                 state = kStateDisabled;
-            else if (!item->main.hover)
+            else if (!item.main.hover)
                 state = kStateNormal;
-            else if (item->main.pressed)
+            else if (item.main.pressed)
                 state = kStateDown;
             else
                 state = kStateOver;

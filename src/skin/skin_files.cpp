@@ -176,7 +176,8 @@ std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& f
         const std::string name = ini.readString("SCREEN", key, "");
         return name.empty() ? QString() : SkinJoinPath(pictureFolder, QString::fromStdString(name));
     };
-    // Decoded whole once: it becomes the work picture, and the layers keep what drawing reads.
+    // Decoded whole once: the layers keep what drawing reads (and a skin without a form keeps it
+    // as its work picture).
     bool wantedToolkit = false;
     {
         PictureRows rows;
@@ -213,9 +214,10 @@ std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& f
 
     files->items = createItems(ini.sectionEntries("BUTTONPOS"), files->normal, offsetX, offsetY);
 
-    // The pictures, kept where the items draw them.
+    // The Normal picture whole (a skin makes its work picture from it again whenever it is shown),
+    // the state pictures where the items draw them.
     const QRegion area = drawnArea(files->items);
-    files->normalLayer.buildNormal(files->normal, area);
+    files->normalLayer.buildNormal(files->normal, QRegion(files->normal.rect()));
     const std::pair<const char*, SkinLayer*> layers[] = {
         {"Over", &files->over}, {"Down", &files->down}, {"Disable", &files->disable},
         {"Hide", &files->hide}, {"ColorMask", &files->colorMask},

@@ -553,24 +553,32 @@ void TSkin::MakePicture(const QString& name, const QString& frameName)
 void TSkin::ShowPicture(const QString& name, const QString& folder, const QString& file)
 {
     TSkinButton* item = FindItem(name);
-    if (!item || item->kind != TSkinItemKind::Picture || normalLayer_.isNull() || work_.isNull())
+    if (!item || item->kind != TSkinItemKind::Picture || normalLayer_.isNull())
         return;
     const QString path = SkinJoinPath(folder, file);
     if (path == item->pictureFile)
         return;
     item->pictureFile = path;
-    const QImage picture = LoadPictureFile(path);
-    SkinRect d = item->main.rect().intersected({0, 0, work_.width(), work_.height()});
-    if (d.isEmpty()) {
-        Refresh(true);
+    recordLook(*item, true);
+    if (work_.isNull())
+        return;  // pasted when the work picture is made
+    pastePicture(*item);
+    Refresh(true);
+}
+
+void TSkin::pastePicture(const TSkinButton& item)
+{
+    if (work_.isNull())
         return;
-    }
+    const QImage picture = LoadPictureFile(item.pictureFile);
+    SkinRect d = item.main.rect().intersected({0, 0, work_.width(), work_.height()});
+    if (d.isEmpty())
+        return;
     if (picture.isNull()) {
         copyArea(&normalLayer_, d);
-        Refresh(true);
         return;
     }
-    SkinRect s = item->pictureRect;
+    SkinRect s = item.pictureRect;
     if (s.isEmpty() || s.left >= d.width() || s.top >= d.height())
         s = {0, 0, d.width(), d.height()};
     if (picture.width() < d.width())
@@ -597,7 +605,6 @@ void TSkin::ShowPicture(const QString& name, const QString& folder, const QStrin
         std::memcpy(work_.scanLine(d.top + row) + 3 * d.left, picture.constScanLine(sy + row) + 3 * sx,
                     static_cast<std::size_t>(std::max(0, w)) * 3);
     markDirty(d);
-    Refresh(true);
 }
 
 bool TSkin::SetItemImages(const QString& name, const QString& folder, const QString& normal,

@@ -1,10 +1,9 @@
-// The pictures of a skin as drawing reads them. After loading, drawing reads the Normal, Over,
-// Down, Disable, Hide and ColorMask pictures only inside the items' rectangles (the rest of the
-// window is the work picture's, which starts as the Normal picture and never changes there), so a
-// layer keeps only 16 x 16 blocks that touch the items' area:
-// - the Normal layer keeps every such block;
-// - a state layer keeps only those that differ from the Normal picture and reads the Normal layer
-//   everywhere else.
+// The pictures of a skin as drawing reads them. After loading, drawing reads the Over, Down,
+// Disable, Hide and ColorMask pictures only inside the items' rectangles, and the Normal picture
+// there and, when the work picture is made again, everywhere; a layer keeps 16 x 16 blocks:
+// - the Normal layer keeps every block of the picture (the skin asks for the whole area);
+// - a state layer keeps only the blocks that touch the items' area and differ from the Normal
+//   picture, and reads the Normal layer everywhere else.
 // The layers of one skin keep their blocks in one pool that stores each distinct block once: skin
 // pictures are mostly flat areas and repeated gradients, so most blocks are alike.
 #pragma once

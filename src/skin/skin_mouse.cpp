@@ -229,7 +229,7 @@ void TSkin::dragStep(bool leftDown, bool active)
 
 void TSkin::HandleMouse(int x, int y, bool leftDown, bool active)
 {
-    if (work_.isNull())
+    if (normalLayer_.isNull())
         return;
     if (!leftDown)
         swallowPress_ = false;

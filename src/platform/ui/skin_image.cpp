@@ -1,6 +1,8 @@
 #include "platform/ui/skin_image.h"
 
+#include <QHideEvent>
 #include <QMouseEvent>
+#include <QShowEvent>
 #include <QPainter>
 
 #include <cstring>
@@ -27,7 +29,7 @@ void SkinImage::showPicture(const QImage* picture)
         setPicture(QImage());
         return;
     }
-    const bool resized = picture->size() != this->picture().size();
+    const bool resized = !picture->isNull() && picture->size() != this->picture().size();
     shown_ = picture;
     picture_ = QImage();
     if (resized)
@@ -58,8 +60,28 @@ void SkinImage::updateArea(const QImage& source, const QRect& area)
     update(r);
 }
 
+void SkinImage::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous() && shownHandler_) {
+        const auto handler = shownHandler_;  // a copy: the handler may detach itself
+        handler(true);
+    }
+}
+
+void SkinImage::hideEvent(QHideEvent* event)
+{
+    if (!event->spontaneous() && shownHandler_) {
+        const auto handler = shownHandler_;
+        handler(false);
+    }
+}
+
 void SkinImage::paintEvent(QPaintEvent* event)
 {
+    if (paintHook_) {
+        const auto hook = paintHook_;
+        hook();
+    }
     QPainter painter(this);
     painter.drawImage(event->rect(), picture(), event->rect());
 }

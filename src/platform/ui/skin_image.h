@@ -23,6 +23,7 @@ public:
     void updateArea(const QImage& source, const QRect& area);
     // Shows the caller's picture itself, without a copy: the caller draws into it, calls
     // showArea for what it wants shown, and hands over a copy (setPicture) before it goes away.
+    // While the caller's picture is null the widget keeps its size.
     void showPicture(const QImage* picture);
     void showArea(const QRect& area);
     const QImage& picture() const { return shown_ ? *shown_ : picture_; }
@@ -30,9 +31,17 @@ public:
     // Receives press, move and release; an empty handler detaches.
     void setMouseHandler(MouseHandler handler) { handler_ = std::move(handler); }
     bool hasMouseHandler() const { return static_cast<bool>(handler_); }
+    // Called with true when the widget becomes visible and with false when it stops being
+    // visible (shown or hidden itself or with its window; not when the window is only minimised).
+    void setShownHandler(std::function<void(bool shown)> handler) { shownHandler_ = std::move(handler); }
+    // Called at the start of every paint, before the picture shown is read: the owner of a picture
+    // shown without a copy may make it there.
+    void setPaintHook(std::function<void()> hook) { paintHook_ = std::move(hook); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -43,4 +52,6 @@ private:
     QImage picture_;
     const QImage* shown_ = nullptr;  // the caller's picture, shown in place of picture_
     MouseHandler handler_;
+    std::function<void(bool)> shownHandler_;
+    std::function<void()> paintHook_;
 };
