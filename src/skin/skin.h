@@ -160,6 +160,8 @@ public:
     QImage work() const;
     // Whether the skin holds its work picture now.
     bool holdsWork() const { return !work_.isNull(); }
+    // Where the skin's layers keep their blocks.
+    const SkinBlockPool* blockPool() const { return normalLayer_.pool(); }
     // The Normal picture's colour at (x, y) (0x00BBGGRR); nothing outside the window.
     std::optional<std::uint32_t> NormalPixel(int x, int y) const;
     QWidget* form() const { return form_; }

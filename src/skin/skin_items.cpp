@@ -641,14 +641,14 @@ bool TSkin::SetItemImages(const QString& name, const QString& folder, const QStr
         const int sx = sameCoordinates ? r.left : 0, sy = sameCoordinates ? r.top : 0;
         const SkinRect clip = r.intersected({0, 0, dest.width(), dest.height()});
         std::vector<uchar> old;
-        for (int y = clip.top; y < clip.bottom; ++y) {
+        auto pasteRow = [&](int y) {
             const int srcY = sy + (y - r.top);
             if (srcY < 0 || srcY >= source.height())
-                continue;
+                return;
             const int first = std::max(clip.left, r.left + std::max(0, -sx));
             const int last = std::min(clip.right, r.left + (source.width() - sx));
             if (last <= first)
-                continue;
+                return;
             const uchar* from = source.constScanLine(srcY) + 3 * (sx + first - r.left);
             if (&dest == &normalLayer_) {
                 // The state pictures read as Normal where they keep nothing: where the Normal
@@ -665,6 +665,13 @@ bool TSkin::SetItemImages(const QString& name, const QString& folder, const QStr
                 }
             }
             dest.writeRow(y, first, last, from);
+        };
+        for (int y = clip.top; y < clip.bottom; ++y) {
+            pasteRow(y);
+            // Each row of blocks is stored with the blocks alike once it is written: the blocks
+            // written apart never outnumber one row of them.
+            if ((y + 1) % SkinLayer::kBlock == 0 || y + 1 == clip.bottom)
+                dest.share();
         }
         pasted = true;
     }

@@ -42,8 +42,10 @@ public:
             + static_cast<std::size_t>(slot) % kChunkBlocks * kBlockBytes;
     }
     uchar* writable(Slot slot) { return const_cast<uchar*>(bytes(slot)); }
-    // The bytes of the blocks held now.
+    // The bytes of the blocks held now, and of the room the pool has taken for blocks (held or
+    // free to take again).
     std::size_t storedBytes() const { return (refs_.size() - free_.size()) * kBlockBytes; }
+    std::size_t reservedBytes() const { return chunks_.size() * kChunkBlocks * kBlockBytes; }
 
 private:
     static constexpr std::size_t kChunkBlocks = 64;  // blocks are allocated in chunks that never move

@@ -213,3 +213,25 @@ TEST(SkinDraw, StatePicturesStayWhenNormalIsPastedUnderThem)
     skin->HandleMouse(2, 2, false, true);  // hover: the Over look
     EXPECT_EQ(pixel(skin->work(), 0, 0), kNormal);
 }
+
+TEST(SkinDraw, PastedPicturesTakeNoRoomBeyondTheBlocksTheyKeep)
+{
+    // A 512 x 256 item (512 blocks) pasted with flat pictures: every block alike.
+    ScratchSkin scratch;
+    QImage normal(512, 256, QImage::Format_RGB32);
+    normal.fill(QColor(10, 20, 30));
+    ASSERT_TRUE(normal.save(scratch.dir.filePath("big.bmp"), "BMP"));
+    QImage flat(512, 256, QImage::Format_RGB32);
+    flat.fill(QColor(200, 100, 50));
+    ASSERT_TRUE(flat.save(scratch.dir.filePath("flat.bmp"), "BMP"));
+    scratch.write("big.ini", "[SCREEN]\nNormal=big.bmp\nOver=big.bmp\n[BUTTONPOS]\nArea=Area, 0,0,512,256\n");
+    SkinPtr skin(LoadSkin(scratch.folder(), "big.ini", nullptr, nullptr, nullptr));
+    ASSERT_TRUE(skin);
+    ASSERT_TRUE(skin->SetItemImages("Area", scratch.folder(), "flat.bmp", "flat.bmp", "", "", false));
+    EXPECT_EQ(pixel(skin->work(), 100, 100), (Rgb{200, 100, 50}));
+    // A few distinct blocks are kept (the new flat one, and those of the item's last column and
+    // row, which keep a pixel of the old picture); the blocks written on the way are given back
+    // row by row, not kept in reserve.
+    EXPECT_LE(skin->blockPool()->storedBytes(), 4 * SkinBlockPool::kBlockBytes);
+    EXPECT_LT(skin->blockPool()->reservedBytes(), 100 * SkinBlockPool::kBlockBytes);
+}
