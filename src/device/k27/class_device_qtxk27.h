@@ -169,11 +169,15 @@ private:
     // Text buffers handed out by GetProfileName, GetLaunchRecord and GetTextRecord: the record's
     // UTF-16 fields are byte arrays without alignment, so callers get aligned copies that are
     // written back before the records are saved or exported.
+    struct KeyTextMirror {
+        std::array<std::array<char16_t, kPathUnits>, kKeyRecordCount> launchPaths{};
+        std::array<std::array<char16_t, kPathUnits>, kKeyRecordCount> texts{};
+    };
     struct TextMirror {
         std::array<char16_t, kProfileNameUnits> name{};
         std::array<char16_t, kPathUnits> programPath{};
-        std::array<std::array<char16_t, kPathUnits>, kKeyRecordCount> launchPaths{};
-        std::array<std::array<char16_t, kPathUnits>, kKeyRecordCount> texts{};
+        // The key records' texts (33 KB a profile), made when one of them is first asked for.
+        std::unique_ptr<KeyTextMirror> keys;
     };
 
     int ProfileIndex(int profile) const;
@@ -181,6 +185,7 @@ private:
     void ReloadProfiles();
     void SetDeviceCopiesFrom(int profile);
     void SyncTextMirrors(int profile);
+    KeyTextMirror& KeyMirrors(int profile);
     void CommitTextMirrors();
     void RefreshPages();
     void CreateTimers();

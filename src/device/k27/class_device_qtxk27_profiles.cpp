@@ -72,11 +72,27 @@ void TClassDeviceQTXK27::SyncTextMirrors(int profile)
         TextMirror& mirror = textMirrors[static_cast<std::size_t>(i)];
         FieldToMirror(record.profileName, mirror.name);
         FieldToMirror(record.programPath, mirror.programPath);
+        if (!mirror.keys)
+            continue;
         for (std::size_t k = 0; k < kKeyRecordCount; ++k) {
-            FieldToMirror(record.launchPaths[k], mirror.launchPaths[k]);
-            FieldToMirror(record.texts[k], mirror.texts[k]);
+            FieldToMirror(record.launchPaths[k], mirror.keys->launchPaths[k]);
+            FieldToMirror(record.texts[k], mirror.keys->texts[k]);
         }
     }
+}
+
+TClassDeviceQTXK27::KeyTextMirror& TClassDeviceQTXK27::KeyMirrors(int profile)
+{
+    TextMirror& mirror = textMirrors[static_cast<std::size_t>(profile)];
+    if (!mirror.keys) {
+        mirror.keys = std::make_unique<KeyTextMirror>();
+        const ProfileRecord& record = profiles.profile(static_cast<std::size_t>(profile));
+        for (std::size_t k = 0; k < kKeyRecordCount; ++k) {
+            FieldToMirror(record.launchPaths[k], mirror.keys->launchPaths[k]);
+            FieldToMirror(record.texts[k], mirror.keys->texts[k]);
+        }
+    }
+    return *mirror.keys;
 }
 
 void TClassDeviceQTXK27::CommitTextMirrors()
@@ -86,9 +102,11 @@ void TClassDeviceQTXK27::CommitTextMirrors()
         TextMirror& mirror = textMirrors[static_cast<std::size_t>(i)];
         MirrorToField(mirror.name, record.profileName);
         MirrorToField(mirror.programPath, record.programPath);
+        if (!mirror.keys)
+            continue;
         for (std::size_t k = 0; k < kKeyRecordCount; ++k) {
-            MirrorToField(mirror.launchPaths[k], record.launchPaths[k]);
-            MirrorToField(mirror.texts[k], record.texts[k]);
+            MirrorToField(mirror.keys->launchPaths[k], record.launchPaths[k]);
+            MirrorToField(mirror.keys->texts[k], record.texts[k]);
         }
     }
 }
@@ -130,7 +148,7 @@ char16_t* TClassDeviceQTXK27::GetLaunchRecord(int key, std::uint8_t* keyIndex, i
     EnsureProfilesLoaded();
     if (keyIndex)
         *keyIndex = static_cast<std::uint8_t>(key);
-    return textMirrors[static_cast<std::size_t>(profile)].launchPaths[static_cast<std::size_t>(key)].data();
+    return KeyMirrors(profile).launchPaths[static_cast<std::size_t>(key)].data();
 }
 
 char16_t* TClassDeviceQTXK27::GetTextRecord(int key, std::uint8_t* keyIndex, int profile)
@@ -141,7 +159,7 @@ char16_t* TClassDeviceQTXK27::GetTextRecord(int key, std::uint8_t* keyIndex, int
     EnsureProfilesLoaded();
     if (keyIndex)
         *keyIndex = static_cast<std::uint8_t>(key);
-    return textMirrors[static_cast<std::size_t>(profile)].texts[static_cast<std::size_t>(key)].data();
+    return KeyMirrors(profile).texts[static_cast<std::size_t>(key)].data();
 }
 
 char16_t* TClassDeviceQTXK27::GetProfileName(int profile, char16_t** programPath)
