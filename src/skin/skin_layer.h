@@ -48,7 +48,7 @@ public:
     std::size_t reservedBytes() const { return chunks_.size() * kChunkBlocks * kBlockBytes; }
 
 private:
-    static constexpr std::size_t kChunkBlocks = 64;  // blocks are allocated in chunks that never move
+    static constexpr std::size_t kChunkBlocks = 16;  // blocks are allocated in chunks (12 KB) that never move
     Slot allocate();
     static std::uint64_t hashOf(const uchar* bytes);
 
