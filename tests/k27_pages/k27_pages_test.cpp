@@ -97,8 +97,11 @@ TEST_F(K27PagesTest, PagesBuiltAfterTheFirstFrameMatchPagesBuiltAtOnce)
             settle();
             shots.push_back(page(i)->work().copy());
             EXPECT_EQ(page(i)->image()->pos(), form->PageOrigin()) << i;
-            // The page shown lies above the others.
+            // The page shown lies above the others, which are hidden and keep no picture.
             EXPECT_EQ(form->childAt(form->PageOrigin() + QPoint(5, 300)), page(i)->image()) << i;
+            for (int other : {0, 1, 2, 3})
+                if (other != i)
+                    EXPECT_FALSE(page(other)->image()->isVisible() || page(other)->holdsWork()) << i << other;
         }
         return shots;
     };
@@ -116,6 +119,8 @@ TEST_F(K27PagesTest, PagesBuiltAfterTheFirstFrameMatchPagesBuiltAtOnce)
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(page(i)) << i;
     EXPECT_EQ(form->childAt(form->PageOrigin() + QPoint(5, 300)), page(kK27AssignmentPage)->image());
+    for (int i : {kK27PerformancePage, kK27DpiPage, kK27BacklightPage})
+        EXPECT_FALSE(page(i)->image()->isVisible() || page(i)->holdsWork()) << i;
     const std::vector<QImage> afterFrame = looks();
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(afterFrame[i] == atOnce[i]) << i;

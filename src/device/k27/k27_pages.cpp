@@ -11,6 +11,7 @@
 #include "shell/control_factories.h"
 #include "shell/form1.h"
 #include "shell/popup_menus.h"
+#include "platform/ui/skin_image.h"
 #include "skin/skin.h"
 
 #include <QFileInfo>
@@ -158,6 +159,10 @@ bool K27Pages::LoadPage(int i)
         return false;
     }
     model.pages[i] = page;
+    // A page built while the window is seen and not shown itself is hidden at once: it draws
+    // nothing until it is shown.
+    if (mainForm->isVisible() && i != model.shownPage && page->image())
+        page->image()->hide();
     page->SetCaptionStyle(QStringLiteral("Page Caption"), QString(), -1, 18, kWhite, kFontBold);
     for (int led = 0; led < kLedPreviews; ++led) {
         page->MakeColorMask(ledItem(led), 0, kLedAlpha);
