@@ -3,6 +3,7 @@
 #include "app/display_choice.h"
 #include "app/start_read_ahead.h"
 #include "app/startup_message.h"
+#include "platform/memory/release_memory.h"
 
 #include <QApplication>
 
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    MapLargeBlocksApart();
     std::string error;
     if (!PrepareDisplay(argc, argv, error)) {
         std::fprintf(stderr, "qtx-k27: %s\n", error.c_str());

@@ -12,3 +12,11 @@ void ReleaseFreedMemory()
     malloc_trim(0);
 #endif
 }
+
+void MapLargeBlocksApart()
+{
+#if defined(__GLIBC__)
+    // Setting the limit turns its adjustment off (and the heap's trim limit stays at its default).
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
