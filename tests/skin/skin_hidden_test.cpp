@@ -22,6 +22,9 @@ struct SeenAndHidden {
         hidden.reset(LoadSkin(folder, file, &hiddenForm, nullptr, nullptr));
         seenForm.show();
         hiddenForm.show();
+        // Painted once: from now on the seen skin draws into its picture at once, as it always did.
+        painted(*seen);
+        painted(*hidden);
     }
     void both(const std::function<void(TSkin&)>& change)
     {
@@ -110,10 +113,11 @@ TEST(SkinHidden, AFontChangedWhileHiddenIsDrawnAsASeenSkinDrawsIt)
 {
     SeenAndHidden rig;
     ASSERT_TRUE(rig.seen && rig.hidden);
-    rig.both([](TSkin& s) { s.SetCaptionStyle("Btn", "W", 0, 6, 0xFFFFFF, 0); });
+    rig.both([](TSkin& s) { s.SetCaptionStyle("Mask", "Wg", 0, 8, 0xFFFFFF, 0); });
+    ASSERT_EQ(SeenAndHidden::painted(*rig.hidden), SeenAndHidden::painted(*rig.seen));  // both drawn
     rig.hidden->image()->hide();
     // The new font is taken without a redraw: the caption keeps the look it was drawn in.
-    rig.both([](TSkin& s) { s.SetFont(QStringLiteral("Monospace"), 1, false); });
+    rig.both([](TSkin& s) { s.SetFont(QStringLiteral("DejaVu Serif"), 1, false); });
     rig.hidden->image()->show();
     EXPECT_EQ(SeenAndHidden::painted(*rig.hidden), SeenAndHidden::painted(*rig.seen));
     rig.hidden->image()->hide();
