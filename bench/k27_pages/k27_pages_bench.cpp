@@ -1,10 +1,13 @@
 // Timings of the K27's pages as the program builds them in the main window (offscreen, default
-// skin, English): a full redraw of each page, and one hover step (the pointer onto or off one
-// item). The main window's own figures run alongside for comparison.
+// skin, English): a full redraw of each page, one hover step (the pointer onto or off one item),
+// and showing a hidden page (its work picture made again from what was drawn). The main window's
+// own figures run alongside for comparison. The window is shown: a skin that cannot be seen only
+// records what it draws.
 #include "device/class_device.h"
 #include "device/device_host.h"
 #include "device/k27/k27_pages.h"
 #include "shell/form1.h"
+#include "platform/ui/skin_image.h"
 #include "skin/skin.h"
 
 #include <QApplication>
@@ -38,6 +41,10 @@ struct Program {
             return;
         form = std::make_unique<TForm1>(host, state, &lifecycle);
         form->ApplyInterfaceTexts();
+        form->show();
+        for (int page = -1; page < kPageCount; ++page)
+            if (TSkin* s = skin(page))
+                s->work();  // made now, kept while seen
     }
     ~Program()
     {
@@ -95,9 +102,25 @@ void BM_HoverStep(benchmark::State& state)
     }
 }
 
+void BM_ShowPage(benchmark::State& state)
+{
+    TSkin* skin = program->skin(int(state.range(0)));
+    if (!skin || !skin->image()) {
+        state.SkipWithError("the window was not built");
+        return;
+    }
+    for (auto _ : state) {
+        skin->image()->hide();
+        skin->image()->show();
+        skin->work();  // what its first paint does
+    }
+    state.counters["items"] = double(skin->items().size());
+}
+
 // -1 main window, 0 performance, 1 DPI, 2 backlight, 3 assignment.
 BENCHMARK(BM_FullRedraw)->DenseRange(-1, 3)->ArgName("page")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HoverStep)->DenseRange(-1, 3)->ArgName("page")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowPage)->DenseRange(-1, 3)->ArgName("page")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
