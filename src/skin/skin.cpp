@@ -196,7 +196,17 @@ QImage TSkin::work() const
     return picture;
 }
 
-bool TSkin::keepsWork() const { return !form_ || (image_ && image_->isVisible()); }
+bool TSkin::keepsWork() const { return keepsForGood_ || !form_ || (image_ && image_->isVisible()); }
+
+void TSkin::keepWorkForGood(const char* reason, const TSkinButton& item)
+{
+    if (keepsForGood_)
+        return;
+    qCDebug(lcSkin) << "skin keeps its work picture:" << reason << item.name;
+    makeWork();  // from the looks so far, while they still tell the picture
+    keepsForGood_ = true;
+    looks_.clear();
+}
 
 void TSkin::makeWork()
 {
@@ -219,8 +229,8 @@ void TSkin::makeWork()
     const QString font = fontName_;
     for (const DrawnLook* look : order) {
         fontName_ = look->fontName;
-        if (look->item.kind == TSkinItemKind::Picture)
-            pastePicture(look->item);
+        if (look->pasted)
+            pastePixels(look->picture, look->pictureAt);
         else
             paintItem(look->item);
     }
@@ -241,7 +251,7 @@ void TSkin::dropWork()
 void TSkin::imageShown(bool shown)
 {
     if (!shown) {
-        if (form_)
+        if (form_ && !keepsForGood_)
             dropWork();
         return;
     }

@@ -8,6 +8,16 @@
 // its look. Before the image is painted again the work picture is made from the Normal picture and
 // every recorded look is drawn again in the order it was drawn in, so the picture is the one the
 // skin would show had it drawn all along.
+//
+// That holds while every look of an item sets each pixel it draws from the pictures alone (text
+// and tints lie on what the look itself copied) and covers at least what the item's earlier looks
+// drew. Drawing notes both as it goes (measuring only, while the picture is freed). A look that
+// breaks this (a tint on a slanted item, a text rectangle beyond the item, a state picture that
+// is missing or smaller than Normal, a track bar fill beyond its track, a smaller picture shown in
+// place of a larger one, pictures replaced under an item that is not drawn again over them) would
+// leave pixels of an earlier look that a replay cannot know of: from that look on the skin makes
+// its work picture (the replay is still exact up to there) and keeps it for good. A shown
+// picture's pixels are kept with its look, so that a replay does not read the file again.
 #pragma once
 
 #include "skin/skin_button.h"
@@ -160,6 +170,8 @@ public:
     QImage work() const;
     // Whether the skin holds its work picture now.
     bool holdsWork() const { return !work_.isNull(); }
+    // Whether the skin keeps its work picture for good, hidden or not (see the top of this file).
+    bool keepsWorkForGood() const { return keepsForGood_; }
     // Where the skin's layers keep their blocks.
     const SkinBlockPool* blockPool() const { return normalLayer_.pool(); }
     // The Normal picture's colour at (x, y) (0x00BBGGRR); nothing outside the window.
@@ -224,20 +236,42 @@ private:
         TSkinButton item;                    // as drawn; its linkItem points at label
         std::unique_ptr<TSkinButton> label;  // the linked label as drawn
         QString fontName;
+        QRegion area;                        // the pixels it drew
+        bool pasted = false;                 // a picture pasted at pictureAt:
+        QImage picture;                      // its pixels (null: the Normal picture's)
+        SkinRect pictureAt;
     };
     struct ItemLooks {
         std::unique_ptr<DrawnLook> drawn, pasted;
     };
-    void recordLook(const TSkinButton& item, bool pasted);
-    // Whether the work picture is kept: the image can be seen, or the skin has no form.
+    // What drawing one look touches: the pixels it sets from the pictures alone (copies, fills),
+    // and whether what it draws over what lies below (text, tints, thumbs) stays on those.
+    struct LookArea {
+        QRegion covered;
+        bool onCovered = true;
+        bool drew = false;
+    };
+    DrawnLook& recordLook(const TSkinButton& item, bool pasted, QRegion area);
+    // Whether a look of this area may replace the item's last one in a replay.
+    bool replaysExactly(const DrawnLook* last, const LookArea& area) const;
+    // From now on the work picture is kept (made first from the looks when it is freed).
+    void keepWorkForGood(const char* reason, const TSkinButton& item);
+    // Whether the work picture is kept: the image can be seen, the skin has no form, or its looks
+    // cannot be replayed.
     bool keepsWork() const;
     void makeWork();
     void dropWork();
     void imageShown(bool shown);
 
-    // drawing pieces
-    void paintItem(const TSkinButton& item);
-    void pastePicture(const TSkinButton& item);
+    // drawing pieces; with area they also note what they touch, and draw only while the skin
+    // holds its picture and is not measuring
+    bool drawing() const { return !work_.isNull() && !measuring_; }
+    void covers(const QRegion& region);
+    void drawsOn(const QRect& rect);
+    void paintItem(const TSkinButton& item, LookArea* area = nullptr);
+    // The pixels ShowPicture pastes for the item's picture (null: the Normal picture) and where.
+    QImage picturePixels(const TSkinButton& item, SkinRect* at) const;
+    void pastePixels(const QImage& pixels, const SkinRect& at);
     const SkinLayer* stateBitmap(const TSkinButton& item, const TSkinPart& part) const;
     void copyArea(const SkinLayer* source, const SkinRect& rect, int slantLeft = 0, int slantRight = 0);
     void drawItemText(const TSkinButton& item, bool visible, const TSkinTextStyle* style);
@@ -272,6 +306,9 @@ private:
     QSize workSize_;
     std::unordered_map<const TSkinButton*, ItemLooks> looks_;
     std::uint64_t drawOrder_ = 0;
+    bool keepsForGood_ = false;
+    LookArea* area_ = nullptr;  // what the item being painted touches
+    bool measuring_ = false;    // paintItem only notes what it would touch
 
     bool shapesForm_ = false;  // the window's shape and colour are this skin's
     bool hasTransparentColor_ = false;

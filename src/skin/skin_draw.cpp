@@ -63,17 +63,37 @@ const SkinLayer* TSkin::stateBitmap(const TSkinButton& item, const TSkinPart& pa
     return orNothing(over_);
 }
 
+void TSkin::covers(const QRegion& region)
+{
+    if (!area_ || region.isEmpty())
+        return;
+    area_->covered += region;
+    area_->drew = true;
+}
+
+void TSkin::drawsOn(const QRect& rect)
+{
+    if (!area_ || rect.isEmpty())
+        return;
+    area_->drew = true;
+    if (area_->onCovered && !(QRegion(rect) - area_->covered).isEmpty())
+        area_->onCovered = false;
+}
+
 void TSkin::copyArea(const SkinLayer* source, const SkinRect& rect, int slantLeft, int slantRight)
 {
-    if (!source || source->isNull() || work_.isNull())
+    if (!source || source->isNull())
         return;
-    const int maxX = std::min(work_.width(), source->width());
-    const int maxY = std::min(work_.height(), source->height());
+    // A source smaller than the window copies only its own part of rect.
+    const int maxX = std::min(workSize_.width(), source->width());
+    const int maxY = std::min(workSize_.height(), source->height());
     const int h = rect.bottom - rect.top;
     const int firstRow = std::max(rect.top, 0), lastRow = std::min(rect.bottom, maxY);
+    const bool slanted = slantLeft || slantRight;
+    std::vector<QRect> rows;  // what a slanted copy covers, row by row
     for (int row = firstRow; row < lastRow; ++row) {
         int left = rect.left, right = rect.right;
-        if (slantLeft || slantRight) {
+        if (slanted) {
             const int d = rect.bottom - row;
             left += slantShift(d, slantLeft, h);
             right += slantShift(d, slantRight, h);
@@ -82,9 +102,22 @@ void TSkin::copyArea(const SkinLayer* source, const SkinRect& rect, int slantLef
         right = std::min(right, maxX);
         if (right <= left)
             continue;
-        source->readRow(row, left, right, work_.scanLine(row) + 3 * left);
+        if (area_ && slanted)
+            rows.emplace_back(left, row, right - left, 1);
+        if (drawing())
+            source->readRow(row, left, right, work_.scanLine(row) + 3 * left);
     }
-    markDirty({rect.left + std::min(0, slantLeft), rect.top, rect.right + std::max(0, slantRight), rect.bottom});
+    if (area_) {
+        if (!slanted) {
+            covers(QRect(QPoint(std::max(rect.left, 0), firstRow), QPoint(std::min(rect.right, maxX) - 1, lastRow - 1)));
+        } else if (!rows.empty()) {
+            QRegion region;
+            region.setRects(rows.data(), static_cast<int>(rows.size()));
+            covers(region);
+        }
+    }
+    if (drawing())
+        markDirty({rect.left + std::min(0, slantLeft), rect.top, rect.right + std::max(0, slantRight), rect.bottom});
 }
 
 const TSkinTextStyle& TSkin::currentStyle(const TSkinButton& item) const
@@ -115,7 +148,15 @@ QFont TSkin::fontFor(const TSkinTextStyle& style) const
 
 void TSkin::drawItemText(const TSkinButton& item, bool visible, const TSkinTextStyle* style)
 {
-    if (item.text.isEmpty() || (!style && !visible) || work_.isNull())
+    if (item.text.isEmpty() || (!style && !visible))
+        return;
+    // Text is drawn over what lies below, inside its clip.
+    const QRect window(QPoint(0, 0), workSize_);
+    if (item.kind == TSkinItemKind::Progress)
+        drawsOn(item.main.rect().toQRect().intersected(item.textRect.toQRect()).intersected(window));
+    else
+        drawsOn(item.textRect.toQRect().intersected(window));
+    if (!drawing())
         return;
     const TSkinTextStyle& s = style ? *style : currentStyle(item);
     const QFont font = fontFor(s);
@@ -203,7 +244,11 @@ void TSkin::drawTrackBar(const TSkinButton& item)
         return;
     const std::uint32_t key = arrowKeys_[index];
     const uchar kb = ColorBlue(key), kg = ColorGreen(key), kr = ColorRed(key);
-    const SkinRect t = item.thumb.rect().intersected({0, 0, work_.width(), work_.height()});
+    const SkinRect t = item.thumb.rect().intersected({0, 0, workSize_.width(), workSize_.height()});
+    // The thumb's key colour lets what lies below show through.
+    drawsOn(t.intersected({t.left, t.top, item.thumb.left + arrow.width(), item.thumb.top + arrow.height()}).toQRect());
+    if (!drawing())
+        return;
     for (int y = t.top; y < t.bottom; ++y) {
         const int ay = y - item.thumb.top;
         if (ay >= arrow.height())
@@ -250,8 +295,15 @@ void TSkin::drawProgress(const TSkinButton& item)
 
 void TSkin::colorBoxPass(const TSkinButton& item)
 {
-    const SkinRect r = item.textRect.intersected({0, 0, work_.width(), work_.height()});
+    const SkinRect r = item.textRect.intersected({0, 0, workSize_.width(), workSize_.height()});
     if (r.isEmpty())
+        return;
+    // A spectrum sets every pixel; a tint changes the white ones of what lies below.
+    if (item.spectrum)
+        covers(r.toQRect());
+    else
+        drawsOn(r.toQRect());
+    if (!drawing())
         return;
     if (item.spectrum) {
         std::vector<uchar> row(static_cast<std::size_t>(r.width()) * 3);
@@ -298,8 +350,11 @@ void TSkin::colorBoxPass(const TSkinButton& item)
 
 void TSkin::colorMaskPass(const TSkinButton& item, const SkinRect& area)
 {
-    const SkinRect r = (area.isEmpty() ? item.main.rect() : area).intersected({0, 0, work_.width(), work_.height()});
+    const SkinRect r = (area.isEmpty() ? item.main.rect() : area).intersected({0, 0, workSize_.width(), workSize_.height()});
     if (r.isEmpty())
+        return;
+    drawsOn(r.toQRect());  // blended into what lies below
+    if (!drawing())
         return;
     const int w = item.alpha >= 0 && item.alpha <= 255 ? item.alpha : 100;
     const bool useMask = !colorMask_.isNull() && colorMask_.width() >= work_.width() &&
@@ -332,17 +387,40 @@ void TSkin::DrawItem(TSkinButton* item)
         return;
     if (!item->visible && !item->drawWhenHidden && item->kind != TSkinItemKind::ColorMask)
         return;
-    recordLook(*item, false);
-    paintItem(*item);
+    if (keepsForGood_) {
+        paintItem(*item);
+        return;
+    }
+    // Drawn while the picture is held, measured only while it is freed.
+    LookArea area;
+    paintItem(*item, &area);
+    if (!area.drew)
+        return;  // the picture is as it was: the last look stands for this one as well
+    const auto found = looks_.find(item);
+    if (!replaysExactly(found == looks_.end() ? nullptr : found->second.drawn.get(), area)) {
+        const bool drawn = drawing();
+        keepWorkForGood("a look that cannot be drawn again from the last one of", *item);
+        if (!drawn)
+            paintItem(*item);
+        return;
+    }
+    recordLook(*item, false, std::move(area.covered));
 }
 
-void TSkin::recordLook(const TSkinButton& item, bool pasted)
+bool TSkin::replaysExactly(const DrawnLook* last, const LookArea& area) const
+{
+    return area.onCovered && (!last || (last->area - area.covered).isEmpty());
+}
+
+TSkin::DrawnLook& TSkin::recordLook(const TSkinButton& item, bool pasted, QRegion area)
 {
     std::unique_ptr<DrawnLook>& slot = pasted ? looks_[&item].pasted : looks_[&item].drawn;
     if (!slot)
         slot = std::make_unique<DrawnLook>();
     DrawnLook& look = *slot;
     look.order = ++drawOrder_;
+    look.area = std::move(area);
+    look.pasted = pasted;
     look.item = item;
     look.item.capturedPart = nullptr;
     if (!pasted && !item.linkRect.isEmpty() && item.linkItem) {
@@ -358,12 +436,19 @@ void TSkin::recordLook(const TSkinButton& item, bool pasted)
         look.item.linkItem = nullptr;
     }
     look.fontName = fontName_;
+    return look;
 }
 
-void TSkin::paintItem(const TSkinButton& item)
+void TSkin::paintItem(const TSkinButton& item, LookArea* area)
 {
-    if (work_.isNull())
+    if (!area && !drawing())
         return;
+    struct Noting {
+        LookArea*& area;
+        LookArea* saved;
+        ~Noting() { area = saved; }
+    } noting{area_, area_};
+    area_ = area;
     if (item.kind == TSkinItemKind::UDBox) {
         copyArea(&normalLayer_, item.udText.rect());
         copyArea(stateBitmap(item, item.udUp), item.udUp.rect());
@@ -382,17 +467,20 @@ void TSkin::paintItem(const TSkinButton& item)
         if (item.spectrum || item.tintWhite) {
             colorBoxPass(item);
         } else if (item.color != kColorNone) {
-            const SkinRect r = item.textRect.intersected({0, 0, work_.width(), work_.height()});
-            const uchar b = ColorBlue(item.color), g = ColorGreen(item.color), rd = ColorRed(item.color);
-            for (int y = r.top; y < r.bottom; ++y) {
-                uchar* p = work_.scanLine(y) + 3 * r.left;
-                for (int x = r.left; x < r.right; ++x, p += 3) {
-                    p[0] = b;
-                    p[1] = g;
-                    p[2] = rd;
+            const SkinRect r = item.textRect.intersected({0, 0, workSize_.width(), workSize_.height()});
+            covers(r.toQRect());
+            if (drawing() && !r.isEmpty()) {
+                const uchar b = ColorBlue(item.color), g = ColorGreen(item.color), rd = ColorRed(item.color);
+                for (int y = r.top; y < r.bottom; ++y) {
+                    uchar* p = work_.scanLine(y) + 3 * r.left;
+                    for (int x = r.left; x < r.right; ++x, p += 3) {
+                        p[0] = b;
+                        p[1] = g;
+                        p[2] = rd;
+                    }
                 }
+                markDirty(r);
             }
-            markDirty(r);
         }
     } else if (item.kind == TSkinItemKind::ColorMask) {
         colorMaskPass(item, {});
@@ -428,7 +516,8 @@ void TSkin::paintItem(const TSkinButton& item)
             drawItemText(*label, true, &label->styles[state]);
         }
     }
-    dirty_ = true;
+    if (drawing())
+        dirty_ = true;
 }
 
 void TSkin::RedrawItems(const QString& name, bool relayout)

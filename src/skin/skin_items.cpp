@@ -559,24 +559,38 @@ void TSkin::ShowPicture(const QString& name, const QString& folder, const QStrin
     if (path == item->pictureFile)
         return;
     item->pictureFile = path;
-    recordLook(*item, true);
-    if (work_.isNull())
+    SkinRect at;
+    QImage pixels = picturePixels(*item, &at);
+    if (at.isEmpty())
+        return;  // nothing is pasted
+    if (!keepsForGood_) {
+        // The pixels are kept with the look: the replay does not read the file again.
+        const auto found = looks_.find(item);
+        const DrawnLook* last = found == looks_.end() ? nullptr : found->second.pasted.get();
+        if (last && !(last->area - at.toQRect()).isEmpty()) {
+            keepWorkForGood("a picture smaller than the one before it is shown in", *item);
+        } else {
+            DrawnLook& look = recordLook(*item, true, QRegion(at.toQRect()));
+            look.picture = pixels;
+            look.pictureAt = at;
+        }
+    }
+    if (!drawing())
         return;  // pasted when the work picture is made
-    pastePicture(*item);
+    pastePixels(pixels, at);
     Refresh(true);
 }
 
-void TSkin::pastePicture(const TSkinButton& item)
+QImage TSkin::picturePixels(const TSkinButton& item, SkinRect* at) const
 {
-    if (work_.isNull())
-        return;
+    *at = {};
     const QImage picture = LoadPictureFile(item.pictureFile);
-    SkinRect d = item.main.rect().intersected({0, 0, work_.width(), work_.height()});
+    SkinRect d = item.main.rect().intersected({0, 0, workSize_.width(), workSize_.height()});
     if (d.isEmpty())
-        return;
+        return {};
     if (picture.isNull()) {
-        copyArea(&normalLayer_, d);
-        return;
+        *at = d;  // the Normal picture there
+        return {};
     }
     SkinRect s = item.pictureRect;
     if (s.isEmpty() || s.left >= d.width() || s.top >= d.height())
@@ -597,14 +611,28 @@ void TSkin::pastePicture(const TSkinButton& item)
         s.top -= s.bottom - picture.height();
         s.bottom = picture.height();
     }
-    // Block copy, kept inside both pictures.
+    // Kept inside both pictures.
     const int sx = std::max(0, s.left), sy = std::max(0, s.top);
     const int w = std::min({d.width(), picture.width() - sx});
     const int h = std::min({d.height(), picture.height() - sy});
-    for (int row = 0; row < h; ++row)
-        std::memcpy(work_.scanLine(d.top + row) + 3 * d.left, picture.constScanLine(sy + row) + 3 * sx,
-                    static_cast<std::size_t>(std::max(0, w)) * 3);
-    markDirty(d);
+    if (w <= 0 || h <= 0)
+        return {};
+    *at = {d.left, d.top, d.left + w, d.top + h};
+    return picture.copy(sx, sy, w, h).convertToFormat(QImage::Format_BGR888);
+}
+
+void TSkin::pastePixels(const QImage& pixels, const SkinRect& at)
+{
+    if (!drawing() || at.isEmpty())
+        return;
+    if (pixels.isNull()) {
+        copyArea(&normalLayer_, at);
+        return;
+    }
+    for (int row = 0; row < at.height(); ++row)
+        std::memcpy(work_.scanLine(at.top + row) + 3 * at.left, pixels.constScanLine(row),
+                    static_cast<std::size_t>(at.width()) * 3);
+    markDirty(at);
 }
 
 bool TSkin::SetItemImages(const QString& name, const QString& folder, const QString& normal,
@@ -625,8 +653,13 @@ bool TSkin::SetItemImages(const QString& name, const QString& folder, const QStr
         {over, &over_, 1},
         {down, &down_, 2},
     };
-    bool pasted = false;
     const SkinRect r = item->main.rect();
+    struct Paste {
+        const Target* target;
+        QImage source;
+    };
+    std::vector<Paste> pastes;
+    QRegion changed;  // where the pictures change
     for (const Target& target : targets) {
         if (target.file.isEmpty())
             continue;
@@ -634,10 +667,34 @@ bool TSkin::SetItemImages(const QString& name, const QString& folder, const QStr
         if (path == item->imageFiles[target.slot])
             continue;
         item->imageFiles[target.slot] = path;
-        const QImage source = LoadPictureFile(path);
-        SkinLayer& dest = *target.layer;
+        QImage source = LoadPictureFile(path);
+        const SkinLayer& dest = *target.layer;
         if (source.isNull() || dest.isNull())
             continue;
+        changed += r.intersected({0, 0, std::min(dest.width(), workSize_.width()),
+                                  std::min(dest.height(), workSize_.height())}).toQRect();
+        pastes.push_back({&target, std::move(source)});
+    }
+    if (!changed.isEmpty() && !keepsForGood_) {
+        // Looks drawn before would be drawn again from the new pictures: the item drawn again
+        // right after the paste must cover all that changes.
+        bool covered = item->visible && item->kind != TSkinItemKind::Picture && !normalLayer_.isNull();
+        if (covered) {
+            LookArea area;
+            measuring_ = true;
+            paintItem(*item, &area);
+            measuring_ = false;
+            const auto found = looks_.find(item);
+            covered = replaysExactly(found == looks_.end() ? nullptr : found->second.drawn.get(), area)
+                && (changed - area.covered).isEmpty();
+        }
+        if (!covered)
+            keepWorkForGood("pictures are replaced where it is not drawn again:", *item);
+    }
+    bool pasted = false;
+    for (const Paste& paste : pastes) {
+        const QImage& source = paste.source;
+        SkinLayer& dest = *paste.target->layer;
         const int sx = sameCoordinates ? r.left : 0, sy = sameCoordinates ? r.top : 0;
         const SkinRect clip = r.intersected({0, 0, dest.width(), dest.height()});
         std::vector<uchar> old;

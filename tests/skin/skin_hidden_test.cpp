@@ -144,3 +144,100 @@ TEST(SkinHidden, ASkinBuiltOnAHiddenFormDrawsNothingUntilShown)
 }
 
 }  // namespace
+
+// Looks that a replay from the items' last looks could not reproduce: the skin keeps its picture
+// from then on, and it is the one a skin seen all along shows. Looks that it can reproduce leave
+// the picture to be freed.
+TEST(SkinHidden, ASkinWhoseLooksCannotBeReplayedKeepsItsPicture)
+{
+    struct Case {
+        const char* what;
+        const char* file;
+        std::function<void(TSkin&)> change;  // while the skin is hidden
+        bool keeps;
+    };
+    const QString folder = fixtureFolder();
+    const Case cases[] = {
+        {"a track bar fill beyond its track, moved", "controls.ini",
+         [](TSkin& s) {
+             s.MakeTrackBar("Track", 0, 100, 20, false, true, 0, -3, -4, 9, 12);
+             s.SetTrackPos("Track", 40);
+             s.SetTrackPos("Track", 90);
+         },
+         true},
+        {"a text rectangle beyond its item", "controls.ini",
+         [](TSkin& s) {
+             s.SetCaptionStyle("Btn", "Wide", -1, 8, 0xFFFFFF, 0, false, false, false, {0, 0, 30, 12});
+             s.SetCaption("Btn", "i");
+         },
+         true},
+        {"a tint on a slanted item", "controls.ini",
+         [](TSkin& s) {
+             s.MakeColorMask("Slant", 0x1E140A, 200);
+             s.SetItemColor("Slant", 0x0000FF, 200, true);
+         },
+         true},
+        {"a Down picture smaller than Normal after the Normal look", "small_over.ini",
+         [](TSkin& s) {
+             s.SetEnabled("Across", false);
+             s.SetChecked("Across", true);
+         },
+         true},
+        {"a smaller picture shown after a larger one", "controls.ini",
+         [folder](TSkin& s) {
+             s.MakePicture("Mask", QString());
+             s.ShowPicture("Mask", folder, "twotone.bmp");
+             s.ShowPicture("Mask", folder, "photo.bmp");
+         },
+         true},
+        {"pictures replaced under a hidden item", "controls.ini",
+         [folder](TSkin& s) {
+             s.SetVisible("Btn", false);
+             s.SetItemImages("Btn", folder, "twotone.bmp", "photo.bmp", "photo.bmp", QString(), false);
+         },
+         true},
+        {"pictures replaced under a slanted item", "controls.ini",
+         [folder](TSkin& s) {
+             s.SetItemImages("Slant", folder, "twotone.bmp", "photo.bmp", "photo.bmp", QString(), true);
+         },
+         true},
+        // What the replay reproduces: the skin still frees its picture.
+        {"pictures replaced under an item drawn again", "controls.ini",
+         [folder](TSkin& s) {
+             s.SetChecked("Btn", true);
+             s.SetItemImages("Btn", folder, "twotone.bmp", "photo.bmp", "photo.bmp", QString(), true);
+         },
+         false},
+        {"a larger picture shown after a smaller one", "controls.ini",
+         [folder](TSkin& s) {
+             s.MakePicture("Mask", QString());
+             s.ShowPicture("Mask", folder, "photo.bmp");
+             s.ShowPicture("Mask", folder, "twotone.bmp");
+         },
+         false},
+        {"a slanted item in every state", "controls.ini",
+         [](TSkin& s) {
+             s.SetChecked("Slant", true);
+             s.SetEnabled("Slant", false);
+             s.SetVisible("Slant", false);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SeenAndHidden rig(folder, QString::fromLatin1(c.file));
+        ASSERT_TRUE(rig.seen && rig.hidden);
+        rig.hidden->image()->hide();
+        rig.both(c.change);
+        EXPECT_EQ(rig.hidden->keepsWorkForGood(), c.keeps);
+        EXPECT_EQ(rig.hidden->holdsWork(), c.keeps);
+        rig.hidden->image()->show();
+        EXPECT_EQ(SeenAndHidden::painted(*rig.hidden), SeenAndHidden::painted(*rig.seen));
+        // Kept for good: hidden again, it keeps it and goes on drawing into it.
+        rig.hidden->image()->hide();
+        EXPECT_EQ(rig.hidden->holdsWork(), c.keeps);
+        rig.both([](TSkin& s) { s.SetChecked("R1", true); });
+        rig.hidden->image()->show();
+        EXPECT_EQ(SeenAndHidden::painted(*rig.hidden), SeenAndHidden::painted(*rig.seen));
+    }
+}
