@@ -255,15 +255,7 @@ void TForm1::ImportProfile(int profile)
     if (!model->ImportExportProfile(true, profile, path.toStdU16String()))
         return;
     // 3. Macros of the imported profile join the library; a record may take a new name.
-    if (mergeProfileMacro) {
-        for (int key = 0;; ++key) {
-            MacroRecord* record = model->GetKeyRecord(key, profile);
-            if (!record)
-                break;
-            if (record->action.kind() == kKindMacro)
-                mergeProfileMacro(*record);
-        }
-    }
+    MergeImportedProfileMacros(*model, profile, mergeProfileMacro);
     // 4.
     SwitchProfile(-1, -1);
 }

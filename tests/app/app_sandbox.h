@@ -39,6 +39,9 @@ public:
     QString socketPath() const { return runtime() + "QTX K27 Gaming Software Semaphore"; }
     QProcessEnvironment environment() const;
 
+    // QT_LOGGING_RULES of the programs started from now on (empty: unset, the program's default).
+    QString logRules = "qtx.*=true";
+
     void writeConfigFiles(const QStringList& names);
     QStringList configEntries() const;
 

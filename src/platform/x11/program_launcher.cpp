@@ -8,34 +8,6 @@
 
 Q_LOGGING_CATEGORY(lcLaunch, "qtx.launch")
 
-namespace {
-
-// A web or mail address typed in place of a path.
-bool isAddress(const QString& path)
-{
-    const QUrl url(path, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-                             scheme == QLatin1String("mailto"));
-}
-
-}  // namespace
-
-LaunchKind ClassifyLaunchPath(const QString& path)
-{
-    if (path.trimmed().isEmpty())
-        return LaunchKind::None;
-    if (isAddress(path))
-        return LaunchKind::Open;
-    // Paths written with '\' (from a profile made elsewhere) use '/' on disk.
-    const QFileInfo file(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    if (!file.exists())
-        return LaunchKind::None;
-    if (file.isFile() && file.isExecutable())
-        return LaunchKind::Executable;
-    return LaunchKind::Open;
-}
-
 bool LaunchProgram(const QString& path)
 {
     const QString local = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -52,7 +24,7 @@ bool LaunchProgram(const QString& path)
         return started;
     }
     case LaunchKind::Open: {
-        const QUrl url = isAddress(path) ? QUrl(path, QUrl::StrictMode) : QUrl::fromLocalFile(local);
+        const QUrl url = IsLaunchAddress(path) ? QUrl(path, QUrl::StrictMode) : QUrl::fromLocalFile(local);
         const bool opened = QDesktopServices::openUrl(url);
         if (!opened)
             qCDebug(lcLaunch) << "the desktop could not open" << url;

@@ -4,16 +4,9 @@
 // address) goes to the desktop's handler for its type.
 #pragma once
 
+#include "platform/files/launch_path.h"
+
 #include <QString>
-
-enum class LaunchKind {
-    None,        // empty, or a file that does not exist
-    Executable,  // started directly
-    Open,        // handed to the desktop's handler (xdg-open)
-};
-
-// What LaunchProgram does with path.
-LaunchKind ClassifyLaunchPath(const QString& path);
 
 // Starts or opens path; false when nothing could be started or opened. Failures are silent to
 // the user (only logged).
