@@ -65,8 +65,9 @@ void TForm1::SetBusy(bool busy)
     }
     // 6.
     ResetSkinHover();
-    // 7.
-    if (!busy && shellHookWanted)
+    // 7. The hold of step 3 ends in any case: a lock before the first arrival (reading the mouse)
+    // would otherwise keep the hook off once the arrival asks for it.
+    if (!busy)
         SetShellHookActive(true, false);
     // 8.
     if (busy)
