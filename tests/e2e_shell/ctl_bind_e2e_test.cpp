@@ -58,8 +58,11 @@ TEST(CtlBindEndToEnd, AProfileBoundByTheToolSwitchesTheProgram)
     eyes.start(program, {});
     ASSERT_TRUE(eyes.waitForStarted(5000));
     EXPECT_TRUE(run.waitForLog(QStringLiteral("profile switched by program: \"PROFILE4\""), mark)) << run.log.toStdString();
-    // The main window shows the name the tool gave it.
-    EXPECT_TRUE(run.waitForLog(QStringLiteral("profile caption: \"Eyes\""), mark)) << run.log.toStdString();
+    // The switch's Apply wrote the profiles again: the name and the binding the tool gave stay.
+    ProfileRecord stored;
+    ASSERT_TRUE(ReadProfileFile(ProfileFilePath(run.configFolder().toStdString(), 3), stored));
+    EXPECT_EQ(std::u16string(stored.profileName.text()), u"Eyes");
+    EXPECT_EQ(std::u16string(stored.programPath.text()), program.toStdU16String());
     EXPECT_TRUE(QTest::qWaitFor([&] { return mouseRate(memory) == int(kRate125Hz); }, 10000));
     run.screenshot(QStringLiteral("switched"));
     eyes.terminate();
