@@ -5,6 +5,7 @@
 #include "ctl/ctl_session.h"
 #include "ctl/ctl_settings.h"
 #include "device/k27/k27_backlight.h"
+#include "formats/macro/describe_action.h"
 #include "formats/macro/macro_library.h"
 #include "formats/menu/function_catalogue.h"
 #include "formats/byte_fields.h"
@@ -247,6 +248,22 @@ int runInfo(CtlSession& session, const CtlRequest& request)
 
 // ---- get, set -----------------------------------------------------------------------------------
 
+// The arguments of a function the macro window builds, as `set button` takes them: "Ctrl+F5",
+// "A 20 0", "right 30 3".
+QString builtArgument(const MacroRecord& record)
+{
+    const ActionBlock& a = record.action;
+    static const SystemKeyNames tableNames;
+    const TextTable* english = &GetTextTable(TextLanguage::English);
+    if (a.kind() == kKindKeyCombination)
+        return text16(DescribeAction(kModeKeyCombination, record, english, tableNames));
+    const QString timing = QStringLiteral(" %1 %2").arg(DelayOf(a.event(1))).arg(a.repeat);
+    if (a.kind() == kKindKeyRepeat)
+        return text16(DescribeAction(kModeKeyRepeat, record, english, tableNames)) + timing;
+    const int bits = a.event(0) & 0xFF;
+    return QLatin1String(bits & kMouseRight ? "right" : bits & kMouseMiddle ? "middle" : "left") + timing;
+}
+
 int runGet(CtlSession& session, const CtlRequest& request)
 {
     if (request.words.size() != 1)
@@ -304,6 +321,9 @@ int runGet(CtlSession& session, const CtlRequest& request)
             detail = QString::fromUtf16(model->GetTextRecord(index, &deviceIndex, profile));
         else if (key->action.kind() == kKindMacro)
             detail = text16(key->displayName());
+        else if (key->action.kind() == kKindKeyCombination || key->action.kind() == kKindKeyRepeat
+                 || key->action.kind() == kKindMouseRepeat)
+            detail = builtArgument(*key);
         if (!detail.isNull())
             b[QStringLiteral("argument")] = detail;
         buttons.append(b);
@@ -587,8 +607,6 @@ int runValues(CtlSession& session, const CtlRequest& request)
     QJsonObject o;
     QJsonArray functions;
     for (const FunctionName& f : FunctionNames()) {
-        if (FunctionNeedsWindow(f.row))
-            continue;
         if (functionsOnly && !request.json) {
             std::printf("%s\n", f.name);
             continue;
@@ -596,10 +614,8 @@ int runValues(CtlSession& session, const CtlRequest& request)
         QJsonObject fo;
         fo[QStringLiteral("name")] = QLatin1String(f.name);
         fo[QStringLiteral("text")] = QString::fromStdU16String(session.Host().Text(CatalogueBlock(f.row).functionCode));
-        if (FunctionTakesArgument(f.row))
-            fo[QStringLiteral("argument")] = f.row == kRowMacro ? QStringLiteral("NAME")
-                : f.row == kRowAssignLaunch                    ? QStringLiteral("PATH")
-                                                               : QStringLiteral("TEXT");
+        if (!FunctionArguments(f.row).empty())
+            fo[QStringLiteral("argument")] = QString::fromStdString(FunctionArguments(f.row));
         fo[QStringLiteral("fnLayer")] = f.row != kRowShift;
         functions.append(fo);
     }
@@ -653,7 +669,7 @@ int runValues(CtlSession& session, const CtlRequest& request)
         const QJsonObject fo = v.toObject();
         const QString name = fo[QStringLiteral("name")].toString()
             + (fo.contains(QStringLiteral("argument")) ? QLatin1Char(' ') + fo[QStringLiteral("argument")].toString() : QString());
-        std::printf("  %-22s %s%s\n", qPrintable(name), qPrintable(fo[QStringLiteral("text")].toString()),
+        std::printf("  %-32s %s%s\n", qPrintable(name), qPrintable(fo[QStringLiteral("text")].toString()),
                     fo[QStringLiteral("fnLayer")].toBool() ? "" : " (normal layer only)");
     }
     return kExitOk;
@@ -719,6 +735,10 @@ const Command kCommands[] = {
      "  launch PATH   start the program PATH (an executable file) when the key is pressed\n"
      "  text TEXT     type TEXT (at most 520 characters) into the focused window\n"
      "  macro NAME    play the macro NAME of the program's macro library\n"
+     "  combo KEYS    a key combination: ctrl+, shift+, alt+, win+ and a key (ctrl+shift+F5)\n"
+     "  key-repeat KEY SPEED TIMES      press KEY TIMES times (0: while held), SPEED ms apart\n"
+     "  click-repeat left|right|middle SPEED TIMES   the same with a mouse button\n"
+     "Keys are named as the program names them: A, F5, Spacebar, Enter, NPAD 1, ...\n"
      "As in the program, the last key with left-click keeps it, the FN key has no FN-layer\n"
      "function and the FN layer holds no fn. Launching and typing need the program running.\n",
      runSet},
