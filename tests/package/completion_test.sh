@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The bash completion and the manual page of qtx-k27ctl against the tool itself: every command of
+# its help is completed and described, every function name is completed after "set button K", and
+# options complete. Arguments: the qtx-k27ctl executable, the completion, the rendered man page.
+set -uo pipefail
+ctl=$1 completion=$2 page=$3
+fail=0
+source /usr/share/bash-completion/bash_completion || { echo "bash-completion is not installed"; exit 1; }
+source "$completion"
+PATH=$(dirname "$ctl"):$PATH
+
+complete_words() {
+  COMP_WORDS=("$@")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMP_LINE="$*"
+  COMP_POINT=${#COMP_LINE}
+  COMPREPLY=()
+  _qtx_k27ctl qtx-k27ctl "${COMP_WORDS[-1]}" "${COMP_WORDS[-2]}"
+  printf '%s\n' "${COMPREPLY[@]}"
+}
+expect() {  # expect "what" WORD... -- the words typed
+  local want=$1 name=$2
+  shift 2
+  if ! complete_words "$@" | grep -qx -- "$want"; then
+    echo "FAIL: '$*' does not complete to $want ($name)"
+    fail=1
+  fi
+}
+
+commands=$("$ctl" --help | sed -n 's/^  \([a-z]\+\) .*/\1/p; s/^  \([a-z]\+\)$/\1/p' | sort -u)
+[ -n "$commands" ] || { echo "FAIL: no commands in --help"; exit 1; }
+rendered=$(MANWIDTH=200 man -l "$page" 2>/dev/null)
+for c in $commands; do
+  expect "$c" command qtx-k27ctl ""
+  grep -qE "^ +$c( |$)" <<< "$rendered" || { echo "FAIL: the man page does not describe $c"; fail=1; }
+done
+for o in --json --fn --yes --help --version --device; do
+  expect "$o" option qtx-k27ctl "${o:0:3}"
+done
+for f in $("$ctl" values functions); do
+  expect "$f" function qtx-k27ctl set button 3 ""
+done
+expect volume-up "after --fn" qtx-k27ctl --fn set button 2 vol
+expect bind "profile word" qtx-k27ctl profile b
+expect 1000 rate qtx-k27ctl set rate 1
+exit $fail
