@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The bash completion and the manual page of qtx-k27ctl against the tool itself: every command of
-# its help is completed and described, every function name is completed after "set button K", and
-# options complete. Arguments: the qtx-k27ctl executable, the completion, the rendered man page.
+# The bash and fish completions and the manual page of qtx-k27ctl against the tool itself: every
+# command of its help is completed and described, every function name is completed after
+# "set button K", and options complete. Arguments: the qtx-k27ctl executable, the bash completion,
+# the rendered man page, the fish completion.
 set -uo pipefail
-ctl=$1 completion=$2 page=$3
+ctl=$1 completion=$2 page=$3 fish_completion=$4
 fail=0
 source /usr/share/bash-completion/bash_completion || { echo "bash-completion is not installed"; exit 1; }
 source "$completion"
@@ -43,4 +44,15 @@ done
 expect volume-up "after --fn" qtx-k27ctl --fn set button 2 vol
 expect bind "profile word" qtx-k27ctl profile b
 expect 1000 rate qtx-k27ctl set rate 1
+
+# fish: the same commands and function names.
+fish_complete() { fish -c "source '$fish_completion'; complete -C '$1'" | cut -f1; }
+fish_commands=$(fish_complete "qtx-k27ctl ")
+fish_functions=$(fish_complete "qtx-k27ctl set button 3 ")
+for c in $commands; do
+  grep -qx -- "$c" <<< "$fish_commands" || { echo "FAIL: fish does not complete the command $c"; fail=1; }
+done
+for f in $("$ctl" values functions); do
+  grep -qx -- "$f" <<< "$fish_functions" || { echo "FAIL: fish does not complete the function $f"; fail=1; }
+done
 exit $fail
