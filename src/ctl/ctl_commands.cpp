@@ -795,6 +795,8 @@ std::string CtlHelp(const std::string& command)
         "  --help     this text; \"qtx-k27ctl COMMAND --help\" explains a command\n"
         "  --version  the version\n"
         "\n"
+        "In \"set button K\", K (1-8) is the key index + 1, as the items \"Btn1\"-\"Btn8\" of the\n"
+        "program's assignment page count the keys (not the numbers printed beside them).\n"
         "Commands that talk to the mouse refuse while qtx-k27 runs: the program owns the mouse then.\n"
         "Exit status: 0 success, 1 failure, 2 usage error.\n";
     return text;
