@@ -22,7 +22,9 @@ complete_words() {
 expect() {  # expect "what" WORD... -- the words typed
   local want=$1 name=$2
   shift 2
-  if ! complete_words "$@" | grep -qx -- "$want"; then
+  local got
+  got=$(complete_words "$@")  # not piped into grep -q: its early exit would fail the pipe
+  if ! grep -qx -- "$want" <<< "$got"; then
     echo "FAIL: '$*' does not complete to $want ($name)"
     fail=1
   fi
