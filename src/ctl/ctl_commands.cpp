@@ -231,6 +231,17 @@ int runGet(CtlSession& session, const CtlRequest& request)
     return kExitOk;
 }
 
+// The DPI values a mouse takes, in words.
+std::string dpiRange(const DpiContext& context)
+{
+    if (context.stageCount == 5 || context.maxStep > 0 || !context.table)
+        return "200 to " + std::to_string(MaxDpi(context)) + " DPI";
+    std::string values;
+    for (std::uint16_t v : *context.table)
+        values += (values.empty() ? "" : ", ") + std::to_string(v);
+    return values + " DPI (the values it reported)";
+}
+
 // Checks the arguments of `set`; null with the usage error in `error`. The action it returns
 // changes the active profile's record and fails (with the reason) where the mouse sets limits.
 SetAction parseSet(const std::vector<std::string>& w, bool fnLayer, std::string& error)
@@ -276,8 +287,7 @@ SetAction parseSet(const std::vector<std::string>& w, bool fnLayer, std::string&
             const DpiContext context = dpiContext(m);
             const std::optional<std::uint8_t> code = CodeOfDpi(value, context);
             if (n > stages || !code) {
-                e = n > stages ? "this mouse has stages 1-" + std::to_string(stages)
-                               : "this mouse takes 200 to " + std::to_string(MaxDpi(context)) + " DPI";
+                e = n > stages ? "this mouse has stages 1-" + std::to_string(stages) : "this mouse takes " + dpiRange(context);
                 return {};
             }
             r.settings.dpiStage[static_cast<std::size_t>(n - 1)].dpiCode = *code;

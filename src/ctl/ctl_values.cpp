@@ -52,9 +52,20 @@ int RunValues(CtlSession& session, const CtlRequest& request)
     QJsonObject dpiObject;
     dpiObject[QStringLiteral("fromMouse")] = model != nullptr;
     dpiObject[QStringLiteral("stages")] = std::min<int>(dpi.stageCount, static_cast<int>(SettingsBlock::kStageRecords));
-    dpiObject[QStringLiteral("min")] = 200;
-    dpiObject[QStringLiteral("max")] = MaxDpi(dpi);
-    dpiObject[QStringLiteral("step")] = 200;
+    // A six- or eight-stage mouse takes the five values it reported, and the steps of 200 up to
+    // its maximum only when it named one (the rules of CodeOfDpi).
+    const bool steps = dpi.stageCount == 5 || dpi.maxStep > 0;
+    QJsonArray reported;
+    if (dpi.stageCount != 5 && dpi.table)
+        for (std::uint16_t v : *dpi.table)
+            reported.append(v);
+    if (steps) {
+        dpiObject[QStringLiteral("min")] = 200;
+        dpiObject[QStringLiteral("max")] = MaxDpi(dpi);
+        dpiObject[QStringLiteral("step")] = 200;
+    }
+    if (!reported.isEmpty())
+        dpiObject[QStringLiteral("values")] = reported;
     o[QStringLiteral("dpi")] = dpiObject;
     QJsonArray effects;
     for (int i = 0; i < kLightEffectCount; ++i)
@@ -71,7 +82,10 @@ int RunValues(CtlSession& session, const CtlRequest& request)
     }
     std::printf("rate        125 250 500 1000\n");
     std::printf("stage       1-%d%s\n", dpiObject[QStringLiteral("stages")].toInt(), model ? "" : " (a five-stage mouse; none read)");
-    std::printf("dpi         200-%d in steps of 200\n", MaxDpi(dpi));
+    QString dpiText = steps ? QStringLiteral("200-%1 in steps of 200").arg(MaxDpi(dpi)) : QString();
+    for (const QJsonValue& v : steps ? QJsonArray() : reported)
+        dpiText += (dpiText.isEmpty() ? QString() : QStringLiteral(", ")) + QString::number(v.toInt());
+    std::printf("dpi         %s\n", qPrintable(dpiText));
     std::printf("effect      %s\n", EffectNames().c_str());
     std::printf("brightness  0 (dim) - %d (bright)\n", kBrightnessSteps - 1);
     std::printf("speed       0 (fast) - %d (slow)\n", kSpeedSteps - 1);

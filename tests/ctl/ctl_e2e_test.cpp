@@ -491,6 +491,15 @@ TEST(CtlE2eTest, InfoSaysWhenTheMouseHasNoFirmwareAndValuesParse)
     EXPECT_TRUE(o[QStringLiteral("dpi")].toObject()[QStringLiteral("fromMouse")].toBool());
     EXPECT_EQ(o[QStringLiteral("rates")].toArray().size(), 4);
     EXPECT_EQ(o[QStringLiteral("functions")].toArray().size(), 67);  // every catalogue row
+    // An eight-stage mouse that named no maximum takes the five values it reported, nothing else.
+    const CtlRun eight = box.inSim({QStringLiteral("--stages"), QStringLiteral("8")},
+                                   QStringLiteral("$CTL --json values; $CTL set dpi 2 1700; echo \"1700: $?\""));
+    const QJsonObject dpi = jsonObject(eight.out.left(eight.out.lastIndexOf(QLatin1Char('}')) + 1))[QStringLiteral("dpi")].toObject();
+    EXPECT_EQ(dpi[QStringLiteral("values")].toArray().size(), 5) << describe(eight);
+    EXPECT_FALSE(dpi.contains(QStringLiteral("step"))) << describe(eight);
+    EXPECT_TRUE(eight.out.contains(QStringLiteral("1700: 1"))) << describe(eight);
+    EXPECT_TRUE(eight.err.contains(QStringLiteral("takes 400, 800, 1600, 3200, 6400 DPI"))) << describe(eight);
+
     const CtlRun version = box.ctl({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.startsWith(QStringLiteral("qtx-k27ctl "))) << describe(version);
