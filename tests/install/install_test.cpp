@@ -80,6 +80,7 @@ TEST_F(InstallTest, TreeFileByFile)
         QStringLiteral("share/applications/org.qtxk27.Configurator.desktop"),
         QStringLiteral("share/bash-completion/completions/qtx-k27ctl"),
         QStringLiteral("share/fish/vendor_completions.d/qtx-k27ctl.fish"),
+        QStringLiteral("share/zsh/site-functions/_qtx-k27ctl"),
         QStringLiteral("share/man/man1/qtx-k27.1"),
         QStringLiteral("share/man/man1/qtx-k27ctl.1"),
         QStringLiteral("share/metainfo/org.qtxk27.configurator.metainfo.xml"),

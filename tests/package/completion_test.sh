@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The bash and fish completions and the manual page of qtx-k27ctl against the tool itself: every
-# command of its help is completed and described, every function name is completed after
+# The bash, fish and zsh completions and the manual page of qtx-k27ctl against the tool itself:
+# every command of its help is completed and described, every function name is completed after
 # "set button K", and options complete. Arguments: the qtx-k27ctl executable, the bash completion,
-# the rendered man page, the fish completion.
+# the rendered man page, the fish completion, the zsh completion.
 set -uo pipefail
-ctl=$1 completion=$2 page=$3 fish_completion=$4
+ctl=$1 completion=$2 page=$3 fish_completion=$4 zsh_completion=$5
+here=$(dirname "$0")
 fail=0
 source /usr/share/bash-completion/bash_completion || { echo "bash-completion is not installed"; exit 1; }
 source "$completion"
@@ -57,4 +58,16 @@ done
 for f in $("$ctl" values functions); do
   grep -qx -- "$f" <<< "$fish_functions" || { echo "FAIL: fish does not complete the function $f"; fail=1; }
 done
+
+# zsh: the completion function's matches (zsh_complete.zsh stands in for the line editor).
+zsh_commands=$(zsh -f "$here/zsh_complete.zsh" "$zsh_completion" qtx-k27ctl "")
+zsh_functions=$(zsh -f "$here/zsh_complete.zsh" "$zsh_completion" qtx-k27ctl --fn set button 3 "")
+zsh_options=$(zsh -f "$here/zsh_complete.zsh" "$zsh_completion" qtx-k27ctl -)
+for c in $commands; do
+  grep -qx -- "$c" <<< "$zsh_commands" || { echo "FAIL: zsh does not complete the command $c"; fail=1; }
+done
+for f in $("$ctl" values functions); do
+  grep -qx -- "$f" <<< "$zsh_functions" || { echo "FAIL: zsh does not complete the function $f"; fail=1; }
+done
+grep -qx -- --json <<< "$zsh_options" || { echo "FAIL: zsh does not complete --json"; fail=1; }
 exit $fail
