@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr char kMacroLibraryFile[] = "macro.qel";
-
 std::string utf8(const std::u16string& text)
 {
     return QString::fromStdU16String(text).toStdString();
@@ -57,7 +55,7 @@ std::string keyText(int key, bool fnLayer)
 // A library macro by name into the key's record, as the macro selection window confirms it.
 bool assignMacro(CtlModel& model, MacroRecord& record, const std::string& name, std::string& error)
 {
-    MacroLibrary library(std::filesystem::path(model.Host()->configFolder) / kMacroLibraryFile);
+    MacroLibrary library(std::filesystem::path(model.Host()->configFolder) / kMacroLibraryFileName);
     library.LoadMacroLibrary();
     const int found = library.FindMacroByName(utf16(name));
     if (found < 0 || name.empty()) {

@@ -39,7 +39,7 @@ bool inConfigFolder(CtlSession& session, const std::filesystem::path& path)
 // Import does; returns the names they have there.
 std::string mergeProfileMacros(CtlSession& session, TClassDevice& model, int index)
 {
-    MacroLibrary library(std::filesystem::path(session.Host().configFolder) / "macro.qel");
+    MacroLibrary library(std::filesystem::path(session.Host().configFolder) / kMacroLibraryFileName);
     std::string names;
     MergeImportedProfileMacros(model, index, [&](MacroRecord& record) {
         library.MergeProfileMacro(record);
