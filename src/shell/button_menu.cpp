@@ -40,14 +40,14 @@ constexpr MacroWindowEntry kMacroWindowEntries[] = {
     {"MacroSelect", kModeMacroSelect, "skin_select_macro.ini"},
 };
 
-// Told when a path given for "Launch Program" is not a program; the language tables have no
-// entry for it, so the text is kept here per language.
+// Told when what was given for "Launch Program" can be neither started nor opened; the language
+// tables have no entry for it, so the text is kept here per language.
 constexpr std::array<std::u16string_view, kTextLanguageCount> kNotAProgramText = {
-    u"This file cannot be started as a program. Choose an executable file.",
-    u"Diese Datei kann nicht als Programm gestartet werden. Wählen Sie eine ausführbare Datei.",
-    u"此文件无法作为程序启动。请选择可执行文件。",
-    u"此檔案無法作為程式啟動。請選擇可執行檔。",
-    u"Ce fichier ne peut pas être lancé comme programme. Choisissez un fichier exécutable.",
+    u"This can be neither started nor opened. Choose a program, a file or a web address.",
+    u"Dies kann weder gestartet noch geöffnet werden. Wählen Sie ein Programm, eine Datei oder eine Webadresse.",
+    u"无法启动或打开此项。请选择程序、文件或网址。",
+    u"無法啟動或開啟此項目。請選擇程式、檔案或網址。",
+    u"Ceci ne peut être ni lancé ni ouvert. Choisissez un programme, un fichier ou une adresse web.",
 };
 // Told when the program's full path is longer than a key's buffer keeps.
 constexpr std::array<std::u16string_view, kTextLanguageCount> kPathTooLongText = {
@@ -245,12 +245,13 @@ bool ButtonFunctionMenu::AssignProgramOrText(const MenuNode& node, int buttonInd
 bool ButtonFunctionMenu::AcceptProgramPath(QString& path) const
 {
     const std::array<std::u16string_view, kTextLanguageCount>* refusal = &kNotAProgramText;
-    if (ClassifyLaunchPath(path) == LaunchKind::Executable) {
-        const QString absolute =
-            QFileInfo(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))).absoluteFilePath();
+    // A program (by path or by its name in PATH), a document, a folder or a web address: what
+    // the key will start or open, kept as it will be found again.
+    const QString target = ResolveLaunchPath(path);
+    if (!target.isEmpty()) {
         // A cut path would name another file, or none.
-        if (absolute.size() <= kBufferChars) {
-            path = absolute;
+        if (target.size() <= kBufferChars) {
+            path = target;
             return true;
         }
         refusal = &kPathTooLongText;

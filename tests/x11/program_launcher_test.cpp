@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -66,8 +68,27 @@ TEST(ProgramLauncher, WhatIsNotAnExecutableGoesToTheDesktopOrNowhere)
         {dir.path(), LaunchKind::Open},
         {QStringLiteral("https://example.org/a?b=c"), LaunchKind::Open},
         {QStringLiteral("file:///etc/passwd"), LaunchKind::None},
+        // A bare name is a program in PATH, or nothing.
+        {QStringLiteral("sh"), LaunchKind::Executable},
+        {QStringLiteral("no-such-program-qtx"), LaunchKind::None},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ClassifyLaunchPath(c.path), c.kind) << c.path.toStdString();
     EXPECT_FALSE(LaunchProgram(dir.filePath(QStringLiteral("missing"))));
+    EXPECT_EQ(ResolveLaunchPath(QStringLiteral("sh")),
+              QFileInfo(QStandardPaths::findExecutable(QStringLiteral("sh"))).absoluteFilePath());
+    EXPECT_EQ(ResolveLaunchPath(QStringLiteral("https://example.org/a?b=c")), QStringLiteral("https://example.org/a?b=c"));
+    EXPECT_EQ(ResolveLaunchPath(document.fileName()), QFileInfo(document.fileName()).absoluteFilePath());
+}
+
+TEST(ProgramLauncher, StartsAProgramFoundInPath)
+{
+    QTemporaryDir dir;
+    writeScript(dir, QStringLiteral("qtx-path-tool"), "pwd > started.txt\n");
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", dir.path().toLocal8Bit() + ':' + oldPath);
+    EXPECT_EQ(ClassifyLaunchPath(QStringLiteral("qtx-path-tool")), LaunchKind::Executable);
+    EXPECT_TRUE(LaunchProgram(QStringLiteral("qtx-path-tool")));
+    qputenv("PATH", oldPath);
+    EXPECT_TRUE(waitForFile(dir.filePath(QStringLiteral("started.txt"))));
 }

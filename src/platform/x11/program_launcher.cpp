@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 Q_LOGGING_CATEGORY(lcLaunch, "qtx.launch")
@@ -21,38 +22,63 @@ bool isAddress(const QString& path)
 
 }  // namespace
 
-LaunchKind ClassifyLaunchPath(const QString& path)
+namespace {
+
+struct Target {
+    LaunchKind kind = LaunchKind::None;
+    QString path;  // the absolute file, or the address
+};
+
+Target resolve(const QString& path)
 {
     if (path.trimmed().isEmpty())
-        return LaunchKind::None;
+        return {};
     if (isAddress(path))
-        return LaunchKind::Open;
+        return {LaunchKind::Open, path};
     // Paths written with '\' (from a profile made elsewhere) use '/' on disk.
-    const QFileInfo file(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    const QString local = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // A bare name is a program to find in PATH, as a shell would find it.
+    if (!local.contains(QLatin1Char('/'))) {
+        const QString found = QStandardPaths::findExecutable(local);
+        if (!found.isEmpty())
+            return {LaunchKind::Executable, QFileInfo(found).absoluteFilePath()};
+    }
+    const QFileInfo file(local);
     if (!file.exists())
-        return LaunchKind::None;
+        return {};
     if (file.isFile() && file.isExecutable())
-        return LaunchKind::Executable;
-    return LaunchKind::Open;
+        return {LaunchKind::Executable, file.absoluteFilePath()};
+    return {LaunchKind::Open, file.absoluteFilePath()};
+}
+
+}  // namespace
+
+LaunchKind ClassifyLaunchPath(const QString& path)
+{
+    return resolve(path).kind;
+}
+
+QString ResolveLaunchPath(const QString& path)
+{
+    return resolve(path).path;
 }
 
 bool LaunchProgram(const QString& path)
 {
-    const QString local = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    switch (ClassifyLaunchPath(path)) {
+    const Target target = resolve(path);
+    switch (target.kind) {
     case LaunchKind::None:
         qCDebug(lcLaunch) << "nothing to open at" << path;
         return false;
     case LaunchKind::Executable: {
-        const QFileInfo file(local);
-        // The absolute path keeps the program from being looked up in PATH.
-        const bool started = QProcess::startDetached(file.absoluteFilePath(), {}, file.absolutePath());
+        // The absolute path keeps the program from being looked up in PATH again.
+        const bool started = QProcess::startDetached(target.path, {}, QFileInfo(target.path).absolutePath());
         if (!started)
-            qCDebug(lcLaunch) << "could not start" << file.absoluteFilePath();
+            qCDebug(lcLaunch) << "could not start" << target.path;
         return started;
     }
     case LaunchKind::Open: {
-        const QUrl url = isAddress(path) ? QUrl(path, QUrl::StrictMode) : QUrl::fromLocalFile(local);
+        const QUrl url = isAddress(target.path) ? QUrl(target.path, QUrl::StrictMode) : QUrl::fromLocalFile(target.path);
         const bool opened = QDesktopServices::openUrl(url);
         if (!opened)
             qCDebug(lcLaunch) << "the desktop could not open" << url;
