@@ -254,8 +254,17 @@ void TForm1::OnMainItemClick(TSkin*, TSkinButton* item)
         break;
     case kUpdateTool:
     case kUpdateButton:
-        if (updateCount > 0 && actions.showUpdateWindow)
+        if (!actions.showUpdateWindow)
+            break;
+        if (updateCount > 0) {
             actions.showUpdateWindow(index == kUpdateButton);
+        } else if (index == kUpdateTool) {
+            // Nothing is offered: the window opens on its file screen, where the user picks a
+            // firmware file for the mouse shown.
+            TClassDevice* model = host.deviceTable.Current();
+            if (model && model->IsOpen())
+                actions.showUpdateWindow(false);
+        }
         break;
     case kDeviceSelectPopup:
         DeviceSelectPopupClick(item);
