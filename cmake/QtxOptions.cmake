@@ -28,6 +28,7 @@ string(REGEX REPLACE "([0-9a-fA-F][0-9a-fA-F])" "0x\\1," K27_BOOT_UNLOCK_BYTES "
 
 # The data folder as seen from the executable's folder, so that an installed tree can be moved.
 file(RELATIVE_PATH QTX_DATA_FROM_BIN "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_DATADIR}/qtx-k27")
+file(RELATIVE_PATH QTX_DOC_FROM_BIN "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_DOCDIR}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_config.h.in
   ${CMAKE_BINARY_DIR}/generated/build_config.h @ONLY)
 

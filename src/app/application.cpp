@@ -101,6 +101,7 @@ Application::Application(const QStringList& arguments) : arguments(arguments)
                                               InstallDataFolder(QCoreApplication::applicationDirPath()),
                                               qEnvironmentVariable("XDG_CONFIG_HOME"));
     state.programFolder = folders.programFolder;
+    state.documentationFile = DocumentationFile(QCoreApplication::applicationDirPath());
     host.skinsFolder = folders.skinsFolder.toStdU16String();
     host.configFolder = folders.configFolder.toStdU16String();
     configIsXdg = folders.configIsXdg;

@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <array>
@@ -112,9 +113,11 @@ public:
     TSkin* MainSkin() const { return mainSkin; }
     int UpdateCount() const { return updateCount; }
     QPoint PageOrigin() const { return pageOrigin; }
-    // The vendor's web address: "config_main.ini" [Setting] WebPage, or the built-in one.
-    QString WebPage() const;
-    // Opens the web page when it is an http or https address.
+    // What "?" and "Web" open: the web address of "config_main.ini" [Setting] WebPage, else the
+    // program's own documentation; invalid when there is neither.
+    QUrl WebPage() const;
+    // Opens WebPage() (a web address from the setting only when it is http or https); says so in
+    // the message window when nothing can open it. False when nothing was handed to an opener.
     bool OpenWebPage();
     // Shows menu under the item; a chosen entry calls onChoice with its tag.
     void PopupAtItem(QMenu* menu, TSkinButton* item, const std::function<void(int tag)>& onChoice);

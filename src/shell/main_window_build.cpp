@@ -5,13 +5,13 @@
 #include "device/class_device.h"
 #include "device/device_host.h"
 #include "platform/files/ini_file.h"
+#include "platform/x11/program_launcher.h"
 #include "shell/control_factories.h"
 #include "shell/popup_menus.h"
 #include "shell/status_text.h"
 #include "skin/skin.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -449,27 +449,48 @@ void TForm1::ResetSkinHover()
     }
 }
 
-QString TForm1::WebPage() const
+QUrl TForm1::WebPage() const
 {
     const QString path = QString::fromStdU16String(host.configFolder) + QStringLiteral("config_main.ini");
     const IniFile ini(path.toStdString());
     const std::string address = ini.readString("Setting", "WebPage", "");
-    return QString::fromStdString(address.empty() ? std::string(kDefaultWebPage) : address);
+    if (!address.empty()) {
+        if (!IsOpenableWebAddress(address)) {
+            qCWarning(lcShell) << "web page not opened, not an http or https address:" << address.c_str();
+            return QUrl();
+        }
+        return QUrl(QString::fromStdString(address), QUrl::StrictMode);
+    }
+    if (!state.documentationFile.isEmpty())
+        return QUrl::fromLocalFile(state.documentationFile);
+    return QUrl();
 }
 
 bool TForm1::OpenWebPage()
 {
-    const QString address = WebPage();
-    if (!IsOpenableWebAddress(address.toStdString())) {
-        qCWarning(lcShell) << "web page not opened, not an http or https address:" << address;
+    const QUrl url = WebPage();
+    auto nothingOpens = [self = QPointer<TForm1>(this)](const QString& what) {
+        if (!self || self->host.IsTerminating() || !self->actions.showHint)
+            return;
+        self->actions.showHint(QStringLiteral("skin_message_hint.ini"),
+                               QString::fromStdU16String(self->host.Text(kTextNothingOpensWebPage)).replace(QStringLiteral("%s"), what));
+    };
+    if (!url.isValid()) {
+        qCInfo(lcShell) << "no web page and no documentation to open";
+        nothingOpens(QStringLiteral("README.md"));
         return false;
     }
-    const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid())
-        return false;
-    if (actions.openUrl)
-        return actions.openUrl(url);
-    return QDesktopServices::openUrl(url);
+    const QString shown = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    if (actions.openUrl) {
+        if (!actions.openUrl(url))
+            nothingOpens(shown);
+        return true;
+    }
+    OpenWithDesktop(url, [nothingOpens, shown](bool opened) {
+        if (!opened)
+            nothingOpens(shown);
+    });
+    return true;
 }
 
 void TForm1::PopupAtItem(QMenu* menu, TSkinButton* item, const std::function<void(int tag)>& onChoice)

@@ -11,6 +11,7 @@ struct StartUpState {
     bool mainInitialised = false;     // the main window's construction finished after a start-up
     bool startupDone = false;         // the post-window start ran; device events count from now
     QString programFolder;            // folder of the executable, with trailing '/'
+    QString documentationFile;        // the program's own documentation, or empty
     QString applicationTitle;         // title of the application (message boxes)
 };
 

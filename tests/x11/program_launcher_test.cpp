@@ -1,15 +1,18 @@
 // Launching a program by its path: started directly with no shell, whatever its name holds.
 #include "platform/x11/program_launcher.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -91,4 +94,41 @@ TEST(ProgramLauncher, StartsAProgramFoundInPath)
     EXPECT_TRUE(LaunchProgram(QStringLiteral("qtx-path-tool")));
     qputenv("PATH", oldPath);
     EXPECT_TRUE(waitForFile(dir.filePath(QStringLiteral("started.txt"))));
+}
+
+// The desktop's opener is asked, and what it says is told: an opener that finds no program for
+// the address (xdg-open's exit status 3), none at all, and one that opens it.
+TEST(ProgramLauncher, OpenWithDesktopTellsWhetherTheOpenerOpenedIt)
+{
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    QTemporaryDir dir;
+    const QByteArray oldPath = qgetenv("PATH");
+    auto openWith = [&](const QByteArray& openerBody) {
+        QFile::remove(dir.filePath(QStringLiteral("xdg-open")));
+        if (!openerBody.isNull())
+            writeScript(dir, QStringLiteral("xdg-open"), openerBody);
+        // Only the test's folder: a real opener elsewhere in PATH is not asked.
+        qputenv("PATH", dir.path().toLocal8Bit());
+        std::optional<bool> told;
+        int calls = 0;
+        OpenWithDesktop(QUrl(QStringLiteral("https://example.org/manual")), [&](bool opened) {
+            told = opened;
+            ++calls;
+        });
+        for (int i = 0; i < 500 && !told; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        qputenv("PATH", oldPath);
+        EXPECT_EQ(calls, 1);
+        return told;
+    };
+    EXPECT_EQ(openWith("exit 3\n"), std::optional<bool>(false));
+    EXPECT_EQ(openWith(QByteArray()), std::optional<bool>(false));
+    EXPECT_EQ(openWith("echo \"$1\" > '" + dir.filePath(QStringLiteral("asked")).toLocal8Bit() + "'\n"),
+              std::optional<bool>(true));
+    QFile asked(dir.filePath(QStringLiteral("asked")));
+    ASSERT_TRUE(asked.open(QIODevice::ReadOnly));
+    EXPECT_EQ(asked.readAll().trimmed(), QByteArray("https://example.org/manual"));
 }

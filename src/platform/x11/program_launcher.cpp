@@ -5,9 +5,21 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
+#include <memory>
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcLaunch, "qtx.launch")
+
+namespace {
+
+// How long an opener may run before it counts as having opened the address (a browser it
+// started itself and waits for).
+constexpr int kOpenerPatienceMs = 5000;
+
+}  // namespace
 
 namespace {
 
@@ -86,4 +98,38 @@ bool LaunchProgram(const QString& path)
     }
     }
     return false;
+}
+
+void OpenWithDesktop(const QUrl& url, std::function<void(bool opened)> done)
+{
+    // Told once, from the event loop, whatever happens first.
+    auto tell = std::make_shared<std::function<void(bool)>>(std::move(done));
+    auto answer = [tell](bool opened) {
+        if (auto f = std::exchange(*tell, nullptr))
+            f(opened);
+    };
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        qCDebug(lcLaunch) << "no desktop opener for" << url;
+        QTimer::singleShot(0, [answer] { answer(false); });
+        return;
+    }
+    // Without a parent: a browser the opener runs itself outlives the program (a QProcess
+    // destroyed at exit would end it).
+    auto* process = new QProcess;
+    QObject::connect(process, &QProcess::finished, process, [process, answer, url](int code, QProcess::ExitStatus status) {
+        const bool opened = status == QProcess::NormalExit && code == 0;
+        if (!opened)
+            qCDebug(lcLaunch) << "the desktop could not open" << url << "exit code" << code;
+        answer(opened);
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, answer](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        answer(false);
+        process->deleteLater();
+    });
+    QTimer::singleShot(kOpenerPatienceMs, process, [answer] { answer(true); });
+    process->start(opener, {url.toString(QUrl::FullyEncoded)});
 }

@@ -6,6 +6,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QUrl;
+
 enum class LaunchKind {
     None,        // empty, a file that does not exist, or a name that is no program in PATH
     Executable,  // started directly
@@ -22,3 +26,9 @@ QString ResolveLaunchPath(const QString& path);
 // Starts or opens path; false when nothing could be started or opened. Failures are silent to
 // the user (only logged).
 bool LaunchProgram(const QString& path);
+
+// Hands url to the desktop's opener (xdg-open) and tells done, once, whether it was opened: false
+// when there is no opener, it cannot be started, or it ends saying that nothing could open the
+// address; true when it ends well, or still runs after a few seconds (it then runs a browser of
+// its own, which is left running whatever the program does).
+void OpenWithDesktop(const QUrl& url, std::function<void(bool opened)> done);
