@@ -91,6 +91,24 @@ TEST_F(MainWindow, WithoutAMouseOnlyTheUnpluggedTrayStateShows)
     EXPECT_FALSE(form->isVisible());
 }
 
+// Without "Icon.ico" the tray keeps its default icon, with a mouse or without: the unplugged
+// icon alone never stands for a state.
+TEST_F(MainWindow, WithoutTheNormalIconTheTrayKeepsItsDefault)
+{
+    QTemporaryDir program;
+    const QString build = QString::fromLocal8Bit(std::getenv("QTX_BUILD_DIR")) + QStringLiteral("/bin/");
+    ASSERT_TRUE(QFile::copy(build + QStringLiteral("IconUnplug.ico"), program.filePath(QStringLiteral("IconUnplug.ico"))));
+    ASSERT_TRUE(QFile::link(build + QStringLiteral("skins"), program.filePath(QStringLiteral("skins"))));
+    state.programFolder = program.path() + QLatin1Char('/');
+    host.skinsFolder = (program.path() + QStringLiteral("/skins/")).toStdU16String();
+    start();
+    EXPECT_EQ(form->TrayIconState(), QStringLiteral("other"));
+    hid.addMouse();
+    settle();
+    ASSERT_TRUE(form->TrayPresent());
+    EXPECT_EQ(form->TrayIconState(), QStringLiteral("other")) << "not the unplugged icon while a mouse is connected";
+}
+
 TEST_F(MainWindow, FirstArrivalOpensOnceSecondMouseDoesNotReopenLossFallsBackThenCloses)
 {
     start();
