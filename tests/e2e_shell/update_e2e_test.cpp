@@ -72,6 +72,16 @@ QStringList visibleWindowsNamed(const QString& pattern)
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// A visible window that is none of known, or empty.
+QString newWindow(const QStringList& known)
+{
+    for (const QString& w : visibleWindowsNamed(QStringLiteral(".*"))) {
+        if (!known.contains(w))
+            return w;
+    }
+    return QString();
+}
+
 // The simulator's line for mouse 0 ("mouse 0 plugged /dev/hidraw3 version 0012 ...").
 QString simulatorLine(ProgramRun& run)
 {
@@ -187,13 +197,7 @@ TEST(UpdateEndToEnd, NothingOfferedUpdateToolFlashesAFilePickedInTheDialog)
     // "Borwse" opens the file dialog; the file's path is typed into it as a user types it.
     click(window, kBrowse);
     QString dialog;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (const QString& w : visibleWindowsNamed(QStringLiteral(".*"))) {
-            if (w != window && w != main && !before.contains(w))
-                dialog = w;
-        }
-        return !dialog.isEmpty();
-    }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(dialog = newWindow(before + QStringList{main, window})).isEmpty(); }, 10000));
     QTest::qWait(500);
     run.screenshot(QStringLiteral("local-2-file-dialog"));
     focusWindow(dialog);
@@ -207,13 +211,9 @@ TEST(UpdateEndToEnd, NothingOfferedUpdateToolFlashesAFilePickedInTheDialog)
 
     // The confirmation, answered Ok with the pointer.
     QString confirm;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (const QString& w : visibleWindowsNamed(QStringLiteral(".*"))) {
-            if (w != window && w != main && w != dialog && !before.contains(w))
-                confirm = w;
-        }
-        return !confirm.isEmpty();
-    }, 10000)) << run.log.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(confirm = newWindow(before + QStringList{main, window, dialog})).isEmpty(); },
+                                10000))
+        << run.log.toStdString();
     run.screenshot(QStringLiteral("local-3-confirm"));
     mark = run.logSize();
     click(confirm, kMessageOk);

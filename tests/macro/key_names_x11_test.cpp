@@ -2,7 +2,7 @@
 // switches layouts: the names follow the layout (a German keyboard's Z is the key right of T),
 // the key codes stay those of the key's position, and the macro window records and names real
 // key presses by them.
-#include "form_setup_rig.h"
+#include "recorded_keys.h"
 
 #include "formats/macro/key_codes.h"
 #include "platform/x11/key_scan_codes.h"
@@ -150,19 +150,7 @@ TEST(X11KeyNames, MacroWindowOnGermanLayout)
     rig.services.keyNames = &names;
     rig.writeLibrary({u"Keys"});
     KeyboardRecorder recorder;
-    QObject::connect(&recorder, &KeyboardRecorder::keyEvent, &rig.form, [&rig](int keycode, bool down, std::uint32_t time) {
-        const HookScanCode scan = ScanCodeFromXKeycode(keycode);
-        if (scan.scanCode > 0 && scan.scanCode < 256)
-            rig.form.KeyboardHookEvent(0, scan.scanCode, scan.flags | (down ? 0 : kHookFlagRelease), time);
-    });
-    rig.services.setKeyboardHook = [&recorder](bool on) {
-        if (!on) {
-            recorder.Stop();
-            return false;
-        }
-        return recorder.Start();
-    };
-    rig.form.setServices(rig.services);
+    TakeKeysFromRecord(rig, recorder);
     MacroRecord record = RecordOfKind(kKindMacro);
     record.setName(u"Keys");
     QTimer::singleShot(60000, &rig.form, [&rig] { rig.form.close(); });  // a safety net
