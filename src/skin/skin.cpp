@@ -276,6 +276,7 @@ void TSkin::imageShown(bool shown)
             dropWork();
         return;
     }
+    windowShown();
     // The window's shape follows the key colour's pixels: known before the window is mapped.
     if (shapesForm_ && hasTransparentColor_)
         makeWork();
@@ -285,6 +286,7 @@ TSkin::~TSkin()
 {
     *alive_ = false;
     SkinAccessibleRemove(this);
+    detachDialogKeys();
     if (form_ && shapesForm_)
         form_->setProperty(kFormShaperProperty, QVariant());
     delete hoverTimer_;

@@ -42,6 +42,7 @@
 #include "platform/ui/balloon_hint.h"
 #include "platform/ui/skin_image.h"
 
+class QKeyEvent;
 class QPainter;
 class QTimer;
 
@@ -189,6 +190,12 @@ public:
     bool HasActingLook(const TSkinButton& item) const { return looksActive(item); }
     // Items that are the page tabs of a window.
     void SetPageTabs(const QStringList& names);
+    // In a modal window whose look this skin is, Esc presses its "Cancel" (else "Close", else
+    // "Exit") and Enter its "Ok", from wherever in the window the key comes, while allowed says
+    // so (always when not set): a window that takes keys as data turns them off meanwhile.
+    void SetDialogKeysAllowed(std::function<bool()> allowed) { dialogKeysAllowed_ = std::move(allowed); }
+    // The item Esc (escape true) or Enter presses in a modal window; null when there is none.
+    TSkinButton* DialogKeyItem(bool escape) const;
     // Whether the focus mark shows now: a focused item, the image holding the keyboard focus, and
     // the focus moved by a key.
     bool FocusMarkShown() const;
@@ -267,6 +274,9 @@ private:
     void stepRadio(TSkinButton* item, int key);
     bool fireKeyEvent(TSkinButton* item);
     void focusChanged();
+    bool dialogKey(QKeyEvent* event);
+    void windowShown();
+    void detachDialogKeys();
 
     // item operations
     void setCheckedItem(TSkinButton* item, bool checked);
@@ -371,6 +381,8 @@ private:
     TSkinButton* focusItem_ = nullptr;
     bool focusMarkVisible_ = false;
     bool pressedHere_ = false;  // a press on the image, until its release
+    std::function<bool()> dialogKeysAllowed_;
+    QObject* dialogKeys_ = nullptr;  // the form's key filter (deleted later with the skin)
     mutable std::unordered_map<const TSkinButton*, bool> looksActive_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -6,6 +6,7 @@
 
 #include "platform/ui/skin_image.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPen>
 
@@ -34,7 +35,86 @@ bool isActingKind(TSkinItemKind kind)
     return false;
 }
 
+// Hands the key presses that reach a skinned window (from any of its widgets) to its skin.
+class DialogKeyFilter : public QObject {
+public:
+    DialogKeyFilter(QWidget* form, std::function<bool(QKeyEvent*)> onKey) : QObject(form), form_(form), onKey_(std::move(onKey))
+    {
+        form->installEventFilter(this);
+    }
+    void detach()
+    {
+        onKey_ = {};
+        if (form_)
+            form_->removeEventFilter(this);
+        deleteLater();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == form_ && event->type() == QEvent::KeyPress && onKey_) {
+            const auto onKey = onKey_;  // a copy: the skin may go in the call
+            return onKey(static_cast<QKeyEvent*>(event));
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> form_;
+    std::function<bool(QKeyEvent*)> onKey_;
+};
+
 }  // namespace
+
+void TSkin::windowShown()
+{
+    // A skinned window is named by its title caption (the program's name follows it in the
+    // title bar), as a dialog when it is modal; Esc and Enter are its Cancel and Ok.
+    if (!form_ || !shapesForm_ || !form_->isWindow())
+        return;
+    const bool modal = form_->windowModality() != Qt::NonModal;
+    if (const TSkinButton* title = FindItem(QStringLiteral("Caption Title")); title && !title->text.isEmpty())
+        SetSkinWindowIdentity(form_, title->text.simplified(), modal);
+    if (modal && !dialogKeys_)
+        dialogKeys_ = new DialogKeyFilter(form_, [this](QKeyEvent* event) { return dialogKey(event); });
+}
+
+void TSkin::detachDialogKeys()
+{
+    if (dialogKeys_)
+        static_cast<DialogKeyFilter*>(dialogKeys_)->detach();
+    dialogKeys_ = nullptr;
+}
+
+TSkinButton* TSkin::DialogKeyItem(bool escape) const
+{
+    const QStringList names = escape ? QStringList{QStringLiteral("Cancel"), QStringLiteral("Close"), QStringLiteral("Exit")}
+                                     : QStringList{QStringLiteral("Ok")};
+    for (const QString& name : names)
+        if (TSkinButton* item = FindItem(name); item && item->visible && item->effectiveEnabled())
+            return item;
+    return nullptr;
+}
+
+bool TSkin::dialogKey(QKeyEvent* event)
+{
+    if (!form_ || form_->windowModality() == Qt::NonModal || !form_->isVisible())
+        return false;
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier))
+        return false;
+    const int key = event->key();
+    const bool escape = key == Qt::Key_Escape;
+    if (!escape && key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    if (dialogKeysAllowed_ && !dialogKeysAllowed_())
+        return false;
+    TSkinButton* item = DialogKeyItem(escape);
+    if (!item)
+        return false;
+    PressItem(item);
+    return true;
+}
 
 bool TSkin::looksActive(const TSkinButton& item) const
 {
