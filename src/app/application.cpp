@@ -340,7 +340,8 @@ bool Application::StartUp(TForm1& mainForm)
         return false;
     }
     state.applicationTitle = QString::fromLatin1(kApplicationTitle);
-    QApplication::setApplicationDisplayName(state.applicationTitle);
+    // Window titles end in the product's name (the platform adds it after the window's own).
+    QApplication::setApplicationDisplayName(QString::fromLatin1(kProductName));
     mainForm.SetToolWindow(wasToolWindow);
 
     // 8.
@@ -361,7 +362,8 @@ bool Application::StartUp(TForm1& mainForm)
         failStart(QStringLiteral("Application Init Fail!!"));
         return false;
     }
-    mainForm.setWindowTitle(QString::fromLatin1(kInstanceName));
+    // Found by the socket, not by its title: the title names the mouse (and the product).
+    mainForm.setWindowTitle(QString::fromLatin1(kMainWindowTitle));
     listenForInstances();
     qCInfo(lcApp) << "started" << (state.demoMode ? "in demo mode" : "");
     if (const QString notice = MissingX11Notice(); !notice.isEmpty())

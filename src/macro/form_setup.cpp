@@ -266,6 +266,8 @@ bool TFormSetup::buildSkin(const QString& skinFile)
     }
     if (services_.fontName)
         skin_->SetFont(services_.fontName(), 1, false);
+    // While the recorder or a key box takes the keyboard, Esc and Enter are keys to record.
+    skin_->SetDialogKeysAllowed([this] { return !recording_ && !grabbing_; });
     const QRect main = services_.mainWindowRect ? services_.mainWindowRect() : QRect();
     skin_->PlaceWindow(main.left(), main.top(), main.left() + main.width(), main.top() + main.height(), true,
                        kTransparent);

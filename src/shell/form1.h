@@ -268,6 +268,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
