@@ -276,6 +276,15 @@ bool Application::StartUp(TForm1& mainForm)
     const ipc::InstanceSemaphore::Result created = semaphore.Create(instanceName());
     if (created == ipc::InstanceSemaphore::Result::Failed)
         qCWarning(lcApp) << "single-instance semaphore unavailable; starting without it";
+    if (created == ipc::InstanceSemaphore::Result::Refused) {
+        // Without a private runtime folder a second start could neither find this one nor be
+        // kept out, and another user would choose where the lock and the socket go.
+        failStart(QStringLiteral("No private runtime folder: %1. Remove it, or set XDG_RUNTIME_DIR to a "
+                                 "folder of yours with mode 0700.")
+                      .arg(QString::fromStdString(semaphore.refusal())));
+        state.purgeOnExit = false;
+        return false;
+    }
     if (created == ipc::InstanceSemaphore::Result::Created)
         semaphore.SetHolder("qtx-k27");
     if (created == ipc::InstanceSemaphore::Result::AlreadyExists) {

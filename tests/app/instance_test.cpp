@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -252,6 +253,91 @@ TEST(InstanceTest, MessageFromAnotherUserIsDropped)
     EXPECT_FALSE(first.log().contains("UM_CLOSE_INSTANCE"));
     for (const QString& name : kShellFiles)
         EXPECT_TRUE(box.configEntries().contains(name)) << name.toStdString();
+}
+
+// Runs the program as a user id of its own (not in the password file, so no one else's folder can
+// be the one under test) without XDG_RUNTIME_DIR: the runtime folder is /tmp/qtx-k27-<uid>.
+class FallbackFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty())
+            GTEST_SKIP() << "needs root and setpriv to run as another user";
+        uid = 200000 + static_cast<unsigned>(getpid()) % 100000;
+        folder = QStringLiteral("/tmp/qtx-k27-%1").arg(uid);
+        removeFolder();
+        box.runAs(uid);
+    }
+    void TearDown() override { removeFolder(); }
+    // The entry at the folder's name, never what a link there points at.
+    void removeFolder()
+    {
+        if (QFileInfo(folder).isSymLink())
+            QFile::remove(folder);
+        else if (!folder.isEmpty())
+            QDir(folder).removeRecursively();
+    }
+
+    AppSandbox box;
+    unsigned uid = 0;
+    QString folder;
+};
+
+TEST_F(FallbackFolderTest, IsMadePrivateAndHoldsTheLockAndSocket)
+{
+    auto& first = box.start({"Demo"});
+    ASSERT_TRUE(box.waitListening(first)) << first.log().toStdString();
+    struct stat st {};
+    ASSERT_EQ(lstat(folder.toLocal8Bit().constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, uid);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_TRUE(QFileInfo::exists(folder + "/QTX K27 Gaming Software Semaphore.lock"));
+
+    QString log;
+    EXPECT_EQ(box.run({"Destroy"}, 15000, &log), 0) << log.toStdString();
+    EXPECT_TRUE(first.process->waitForFinished(1000));
+}
+
+TEST_F(FallbackFolderTest, ALinkOrAFolderThatIsNotPrivateIsRefused)
+{
+    // A folder of the user's that another one would like the lock and socket to land in.
+    const QString victim = box.root() + "/victim";
+    ASSERT_TRUE(QDir().mkdir(victim));
+    chown(victim.toLocal8Bit().constData(), uid, uid);
+    chmod(victim.toLocal8Bit().constData(), 0700);
+    const QByteArray path = folder.toLocal8Bit();
+
+    struct Case {
+        const char* planted;
+        const char* reason;
+        std::function<void()> plant;
+    } cases[] = {
+        {"a link to a private folder of the user", "is a symbolic link",
+         [&] { ASSERT_EQ(symlink(victim.toLocal8Bit().constData(), path.constData()), 0); }},
+        {"a folder of another user", "belongs to user",
+         [&] {
+             ASSERT_EQ(mkdir(path.constData(), 0700), 0);
+             ASSERT_EQ(chown(path.constData(), uid + 1, uid + 1), 0);
+             chmod(path.constData(), 0777);
+         }},
+        {"the user's own folder open to others", "has mode 0755, not 0700",
+         [&] {
+             ASSERT_EQ(mkdir(path.constData(), 0700), 0);
+             ASSERT_EQ(chown(path.constData(), uid, uid), 0);
+             chmod(path.constData(), 0755);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.planted);
+        removeFolder();
+        c.plant();
+        QString log;
+        EXPECT_EQ(box.run({"Demo"}, kPromptMs, &log), 1) << log.toStdString();
+        EXPECT_TRUE(log.contains("No private runtime folder: " + folder + " " + c.reason)) << log.toStdString();
+        EXPECT_TRUE(QDir(victim).isEmpty()) << QDir(victim).entryList().join(' ').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder + "/QTX K27 Gaming Software Semaphore"));
+    }
 }
 
 }  // namespace
