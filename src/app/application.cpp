@@ -9,11 +9,13 @@
 #include "dialogs/form_edit.h"
 #include "dialogs/form_hint.h"
 #include "macro/form_setup.h"
+#include "platform/files/atomic_file.h"
 #include "platform/hid/hidraw_controller.h"
 #include "platform/memory/release_memory.h"
 #include "platform/x11/pointer_settings.h"
 #include "platform/x11/x11_session.h"
 #include "platform/ui/window_message.h"
+#include "shell/autostart.h"
 #include "shell/button_menu.h"
 #include "shell/control_factories.h"
 #include "shell/tray_icon_files.h"
@@ -386,6 +388,12 @@ bool Application::PrepareEnvironment()
         else
             QDir().mkdir(configFolder);
     }
+    // What saves of a process that died on the way left behind (this one holds the semaphore: no
+    // other instance is saving).
+    const int leftovers = RemoveLeftoverTemporaries(QFile::encodeName(configFolder).toStdString())
+        + RemoveAutostartLeftovers(AutostartEntryPath());
+    if (leftovers > 0)
+        qCInfo(lcApp) << "removed" << leftovers << "temporary files left by an interrupted save";
     // 2.-4. Light-sync data, language setting and table.
     form->LoadLightSyncData();
     form->ReadLanguageSetting();

@@ -2,6 +2,8 @@
 // test has its own copy of the program folder and its own runtime folder.
 #include "app_sandbox.h"
 
+#include "platform/files/atomic_file.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,9 +15,11 @@
 
 #include <csignal>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -132,6 +136,38 @@ TEST(InstanceTest, DamagedLightSyncFileIsReplacedByTheDefaultsAtStart)
         sum += static_cast<unsigned char>(bytes.at(i));
     EXPECT_EQ(static_cast<unsigned char>(bytes.at(48)) | static_cast<unsigned char>(bytes.at(49)) << 8,
               sum & 0xFFFF);
+}
+
+TEST(InstanceTest, AStartRemovesWhatSavesOfADeadProcessLeftAndNothingElse)
+{
+    AppSandbox box;
+    box.writeConfigFiles(kModelFiles + QStringList{"notes.txt"});
+    // A save of the model's INI file that ended in the middle: its process was stopped by the file
+    // size limit while it wrote the temporary file, as a kill would stop it.
+    const pid_t saver = fork();
+    if (saver == 0) {
+        const rlimit limit{512, 512};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const std::vector<std::uint8_t> bytes(4096, 'x');
+        WriteFileAtomically((box.config() + "Config_QTX-K27.ini").toStdString(), bytes);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(saver, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const QStringList before = box.configEntries();
+    ASSERT_EQ(before.size(), kModelFiles.size() + 2) << before.join(' ').toStdString();
+    // Not the program's, or of a live process.
+    const QStringList others = {".notes.txt.tmp", ".Config_QTX-K27.ini.tmp-1-abcdefgh"};
+    box.writeConfigFiles(others);
+
+    auto& first = box.start({"Demo"});
+    ASSERT_TRUE(box.waitListening(first)) << first.log().toStdString();
+    QStringList expected = kModelFiles + others + QStringList{"notes.txt", "lightSyncData.bin"};
+    expected.sort();
+    EXPECT_EQ(box.configEntries(), expected);
+    EXPECT_TRUE(first.log().contains("removed 1 temporary files left by an interrupted save"))
+        << first.log().toStdString();
 }
 
 TEST(InstanceTest, DestroyWithNothingRunningEndsAtOnceAndDeletesNothing)

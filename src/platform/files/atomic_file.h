@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -14,11 +15,18 @@
 // after a batch of files.
 enum class FolderSync { Now, Later };
 
-// Writes bytes to path atomically. The folder must exist. False when anything fails; the old
+// Writes bytes to path atomically. The folder must exist. The temporary file is named
+// "." + the file's name + ".tmp-" + this process's pid + "-" + 8 random characters. False when anything fails; the old
 // file (if any) is then untouched and no temporary file is left behind. A new file gets the
 // default permissions (0666 less the umask); an existing file keeps its permissions.
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                          FolderSync folderSync = FolderSync::Now);
+
+// Removes from folder the temporary files that WriteFileAtomically left when its process died
+// during a save (killed, or the machine went down): regular files of this user named as above,
+// for a file named fileName (for any file when fileName is empty), whose writer's pid is no
+// longer alive. Nothing else is touched. Returns the number removed.
+int RemoveLeftoverTemporaries(const std::filesystem::path& folder, const std::string& fileName = {});
 
 // Flushes the entries of a folder (the renames of WriteFileAtomically with FolderSync::Later).
 void SyncFolder(const std::filesystem::path& folder);
