@@ -149,21 +149,49 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std:
     return true;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path,
-                                                       std::size_t maxBytes)
+std::string DescribeReadFailure(ReadFailure failure, std::size_t maxBytes)
 {
+    switch (failure) {
+    case ReadFailure::None: return "read";
+    case ReadFailure::Missing: return "not found";
+    case ReadFailure::NotRegularFile: return "not a regular file";
+    case ReadFailure::TooLarge:
+        if (maxBytes >= (1u << 20) && maxBytes % (1u << 20) == 0)
+            return "larger than " + std::to_string(maxBytes >> 20) + " MiB";
+        return "larger than " + std::to_string(maxBytes) + " bytes";
+    case ReadFailure::Unreadable: break;
+    }
+    return "cannot be read";
+}
+
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path,
+                                                       std::size_t maxBytes, ReadFailure* failure)
+{
+    ReadFailure ignored;
+    ReadFailure& why = failure ? *failure : ignored;
+    why = ReadFailure::None;
     // Non-blocking open so that a FIFO in place of a file cannot hang the reader.
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!file.valid())
+    if (!file.valid()) {
+        why = errno == ENOENT || errno == ENOTDIR ? ReadFailure::Missing : ReadFailure::Unreadable;
         return std::nullopt;
+    }
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (::fstat(file.get(), &info) != 0) {
+        why = ReadFailure::Unreadable;
         return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        why = ReadFailure::NotRegularFile;
+        return std::nullopt;
+    }
 
     std::vector<std::uint8_t> bytes;
     const auto statSize = static_cast<std::uint64_t>(info.st_size);
-    if (statSize > maxBytes)
+    if (statSize > maxBytes) {
+        why = ReadFailure::TooLarge;
         return std::nullopt;
+    }
     bytes.reserve(static_cast<std::size_t>(statSize));
 
     // Read until end of file, never keeping more than maxBytes (the file may grow meanwhile).
@@ -173,12 +201,15 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::pa
         if (got < 0) {
             if (errno == EINTR)
                 continue;
+            why = ReadFailure::Unreadable;
             return std::nullopt;
         }
         if (got == 0)
             break;
-        if (bytes.size() + static_cast<std::size_t>(got) > maxBytes)
+        if (bytes.size() + static_cast<std::size_t>(got) > maxBytes) {
+            why = ReadFailure::TooLarge;
             return std::nullopt;
+        }
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
     return bytes;

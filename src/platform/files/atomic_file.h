@@ -40,7 +40,12 @@ struct FileStamp {
 // The stamp of a regular file; nothing when it is missing or not a regular file.
 std::optional<FileStamp> StampOf(const std::filesystem::path& path);
 
+// Why ReadFileBytes gave nothing.
+enum class ReadFailure { None, Missing, NotRegularFile, TooLarge, Unreadable };
+// "not found", "not a regular file", "larger than 16 MiB" (maxBytes), "cannot be read".
+std::string DescribeReadFailure(ReadFailure failure, std::size_t maxBytes);
+
 // Reads a whole regular file. Nothing when the file is missing, is not a regular file, cannot
-// be read, or holds more than maxBytes bytes.
+// be read, or holds more than maxBytes bytes; failure, when given, then says which.
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path,
-                                                       std::size_t maxBytes);
+                                                       std::size_t maxBytes, ReadFailure* failure = nullptr);
