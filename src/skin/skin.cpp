@@ -102,10 +102,13 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
     fontName_ = QApplication::font().family();
 
     std::unique_ptr<SkinFiles> files = TakePreloadedSkin(SkinJoinPath(folder, fileName), maxWidth, maxHeight);
+    QString failure;
     if (!files)
-        files = ReadSkinFiles(folder, fileName, maxWidth, maxHeight);
-    if (!files)
+        files = ReadSkinFiles(folder, fileName, maxWidth, maxHeight, {}, PictureRows::Decoders::Any, &failure);
+    if (!files) {
+        qCWarning(lcSkin).noquote() << "skin cannot be loaded:" << failure;
         return false;
+    }
     workSize_ = files->normal.size();
     work_ = std::move(files->normal);
     if (form_) {

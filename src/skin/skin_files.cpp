@@ -161,17 +161,20 @@ QString SkinJoinPath(const QString& folder, const QString& file)
 
 std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& fileName, int maxWidth,
                                          int maxHeight, std::optional<std::uint32_t> maskKey,
-                                         PictureRows::Decoders decoders)
+                                         PictureRows::Decoders decoders, QString* failure)
 {
     auto files = std::make_unique<SkinFiles>();
     files->path = SkinJoinPath(folder, fileName);
     const QString pictureFolder = files->path.left(files->path.lastIndexOf(QLatin1Char('/')) + 1);
 
     IniFile ini(files->path.toStdString());
-    if (!ini.exists()) {
-        qCDebug(lcSkin) << "skin file not found:" << files->path;
+    auto fail = [failure](const QString& why) {
+        if (failure)
+            *failure = why;
         return nullptr;
-    }
+    };
+    if (!ini.exists())
+        return fail(files->path + QStringLiteral(": ") + QString::fromStdString(ini.readFailure()));
     auto pictureFile = [&](const char* key) {
         const std::string name = ini.readString("SCREEN", key, "");
         return name.empty() ? QString() : SkinJoinPath(pictureFolder, QString::fromStdString(name));
@@ -179,18 +182,19 @@ std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& f
     // Decoded whole once: the layers keep what drawing reads (and a skin without a form keeps it
     // as its work picture).
     bool wantedToolkit = false;
+    const QString normalFile = pictureFile("Normal");
     {
         PictureRows rows;
-        if (const QString file = pictureFile("Normal"); !file.isEmpty() && rows.load(file, decoders))
+        if (!normalFile.isEmpty() && rows.load(normalFile, decoders))
             files->normal = rows.toImage(maxWidth, maxHeight);
         wantedToolkit = rows.wantedToolkit();
     }
     if (wantedToolkit)
         return nullptr;
-    if (files->normal.isNull()) {
-        qCDebug(lcSkin) << "skin without a usable Normal picture:" << files->path;
-        return nullptr;
-    }
+    if (normalFile.isEmpty())
+        return fail(files->path + QStringLiteral(": no Normal picture in section SCREEN"));
+    if (files->normal.isNull())
+        return fail(normalFile + QStringLiteral(": the Normal picture of ") + files->path + QStringLiteral(" cannot be loaded"));
     files->hasTransparentColor =
         parseTransparentColor(ini.readString("SCREEN", "TransparentColor", ""), files->transparentColor);
     files->maskFile = pictureFolder + NormalizeSkinPath(QString::fromStdString(ini.readString("SCREEN", "Mask", "")));

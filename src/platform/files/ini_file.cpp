@@ -88,7 +88,7 @@ int parseLeadingInteger(std::string_view s)
 
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path))
 {
-    const auto bytes = ReadFileBytes(path_, kMaxIniBytes);
+    const auto bytes = ReadFileBytes(path_, kMaxIniBytes, &readFailure_);
     if (!bytes) {
         std::error_code error;
         const auto status = std::filesystem::symlink_status(path_, error);
@@ -102,6 +102,11 @@ IniFile::IniFile(std::filesystem::path path) : path_(std::move(path))
 IniFile::IniFile(std::filesystem::path path, std::string_view text) : path_(std::move(path)), exists_(true)
 {
     parse(text);
+}
+
+std::string IniFile::readFailure() const
+{
+    return exists_ ? std::string() : DescribeReadFailure(readFailure_, kMaxIniBytes);
 }
 
 void IniFile::parse(std::string_view text)
