@@ -460,6 +460,8 @@ void SimMouse::setOnBus(bool on) {
     // Off the bus the mouse loses power: a boot-loader session does not survive.
     if (!on && onBus_) {
         resetBootLoader();
+        // A preview is not kept: powered again, the mouse shows what it holds.
+        std::copy(memory_.settingsBlock().begin(), memory_.settingsBlock().end(), live_.begin());
         readPending_ = false;
         ready_ = true;
         readyDelay_ = 0;

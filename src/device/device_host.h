@@ -64,6 +64,9 @@ public:
     // --- start-up messages ("...!!"): a plain message box with the application title -------------
     std::function<void(const std::u16string& text)> showMessage;
     void ShowMessage(const std::u16string& text) const;
+    // A notice in the program's own message window, while it runs (ShowMessage when unset).
+    std::function<void(const std::u16string& text)> showNotice;
+    void ShowNotice(const std::u16string& text) const;
 
     // --- page windows ----------------------------------------------------------------------------
     SkinPageOps pageOps;

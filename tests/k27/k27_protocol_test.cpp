@@ -290,6 +290,42 @@ TEST(K27Apply, AStatusReportOfTheProfileLeftIsNotTakenIntoTheNextOne)
     EXPECT_NE(store.profile(3).settings.activeDpiStage, stored->settings.activeDpiStage);
 }
 
+TEST(K27Status, AStatusReportBelongsToTheProfileLiveInTheMouse)
+{
+    K27Rig rig;
+    qtxsim::SimMouse& mouse = rig.plug();
+    ProfileStore& store = rig.k27->Profiles();
+    ASSERT_EQ(rig.k27->activeProfile, 0);
+    SettingsBlock& second = store.profile(1).settings;
+    second.reportRateCode = 1;
+    second.brightness = 0;
+    second.lightColour = {0x10, 0x20, 0x30};
+    const SettingsBlock first = store.profile(0).settings;
+
+    // PROFILE2 chosen: its preview is live in the mouse, whose DPI button then changes the stage.
+    rig.k27->SelectProfile(1);
+    K27Rig::pump(300);
+    ASSERT_EQ(mouse.liveSettings()[0], 1);
+    const int stage = second.activeDpiStage;
+    mouse.pressDpiButton();
+    K27Rig::pump(50);
+    EXPECT_TRUE(SameBytes(store.profile(0).settings, first));
+    EXPECT_NE(second.activeDpiStage, stage);
+    EXPECT_EQ(second.activeDpiStage, mouse.liveSettings()[1]);
+    EXPECT_EQ(second.reportRateCode, 1);
+
+    // PROFILE1 again, its report rate changed on the performance page (nothing sent): a status
+    // report keeps the change and takes the stage.
+    rig.k27->SelectProfile(0);
+    K27Rig::pump(300);
+    SettingsBlock& edited = store.profile(0).settings;
+    edited.reportRateCode = 8;
+    mouse.pressDpiButton();
+    K27Rig::pump(50);
+    EXPECT_EQ(edited.reportRateCode, 8);
+    EXPECT_EQ(edited.activeDpiStage, mouse.liveSettings()[1]);
+}
+
 TEST(K27Memory, WritesAndReadsAreChunkedInto512And128ByteBlocks)
 {
     K27Rig rig;
