@@ -36,6 +36,6 @@ void DeviceHost::SetModal(bool open)
 {
     if (open)
         ++modalDepth;
-    else if (modalDepth > 0)
-        --modalDepth;
+    else if (modalDepth > 0 && --modalDepth == 0 && modalClosed)
+        modalClosed();
 }

@@ -112,6 +112,8 @@ public:
     // --- modal windows ---------------------------------------------------------------------------
     // Every modal skinned window raises the depth while it is shown; never below 0.
     void SetModal(bool open);
+    // Called when the last modal window has closed.
+    std::function<void()> modalClosed;
     bool IsModalOpen() const { return modalDepth > 0; }
     int ModalDepth() const { return modalDepth; }
 

@@ -316,7 +316,9 @@ void TForm1::SelectProfileMessage(std::uintptr_t wParam, std::intptr_t lParam)
 
 void TForm1::RunPendingSelections()
 {
-    if (selectingProfile)
+    // A modal window may have taken a record of the edited profile, which it writes back once
+    // it closes: the switch waits for that (the window's end runs it).
+    if (selectingProfile || switchHolds > 0 || host.IsModalOpen())
         return;
     selectingProfile = true;
     while (!pendingSelections.empty()) {
@@ -342,9 +344,23 @@ void TForm1::SetShellHookActive(bool active, bool remember)
         shellHookWanted = active;
     else
         shellHookHeld = !active;
-    const bool on = active && shellHookWanted && !shellHookHeld;
+    UpdateShellHook();
+}
+
+void TForm1::UpdateShellHook()
+{
     if (watcher)
-        watcher->SetActive(on);
+        watcher->SetActive(shellHookWanted && !shellHookHeld && busyDepth == 0);
+}
+
+void TForm1::HoldProgramSwitches(bool hold)
+{
+    if (hold) {
+        ++switchHolds;
+        return;
+    }
+    if (switchHolds > 0 && --switchHolds == 0)
+        RunPendingSelections();
 }
 
 bool TForm1::ShellHookActive() const
