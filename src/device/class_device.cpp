@@ -213,6 +213,10 @@ int TClassDevice::PollConnection()
     const bool open = IsOpen();
     if (!IsVirtual() && !open)
         return result;
+    // A virtual device is attached at its first poll: another device coming or going does not
+    // attach it again (which would read the stored profiles over the edits in memory).
+    if (!open && synchronised)
+        return 1;
 
     if (open) {
         connectionSerial += 1;

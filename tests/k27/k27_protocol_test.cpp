@@ -145,6 +145,18 @@ TEST(K27Attach, AVirtualDeviceDoesNotTalkToAMouse)
         EXPECT_FALSE(line.contains(QStringLiteral("attach:"))) << line.toStdString();
     // The stored profiles were read (and, missing, written) as for a mouse.
     EXPECT_TRUE(storedProfilesValid(rig.folder()));
+
+    // Another HID device plugged in and out: the edits in memory stay.
+    ProfileRecord& active = rig.k27->Profiles().profile(static_cast<std::size_t>(rig.k27->activeProfile));
+    active.settings.reportRateCode = 8;
+    rig.k27->GetKeyRecord(3, -1)->action = CatalogueBlock(kRowDpiUp);
+    qtxsim::SimConfig other;
+    other.productId = 0x7777;
+    const int slot = rig.hid.addMouse(other);
+    rig.hid.unplug(slot);
+    EXPECT_EQ(active.settings.reportRateCode, 8);
+    EXPECT_TRUE(SameBytes(rig.k27->GetKeyRecord(3, -1)->action, CatalogueBlock(kRowDpiUp)));
+    EXPECT_TRUE(rig.k27->IsAvailable(true));
 }
 
 TEST(K27Apply, NoChangeSendsOnlyTheTwoCommands)
