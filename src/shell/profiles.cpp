@@ -5,6 +5,7 @@
 
 #include "device/class_device.h"
 #include "device/device_host.h"
+#include "device/profile_texts.h"
 #include "dialogs/form_edit.h"
 #include "formats/macro/macro_record.h"
 #include "platform/ui/window_message.h"
@@ -247,13 +248,30 @@ void TForm1::ImportProfile(int profile)
     TClassDevice* model = host.deviceTable.Current();
     if (!model)
         return;
+    // The import belongs to the connection the dialog was opened for, as a transfer does: the
+    // mouse pulled and plugged in again meanwhile has read its profiles anew.
+    const std::int32_t serial = model->connectionSerial;
+    const bool present = model->IsAvailable(false);
+    auto tell = [this](int text) {
+        if (actions.showHint)
+            actions.showHint(QLatin1String(kMessageHintSkin), QString::fromStdU16String(host.Text(text)));
+    };
     // 1.
     const QString path = ChooseProfileFile(false, QString());
     // 2.
-    if (path.isEmpty() || IsOwnProfileFile(path) || host.deviceTable.Current() != model)
+    if (path.isEmpty() || IsOwnProfileFile(path))
         return;
-    if (!model->ImportExportProfile(true, profile, path.toStdU16String()))
+    if (host.deviceTable.Current() != model || model->connectionSerial != serial
+        || model->IsAvailable(false) != present) {
+        qCInfo(lcShell) << "profile import given up: the device went away";
+        tell(kTextImportDeviceGone);
         return;
+    }
+    if (!model->ImportExportProfile(true, profile, path.toStdU16String())) {
+        qCInfo(lcShell) << "profile import refused:" << path;
+        tell(kTextImportRefused);
+        return;
+    }
     // 3. Macros of the imported profile join the library; a record may take a new name.
     if (mergeProfileMacro) {
         for (int key = 0;; ++key) {

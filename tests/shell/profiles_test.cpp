@@ -261,6 +261,59 @@ TEST_F(Profiles, ExportProposesTheNameAndImportGivesTheSameRecord)
     }
 }
 
+TEST_F(Profiles, AnImportSaysWhyItIsRefusedAndBelongsToTheConnectionItWasChosenFor)
+{
+    state.demoMode = false;
+    startWith();
+    const int slot = hid.addMouse();
+    settle();
+    TClassDevice* k27 = host.deviceTable.Current();
+    ASSERT_TRUE(k27 && k27->IsOpen());
+    std::vector<QString> hints;
+    form->actions.showHint = [&](const QString&, const QString& message) { hints.push_back(message); };
+    std::function<void()> behindTheDialog;
+    QString answer;
+    form->chooseFile = [&](bool, const QString&, const QString&, const QString&) {
+        if (behindTheDialog)
+            behindTheDialog();
+        return answer;
+    };
+    std::u16string work = u"Work";
+    std::copy(work.begin(), work.end() + 1, k27->GetProfileName(1, nullptr));
+    answer = config.path() + QStringLiteral("/Work.QTX-K27");
+    form->ExportProfile(1);
+    ASSERT_TRUE(hints.empty());
+
+    // A damaged file is refused, and the user is told.
+    const QString damaged = config.path() + QStringLiteral("/damaged.QTX-K27");
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(100, 'x'));
+    file.close();
+    answer = damaged;
+    form->ImportProfile(3);
+    ASSERT_EQ(hints.size(), 1u);
+    EXPECT_EQ(hints[0], text(292));
+
+    // The mouse pulled and plugged in again while the file is chosen: nothing is imported into
+    // the profiles it read anew, and the user is told.
+    answer = config.path() + QStringLiteral("/Work.QTX-K27");
+    behindTheDialog = [&] {
+        hid.replug(slot);
+        settle();
+    };
+    form->ImportProfile(3);
+    ASSERT_EQ(hints.size(), 2u);
+    EXPECT_EQ(hints[1], text(293));
+    EXPECT_NE(unitsText(k27->GetProfileName(3, nullptr)), QStringLiteral("Work"));
+
+    // With the mouse there all along, the same file is imported.
+    behindTheDialog = nullptr;
+    form->ImportProfile(3);
+    EXPECT_EQ(hints.size(), 2u);
+    EXPECT_EQ(unitsText(k27->GetProfileName(3, nullptr)), QStringLiteral("Work"));
+}
+
 TEST_F(Profiles, ImportedMacroKeysAreLinkedIntoTheLibrary)
 {
     startWith();
