@@ -151,6 +151,10 @@ int Application::Run()
     hintServices.mainWindowRect = [main] { return main->geometry(); };
     hintServices.fontName = [main] { return main->font().family(); };
     hint->setServices(std::move(hintServices));
+    host.showNotice = [form = hint.get()](const std::u16string& message) {
+        form->ShowMessageWindow(QLatin1String(kMessageHintSkin), QString::fromStdU16String(message), QString(),
+                                QString());
+    };
     mainForm->actions.confirmResetDefault = [form = hint.get(), text] {
         return form->ShowMessageWindow(QStringLiteral("skin_message.ini"), text(138), text(90), text(139));
     };

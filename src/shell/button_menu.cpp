@@ -175,11 +175,15 @@ bool ButtonFunctionMenu::OpenButtonMenu(TSkin* skin, const QString& itemName, in
                                   if (tag < 0 || tag >= static_cast<int>(tree.size()) || tree[tag].row < 0)
                                       return;
                                   const int button = menuTag;
+                                  if (services_.holdProgramSwitches)
+                                      services_.holdProgramSwitches(true);
                                   const bool changed = AssignFromMenu(tag, button, CatalogueBlock(tree[tag].row));
                                   qCDebug(lcButtons) << "key" << button << "entry" << tree[tag].name.data()
                                                      << (changed ? "assigned" : "unchanged");
                                   if (handler)
                                       handler(button, changed);
+                                  if (services_.holdProgramSwitches)
+                                      services_.holdProgramSwitches(false);
                               });
 }
 

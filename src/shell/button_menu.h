@@ -47,6 +47,9 @@ public:
         std::function<void(const QString& skinFile, const QString& title, const QString& message,
                            const QString& message2)>
             showMessage;
+        // Holds (true) and releases (false) switches of the edited profile by program while an
+        // entry's record is taken, edited in a window and written back.
+        std::function<void(bool hold)> holdProgramSwitches;
         // The current text table (names of repeat functions, messages); English when empty.
         std::function<const TextTable*()> textTable;
         // The keyboard layout's key names; the key table's own names when null.

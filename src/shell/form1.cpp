@@ -48,6 +48,9 @@ TForm1::TForm1(DeviceHost& host, StartUpState& state, TForm1Lifecycle* lifecycle
     setObjectName(QStringLiteral("TForm1"));
     host.mainWindow = this;
     host.setBusy = [this](bool busy) { SetBusy(busy); };
+    // Switches by program wait while a modal window is open; its end runs them, once its caller
+    // has written back what it edited.
+    host.modalClosed = [this] { QTimer::singleShot(0, this, [this] { RunPendingSelections(); }); };
     // The models reach their page skins through these.
     host.pageOps.show = [&host](TSkin* page) { ShowPageAlone(host, page); };
     host.pageOps.destroy = [](TSkin* page) { delete page; };
@@ -103,6 +106,7 @@ TForm1::~TForm1()
     // table cleared, semaphore closed, icons freed.
     SetKeyboardHook(false);
     SetShellHookActive(false, false);
+    host.modalClosed = nullptr;
     DestroySkins();
     if (state.purgeOnExit && lifecycle)
         lifecycle->PurgeUserData();

@@ -192,6 +192,9 @@ public:
     // remember: active becomes the wish.
     void SetShellHookActive(bool active, bool remember);
     bool ShellHookActive() const;
+    // Holds switches by program (they wait, in order) while an operation reads a record of the
+    // edited profile, runs a window on it and writes it back; the last hold's end runs them.
+    void HoldProgramSwitches(bool hold);
 
     // ---- profiles (profiles.cpp) ------------------------------------------------------------------
     // Text 86 followed by profile + 1 ("PROFILE4"); empty outside 0..4.
@@ -329,9 +332,11 @@ private:
     // The controls locked by the outermost lock and their own enabled flags.
     std::vector<std::pair<QPointer<QWidget>, bool>> busySaved;
     bool shellHookWanted = false;
-    // Switched off, unremembered, by busy mode or an open editor: a device arriving meanwhile
-    // does not switch it on under them.
+    // Switched off, unremembered, by an open editor: a device arriving meanwhile does not switch
+    // it on under it. Busy mode holds it apart from this (busyDepth), so that a lock taken
+    // before the device was wanted (its attach) does not keep it off afterwards.
     bool shellHookHeld = false;
+    void UpdateShellHook();
     std::unique_ptr<WindowWatcher> watcher;
     // The profile manager's editing state. The model's own name and program records are asked
     // for again when it is written back (a model may reload its profiles meanwhile).
@@ -339,6 +344,8 @@ private:
     // UM_SELECT_PROFILE: one switch at a time, the others in the order they came; none while
     // Ok or Apply writes the mouse.
     bool selectingProfile = false;
+    // Holds of HoldProgramSwitches; switches also wait while a modal window is open.
+    int switchHolds = 0;
     std::deque<std::uintptr_t> pendingSelections;
     std::unique_ptr<TextTyper> typer;  // made at the first text typed
     std::unique_ptr<ShellLanguage> language;

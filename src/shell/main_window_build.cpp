@@ -273,11 +273,14 @@ void TForm1::OnMainItemClick(TSkin*, TSkinButton* item)
         DeviceSelectPopupClick(item);
         break;
     case kResetDefault:
+        // The profile asked about is the one reset, whatever program starts meanwhile.
+        HoldProgramSwitches(true);
         if (actions.confirmResetDefault && actions.confirmResetDefault() == 1) {
             if (TClassDevice* model = host.deviceTable.Current())
                 model->ResetProfile();
             RefreshProfileCaptions();
         }
+        HoldProgramSwitches(false);
         break;
     case kReset:
         for (int i = 0; i < host.deviceTable.Count(); ++i) {

@@ -5,6 +5,7 @@
 
 #include "device/class_device.h"
 #include "device/device_host.h"
+#include "device/profile_texts.h"
 #include "dialogs/form_edit.h"
 #include "formats/macro/macro_record.h"
 #include "platform/ui/window_message.h"
@@ -247,13 +248,30 @@ void TForm1::ImportProfile(int profile)
     TClassDevice* model = host.deviceTable.Current();
     if (!model)
         return;
+    // The import belongs to the connection the dialog was opened for, as a transfer does: the
+    // mouse pulled and plugged in again meanwhile has read its profiles anew.
+    const std::int32_t serial = model->connectionSerial;
+    const bool present = model->IsAvailable(false);
+    auto tell = [this](int text) {
+        if (actions.showHint)
+            actions.showHint(QLatin1String(kMessageHintSkin), QString::fromStdU16String(host.Text(text)));
+    };
     // 1.
     const QString path = ChooseProfileFile(false, QString());
     // 2.
-    if (path.isEmpty() || IsOwnProfileFile(path) || host.deviceTable.Current() != model)
+    if (path.isEmpty() || IsOwnProfileFile(path))
         return;
-    if (!model->ImportExportProfile(true, profile, path.toStdU16String()))
+    if (host.deviceTable.Current() != model || model->connectionSerial != serial
+        || model->IsAvailable(false) != present) {
+        qCInfo(lcShell) << "profile import given up: the device went away";
+        tell(kTextImportDeviceGone);
         return;
+    }
+    if (!model->ImportExportProfile(true, profile, path.toStdU16String())) {
+        qCInfo(lcShell) << "profile import refused:" << path;
+        tell(kTextImportRefused);
+        return;
+    }
     // 3. Macros of the imported profile join the library; a record may take a new name.
     if (mergeProfileMacro) {
         for (int key = 0;; ++key) {
@@ -316,7 +334,9 @@ void TForm1::SelectProfileMessage(std::uintptr_t wParam, std::intptr_t lParam)
 
 void TForm1::RunPendingSelections()
 {
-    if (selectingProfile)
+    // A modal window may have taken a record of the edited profile, which it writes back once
+    // it closes: the switch waits for that (the window's end runs it).
+    if (selectingProfile || switchHolds > 0 || host.IsModalOpen())
         return;
     selectingProfile = true;
     while (!pendingSelections.empty()) {
@@ -342,9 +362,23 @@ void TForm1::SetShellHookActive(bool active, bool remember)
         shellHookWanted = active;
     else
         shellHookHeld = !active;
-    const bool on = active && shellHookWanted && !shellHookHeld;
+    UpdateShellHook();
+}
+
+void TForm1::UpdateShellHook()
+{
     if (watcher)
-        watcher->SetActive(on);
+        watcher->SetActive(shellHookWanted && !shellHookHeld && busyDepth == 0);
+}
+
+void TForm1::HoldProgramSwitches(bool hold)
+{
+    if (hold) {
+        ++switchHolds;
+        return;
+    }
+    if (switchHolds > 0 && --switchHolds == 0)
+        RunPendingSelections();
 }
 
 bool TForm1::ShellHookActive() const

@@ -139,8 +139,11 @@ void TClassDeviceQTXK27::SendLiveSettings(bool restore, bool keepStored, bool de
     block.checksum.raw = {marker, marker};
     const bool ledWasRunning = LedTimerRunning();
     StopLedTimer();
-    if (SetFeatureReport(kK27LiveSettingsReport, BytesOf(block).data(), sizeof(SettingsBlock)))
+    if (SetFeatureReport(kK27LiveSettingsReport, BytesOf(block).data(), sizeof(SettingsBlock))) {
+        liveState.Set(block);
+        liveProfile = editedProfile;
         RefreshLedPreview();
+    }
     if (ledWasRunning)
         StartLedTimer();
     if (pause)
@@ -171,12 +174,8 @@ bool TClassDeviceQTXK27::HandleInputReport(std::uint8_t reportId, const std::uin
 
     if (data[0] == kK27StatusReport) {
         EnsureProfilesLoaded();
-        // During a write the report tells what the mouse held before it (after a profile switch,
-        // the profile left): only the copy of the mouse's state takes it, not the profile.
-        SettingsBlock& activeSettings = profiles.profile(static_cast<std::size_t>(activeProfile)).settings;
-        SettingsBlock reported = activeSettings;
-        SettingsBlock& settings = writingProfile ? reported : activeSettings;
-        const K27Status status = ApplyStatusReport(data, settings);
+        SettingsBlock reported = liveState.Current();
+        const K27Status status = ApplyStatusReport(data, reported);
         hardwareError = status.hardwareError;
         dpiTable = status.dpiTable;
         dpiTableValid = true;
@@ -186,16 +185,15 @@ bool TClassDeviceQTXK27::HandleInputReport(std::uint8_t reportId, const std::uin
         if (rebuild && pageView)
             pageView->RebuildDpiPage();
 
-        // What the mouse changed by itself is what it now holds.
-        deviceSettingsCopy.reportRateCode = settings.reportRateCode;
-        deviceSettingsCopy.activeDpiStage = settings.activeDpiStage;
-        deviceSettingsCopy.lightOn = settings.lightOn;
-        deviceSettingsCopy.lightEffect = settings.lightEffect;
-        deviceSettingsCopy.lightSpeed = settings.lightSpeed;
-        deviceSettingsCopy.brightness = settings.brightness;
-        deviceSettingsCopy.lightColour = settings.lightColour;
+        // What the mouse changed by itself belongs to the profile it shows. During a write the
+        // report tells what the mouse showed before it (after a profile switch, the profile
+        // left), which no profile takes. The copy of the mouse's memory takes none of it: the
+        // report is the live state, which a preview makes differ from the memory.
+        SettingsBlock* owner =
+            writingProfile ? nullptr : &profiles.profile(static_cast<std::size_t>(liveProfile)).settings;
+        liveState.Take(reported, owner);
 
-        if (editedProfile == activeProfile) {
+        if (liveProfile == editedProfile) {
             if (pageView)
                 pageView->RefreshStatusDisplays();
             SendLiveSettings(false, false, true);
