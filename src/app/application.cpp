@@ -34,6 +34,8 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -42,6 +44,7 @@ Q_LOGGING_CATEGORY(lcApp, "qtx.app")
 namespace {
 
 constexpr int kCloseWaitMs = 10000;
+constexpr int kCloseReplyMs = 3000;  // the running instance answers from its event loop
 constexpr int kShowPauseMs = 200;
 constexpr int kReleaseAfterStartMs = 2000;  // the first window has been shown and painted
 
@@ -312,11 +315,19 @@ bool Application::StartUp(TForm1& mainForm)
             ipc::ProcessHandle process;
             const bool opened = ipc::OpenProcess(peer->pid, process);
             const int openError = opened ? 0 : errno;
-            ipc::PostInstanceMessage(
+            const ipc::InstanceReply reply = ipc::SendInstanceMessage(
                 *peer, {UM_CLOSE_INSTANCE, state.purgeOnExit ? INSTANCE_KEY_PURGE : INSTANCE_KEY,
-                        INSTANCE_MAGIC});
+                        INSTANCE_MAGIC},
+                kCloseReplyMs);
             ipc::WaitResult waited = ipc::WaitResult::Failed;
-            if (opened)
+            if (reply == ipc::InstanceReply::Busy) {
+                // Neither waited for nor ended: it is flashing the mouse, which a cut would leave
+                // without firmware.
+                std::fprintf(stderr, "qtx-k27: the running instance (pid %d) is updating the mouse's firmware and "
+                                     "cannot be closed now; try again when the update has finished.\n",
+                             static_cast<int>(peer->pid));
+                startFailed = true;
+            } else if (opened)
                 waited = ipc::WaitForProcess(process, kCloseWaitMs);
             else
                 errno = openError;
@@ -329,7 +340,8 @@ bool Application::StartUp(TForm1& mainForm)
                 ipc::TerminateProcess(process);
                 break;
             case ipc::WaitResult::Failed:
-                qCDebug(lcApp, "QelWindow_IsProcessExist---return WAIT_FAIL %s", std::strerror(errno));
+                if (!startFailed)
+                    qCDebug(lcApp, "QelWindow_IsProcessExist---return WAIT_FAIL %s", std::strerror(errno));
                 break;
             }
         } else if (peer) {
@@ -358,6 +370,13 @@ bool Application::StartUp(TForm1& mainForm)
     // Window titles end in the product's name (the platform adds it after the window's own).
     QApplication::setApplicationDisplayName(QString::fromLatin1(kProductName));
     mainForm.SetToolWindow(wasToolWindow);
+    // This is the running instance: the session's or a terminal's request to end goes the way of
+    // the tray's exit entry.
+    endSignals = std::make_unique<ipc::TerminationSignals>();
+    QObject::connect(endSignals.get(), &ipc::TerminationSignals::received, form, [this](int number) {
+        qCInfo(lcApp) << (number == SIGINT ? "SIGINT" : "SIGTERM") << "received: the program ends";
+        form->RequestExit(false);
+    });
 
     // 8.
     if (!PrepareEnvironment() || host.IsTerminating()) {
@@ -389,6 +408,11 @@ bool Application::StartUp(TForm1& mainForm)
 void Application::listenForInstances()
 {
     server = std::make_unique<ipc::InstanceServer>();
+    // A close asked for during a flash is refused (the second start says so): the flash must
+    // finish, and the user may not want to wait for it.
+    server->SetBusyCheck([this](const ipc::InstanceMessage& m) {
+        return m.message == UM_CLOSE_INSTANCE && host.firmwareUpdateRunning;
+    });
     QObject::connect(server.get(), &ipc::InstanceServer::messageReceived, form,
                      [this](quint32 message, quint32 wParam, quint32 lParam) {
                          PostWindowMessage(form, message, wParam, lParam);

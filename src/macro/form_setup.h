@@ -194,6 +194,10 @@ private:
     void stopRecording();
     void toggleRecording();
     void recordKey(MacroEvent word, bool down, std::uint32_t delay, bool pairKey);
+    // Rows a key's release may take (its delay row and itself).
+    int releaseRows() const;
+    // Stops the recording because the list cannot take another key, and says so.
+    void stopRecordingFull();
     void rebuildFromRows();
     void newMacro();
     void deleteMacro();
@@ -270,6 +274,10 @@ private:
     std::uint32_t lastFlags_ = 0;
     std::uint32_t lastTime_ = 0;
     bool timeBaseSet_ = false;
+    // Keys whose press this recording took and whose release it still owes (room is kept for
+    // each), and keys whose press found no room (their release is dropped too).
+    std::vector<MacroEvent> heldKeys_;
+    std::vector<MacroEvent> refusedKeys_;
 
     // insert page
     TSkin* insertSkin_ = nullptr;       // "skin_macro_insert.ini" at "Page Insert Option"

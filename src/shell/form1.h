@@ -178,6 +178,11 @@ public:
     // ---- tray and window messages -----------------------------------------------------------------
     void ConfigClick();
     void ExitClick();
+    // Ends the program as the tray's exit entry does (purge: the user data goes with it). A running
+    // firmware update is never cut off: the end waits for it to finish.
+    void RequestExit(bool purge);
+    // Whether the program has been asked to end and waits for a firmware update to finish.
+    bool ExitWaitsForFlash() const { return exitAfterFlash != nullptr; }
     // Closes the main window: hides it into the tray, or ends the program when exitRequested.
     void Close();
     // Returns whether the close ends the program.
@@ -319,6 +324,8 @@ private:
     QWidget* otherWindows[4] = {};
     class KeyboardRecorder* keyRecorder = nullptr;  // the keyboard hook, a child; made when first needed
     bool closing = false;
+    QTimer* exitAfterFlash = nullptr;  // looks for the end of the firmware update the exit waits for
+    bool purgeAfterFlash = false;
     bool trayPresent = false;
 
     TSkin* mainSkin = nullptr;  // owned

@@ -9,6 +9,14 @@
 #include "platform/x11/text_typer.h"
 #include "shell/status_text.h"
 
+#include <QTimer>
+
+namespace {
+
+constexpr int kExitAfterFlashPollMs = 200;
+
+}  // namespace
+
 bool TForm1::event(QEvent* e)
 {
     if (e->type() == WindowMessageEvent::eventType()) {
@@ -26,9 +34,7 @@ void TForm1::WndProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t
     case UM_CLOSE_INSTANCE:
         if (magic && (wParam == INSTANCE_KEY || wParam == INSTANCE_KEY_PURGE)) {
             qCInfo(lcShell) << "UM_CLOSE_INSTANCE" << (wParam == INSTANCE_KEY_PURGE ? "with purge" : "");
-            state.purgeOnExit = wParam == INSTANCE_KEY_PURGE;
-            exitRequested = 1;
-            Close();
+            RequestExit(wParam == INSTANCE_KEY_PURGE);
         }
         break;
     case UM_SHOW_MAIN:
@@ -54,6 +60,32 @@ void TForm1::WndProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t
     default:
         break;
     }
+}
+
+void TForm1::RequestExit(bool purge)
+{
+    if (!host.firmwareUpdateRunning) {
+        state.purgeOnExit = purge;
+        exitRequested = 1;
+        Close();
+        return;
+    }
+    // A flash cut off leaves the mouse without firmware: the program ends once it has finished.
+    purgeAfterFlash = purgeAfterFlash || purge;
+    if (exitAfterFlash)
+        return;
+    qCInfo(lcShell) << "exit requested during a firmware update: the program ends when it has finished";
+    exitAfterFlash = new QTimer(this);
+    exitAfterFlash->setInterval(kExitAfterFlashPollMs);
+    connect(exitAfterFlash, &QTimer::timeout, this, [this] {
+        if (host.firmwareUpdateRunning)
+            return;
+        exitAfterFlash->deleteLater();
+        exitAfterFlash = nullptr;
+        qCInfo(lcShell) << "the firmware update has finished: the program ends";
+        RequestExit(purgeAfterFlash);
+    });
+    exitAfterFlash->start();
 }
 
 void TForm1::ButtonActionMessage(std::uintptr_t wParam, std::intptr_t lParam)

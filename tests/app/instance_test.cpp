@@ -213,6 +213,31 @@ TEST(InstanceTest, InstanceThatDoesNotEndIsTerminatedAfterTenSeconds)
     EXPECT_EQ(first.process->exitStatus(), QProcess::CrashExit);
 }
 
+// The session's SIGTERM and a terminal's SIGINT end the program the way its exit entry does: a
+// normal end, the socket file removed, the user files kept.
+TEST(InstanceTest, EndingSignalsEndTheProgramAsItsExitDoes)
+{
+    for (const int number : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(number == SIGTERM ? "SIGTERM" : "SIGINT");
+        AppSandbox box;
+        auto& first = box.start({"Demo"});
+        ASSERT_TRUE(box.waitListening(first)) << first.log().toStdString();
+        box.writeConfigFiles(kShellFiles);
+        ::kill(static_cast<pid_t>(first.process->processId()), number);
+        ASSERT_TRUE(first.process->waitForFinished(10000));
+        EXPECT_EQ(first.process->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(first.process->exitCode(), 0);
+        EXPECT_TRUE(first.log().contains("received: the program ends")) << first.log().toStdString();
+        EXPECT_TRUE(first.log().contains("main window closed; the program ends"));
+        EXPECT_FALSE(QFileInfo::exists(box.socketPath()));
+        for (const QString& name : kShellFiles)
+            EXPECT_TRUE(box.configEntries().contains(name)) << name.toStdString();
+        // A new start finds no instance and runs.
+        auto& next = box.start({"Demo"});
+        EXPECT_TRUE(box.waitListening(next)) << next.log().toStdString();
+    }
+}
+
 // Sends raw bytes to the running instance with the test helper.
 int send(const AppSandbox& box, const QStringList& arguments, const QStringList& prefix = {})
 {

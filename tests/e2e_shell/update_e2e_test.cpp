@@ -2,8 +2,13 @@
 // clicks. A mouse with old firmware is offered the built-in image, flashed from the update
 // window's list, and reports the new version; a mouse pulled in the middle of a flash leaves the
 // program running with the failure text, comes back without firmware, and is shown as needing
-// repair and offered again. Screenshots of both screens go to <build>/e2e-shell/.
+// repair and offered again; a "Destroy" or SIGTERM during a flash never cuts it off. Screenshots
+// of both screens go to <build>/e2e-shell/.
 #include "program_run.h"
+
+#include <QFileInfo>
+
+#include <csignal>
 
 namespace {
 
@@ -224,4 +229,58 @@ TEST(UpdateEndToEnd, NothingOfferedUpdateToolFlashesAFilePickedInTheDialog)
         << simulatorLine(run).toStdString();
     click(window, kClose);
     EXPECT_TRUE(QTest::qWaitFor([&] { return visibleWindowNamed(kUpdateWindow).isEmpty(); }, 5000));
+// A second start with "Destroy" during a flash is refused (it says why and fails) and neither ends
+// nor kills the flashing instance; the session's SIGTERM is held until the flash has finished, and
+// then the program ends as its exit entry does. The mouse ends with the new firmware.
+TEST(UpdateEndToEnd, DestroyAndSigtermDuringAFlashLetItFinish)
+{
+    ProgramRun run(QStringLiteral("destroy-flash"));
+    run.logRules = QStringLiteral("qtx.shell.debug=true;qtx.update.window.info=true;qtx.app.info=true;qtx.ipc.info=true");
+    const QString memory = run.dir.path() + QStringLiteral("/mouse-memory");
+    run.start(1, {QStringLiteral("--fw-version"), QStringLiteral("0x0005"), QStringLiteral("--latency"),
+                  QStringLiteral("2"), QStringLiteral("--memory-file"), memory});
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("main window opened"))) << run.log.toStdString();
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("firmware update offered to device 0 version 5")));
+
+    const QString window = openListAndCheckFirstRow(run, QStringLiteral("destroy-flash-1"));
+    const qsizetype mark = run.logSize();
+    click(window, kUpdate);
+    ASSERT_TRUE(run.waitForLog(kStarted, mark, 20000)) << run.log.toStdString();
+
+    QProcess destroy;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), run.dir.path());
+    destroy.setProcessEnvironment(env);
+    destroy.start(run.folder + QStringLiteral("qtx-k27"), {QStringLiteral("Destroy")});
+    ASSERT_TRUE(destroy.waitForFinished(20000));
+    EXPECT_EQ(destroy.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(destroy.exitCode(), 1);
+    EXPECT_TRUE(destroy.readAllStandardError().contains("is updating the mouse's firmware and cannot be closed now"));
+    EXPECT_TRUE(run.waitForLog(QStringLiteral("instance message 0x46f refused: busy"), mark)) << run.log.toStdString();
+    EXPECT_EQ(run.process.state(), QProcess::Running);
+
+    // The lock file names the running instance.
+    QFile lock(run.dir.path() + QStringLiteral("/QTX K27 Gaming Software Semaphore.lock"));
+    ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+    const qint64 pid = QString::fromLatin1(lock.readAll()).section(QLatin1Char(' '), 1).trimmed().toLongLong();
+    ASSERT_GT(pid, 0);
+    EXPECT_FALSE(run.log.mid(mark).contains(kSuccess)) << "the flash was over before the requests";
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    EXPECT_TRUE(run.waitForLog(QStringLiteral("exit requested during a firmware update"), mark)) << run.log.toStdString();
+    run.screenshot(QStringLiteral("destroy-flash-2-during"));
+
+    ASSERT_TRUE(run.waitForLog(kSuccess, mark, 60000)) << run.log.toStdString();
+    EXPECT_FALSE(run.log.mid(mark).contains(QRegularExpression(kFailed)));
+    EXPECT_TRUE(run.waitForLog(QStringLiteral("the firmware update has finished: the program ends"), mark));
+    ASSERT_TRUE(run.process.waitForFinished(20000)) << run.log.toStdString();
+    EXPECT_EQ(run.process.exitCode(), 0) << run.log.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(run.dir.path() + QStringLiteral("/QTX K27 Gaming Software Semaphore")));
+
+    QFile kept(memory);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray bytes = kept.readAll();
+    ASSERT_GE(bytes.size(), 2);
+    const int version = static_cast<unsigned char>(bytes.at(bytes.size() - 2)) | static_cast<unsigned char>(bytes.back()) << 8;
+    EXPECT_EQ(version, 0x0012) << "the mouse holds the new firmware";
 }
