@@ -11,7 +11,7 @@
 #include "macro/form_setup.h"
 #include "platform/hid/hidraw_controller.h"
 #include "platform/memory/release_memory.h"
-#include "platform/x11/pointer_settings.h"
+#include "platform/pointer/pointer_settings.h"
 #include "platform/x11/x11_session.h"
 #include "platform/ui/window_message.h"
 #include "shell/button_menu.h"
@@ -93,7 +93,7 @@ Application::Application(const QStringList& arguments) : arguments(arguments)
     host.buildPages = BuildModelPages;
     host.deferHiddenPages = true;
     host.deferredPagesFailed = [this] { failStart(QStringLiteral("Application Init Fail!!")); };
-    pointerSettings = CreateX11PointerSettings();
+    pointerSettings = CreatePointerSettings();
     host.pointerSettings = pointerSettings.get();
 
     const AppFolders folders = ResolveFolders(QCoreApplication::applicationDirPath(),
