@@ -12,10 +12,10 @@
 #include "platform/files/atomic_file.h"
 #include "platform/hid/hidraw_controller.h"
 #include "platform/memory/release_memory.h"
-#include "platform/x11/pointer_settings.h"
+#include "platform/pointer/pointer_settings.h"
+#include "platform/ui/window_message.h"
 #include "platform/x11/x11_key_names.h"
 #include "platform/x11/x11_session.h"
-#include "platform/ui/window_message.h"
 #include "shell/autostart.h"
 #include "shell/button_menu.h"
 #include "shell/control_factories.h"
@@ -99,7 +99,7 @@ Application::Application(const QStringList& arguments) : arguments(arguments)
     host.buildPages = BuildModelPages;
     host.deferHiddenPages = true;
     host.deferredPagesFailed = [this] { failStart(QStringLiteral("Application Init Fail!!")); };
-    pointerSettings = CreateX11PointerSettings();
+    pointerSettings = CreatePointerSettings();
     host.pointerSettings = pointerSettings.get();
 
     const AppFolders folders = ResolveFolders(QCoreApplication::applicationDirPath(),

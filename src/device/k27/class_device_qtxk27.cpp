@@ -5,7 +5,7 @@
 #include "device/k27/k27_page_view.h"
 #include "formats/firmware/firmware_name.h"
 #include "platform/hid/hid_device.h"
-#include "platform/x11/pointer_settings.h"
+#include "platform/pointer/pointer_settings.h"
 
 #include <QTimer>
 
