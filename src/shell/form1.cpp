@@ -8,6 +8,7 @@
 #include "platform/x11/text_typer.h"
 #include "shell/button_menu.h"
 #include "platform/x11/window_watcher.h"
+#include "platform/wayland/desktop_window_watcher.h"
 #include "shell/control_factories.h"
 #include "shell/tray_icon_files.h"
 #include "shell/language_menu.h"

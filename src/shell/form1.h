@@ -39,6 +39,7 @@ class ControlFactories;
 class ButtonFunctionMenu;
 class TFormEdit;
 class WindowWatcher;
+class DesktopWindowWatcher;
 struct MacroRecord;
 struct SkinPreload;
 
@@ -219,6 +220,10 @@ public:
     std::function<void(MacroRecord& record)> mergeProfileMacro;
     // The window watcher behind switching by program (null before construction ends).
     WindowWatcher* Watcher() const { return watcher.get(); }
+    // The desktop's own watchers beside it (sway IPC, KWin script, GNOME extension, ...).
+    const std::vector<std::unique_ptr<DesktopWindowWatcher>>& DesktopWatchers() const { return desktopWatchers; }
+    // The switch for a window of program (its full path) that was created.
+    void ProgramWindowCreated(const QString& program);
 
     // ---- light sync (light_sync.cpp) ----------------------------------------------------------------
     void SaveLightSync();
@@ -329,6 +334,7 @@ private:
     // does not switch it on under them.
     bool shellHookHeld = false;
     std::unique_ptr<WindowWatcher> watcher;
+    std::vector<std::unique_ptr<DesktopWindowWatcher>> desktopWatchers;
     // The profile manager's editing state. The model's own name and program records are asked
     // for again when it is written back (a model may reload its profiles meanwhile).
     ProfileBindingBlock profileBinding{};
