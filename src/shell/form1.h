@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,7 @@ class TForm1;
 class TSkin;
 class TSkinButton;
 class TextTyper;
+class VirtualKeyboardTyper;
 class ShellLanguage;
 class PopupMenus;
 class TextTargets;
@@ -343,6 +345,10 @@ private:
     bool selectingProfile = false;
     std::deque<std::uintptr_t> pendingSelections;
     std::unique_ptr<TextTyper> typer;  // made at the first text typed
+    std::unique_ptr<VirtualKeyboardTyper> waylandTyper;  // the compositor's virtual keyboard, where offered
+    bool waylandTyperTried = false;
+    // Types text with the compositor's virtual keyboard where there is one, else through X11.
+    bool typeIntoFocusedWindow(std::u16string_view text);
     std::unique_ptr<ShellLanguage> language;
     std::unique_ptr<PopupMenus> popups;
     std::unique_ptr<ControlFactories> controls;
