@@ -9,6 +9,8 @@
 #include "shell/popup_menus.h"
 #include "skin/skin.h"
 
+#include "platform/wayland/shortcuts_inhibitor.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>

@@ -318,6 +318,9 @@ private:
     LightSyncImage lightSyncWorking{};  // handed to the editor and the models
     QWidget* otherWindows[4] = {};
     class KeyboardRecorder* keyRecorder = nullptr;  // the keyboard hook, a child; made when first needed
+    // The keyboard hook of a native Wayland client: the keys of the program's own windows (an
+    // event filter of the application while it is on).
+    QObject* windowKeyHook = nullptr;
     bool closing = false;
     bool trayPresent = false;
 
