@@ -10,6 +10,8 @@
 #include "skin/skin.h"
 #include "skin/skin_log.h"
 
+#include "platform/wayland/shortcuts_inhibitor.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,7 @@ class TForm1;
 class TSkin;
 class TSkinButton;
 class TextTyper;
+class VirtualKeyboardTyper;
 class ShellLanguage;
 class PopupMenus;
 class TextTargets;
@@ -40,6 +42,7 @@ class ControlFactories;
 class ButtonFunctionMenu;
 class TFormEdit;
 class WindowWatcher;
+class DesktopWindowWatcher;
 struct MacroRecord;
 struct SkinPreload;
 
@@ -230,6 +233,10 @@ public:
     std::function<void(MacroRecord& record)> mergeProfileMacro;
     // The window watcher behind switching by program (null before construction ends).
     WindowWatcher* Watcher() const { return watcher.get(); }
+    // The desktop's own watchers beside it (sway IPC, KWin script, GNOME extension, ...).
+    const std::vector<std::unique_ptr<DesktopWindowWatcher>>& DesktopWatchers() const { return desktopWatchers; }
+    // The switch for a window of program (its full path) that was created.
+    void ProgramWindowCreated(const QString& program);
 
     // ---- light sync (light_sync.cpp) ----------------------------------------------------------------
     void SaveLightSync();
@@ -323,6 +330,9 @@ private:
     LightSyncImage lightSyncWorking{};  // handed to the editor and the models
     QWidget* otherWindows[4] = {};
     class KeyboardRecorder* keyRecorder = nullptr;  // the keyboard hook, a child; made when first needed
+    // The keyboard hook of a native Wayland client: the keys of the program's own windows (an
+    // event filter of the application while it is on).
+    QObject* windowKeyHook = nullptr;
     bool closing = false;
     QTimer* exitAfterFlash = nullptr;  // looks for the end of the firmware update the exit waits for
     bool purgeAfterFlash = false;
@@ -345,6 +355,7 @@ private:
     bool shellHookHeld = false;
     void UpdateShellHook();
     std::unique_ptr<WindowWatcher> watcher;
+    std::vector<std::unique_ptr<DesktopWindowWatcher>> desktopWatchers;
     // The profile manager's editing state. The model's own name and program records are asked
     // for again when it is written back (a model may reload its profiles meanwhile).
     ProfileBindingBlock profileBinding{};
@@ -355,6 +366,10 @@ private:
     int switchHolds = 0;
     std::deque<std::uintptr_t> pendingSelections;
     std::unique_ptr<TextTyper> typer;  // made at the first text typed
+    std::unique_ptr<VirtualKeyboardTyper> waylandTyper;  // the compositor's virtual keyboard, where offered
+    bool waylandTyperTried = false;
+    // Types text with the compositor's virtual keyboard where there is one, else through X11.
+    bool typeIntoFocusedWindow(std::u16string_view text);
     std::unique_ptr<ShellLanguage> language;
     std::unique_ptr<PopupMenus> popups;
     std::unique_ptr<ControlFactories> controls;

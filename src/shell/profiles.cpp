@@ -9,6 +9,7 @@
 #include "dialogs/form_edit.h"
 #include "formats/macro/macro_record.h"
 #include "platform/ui/window_message.h"
+#include "platform/wayland/desktop_window_watcher.h"
 #include "platform/x11/window_watcher.h"
 #include "platform/x11/x11_session.h"
 #include "shell/button_menu.h"
@@ -21,6 +22,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QThread>
 
 #include <unistd.h>
@@ -304,7 +306,13 @@ void TForm1::JvShellHook1ShellMessage(int code, std::int64_t pid)
     if (program.size() < 2)
         return;
     // 3.
-    if (code != 1)
+    if (code == 1)
+        ProgramWindowCreated(program);
+}
+
+void TForm1::ProgramWindowCreated(const QString& program)
+{
+    if (program.size() < 2 || program.size() > kProgramPathMax)
         return;
     const std::u16string path = program.toStdU16String();
     for (int m = 0; m < host.deviceTable.Count(); ++m) {
@@ -367,8 +375,11 @@ void TForm1::SetShellHookActive(bool active, bool remember)
 
 void TForm1::UpdateShellHook()
 {
+    const bool on = shellHookWanted && !shellHookHeld && busyDepth == 0;
     if (watcher)
-        watcher->SetActive(shellHookWanted && !shellHookHeld && busyDepth == 0);
+        watcher->SetActive(on);
+    for (const auto& desktop : desktopWatchers)
+        desktop->SetActive(on);
 }
 
 void TForm1::HoldProgramSwitches(bool hold)
@@ -383,15 +394,33 @@ void TForm1::HoldProgramSwitches(bool hold)
 
 bool TForm1::ShellHookActive() const
 {
-    return watcher && watcher->IsActive();
+    if (watcher && watcher->IsActive())
+        return true;
+    for (const auto& desktop : desktopWatchers) {
+        if (desktop->IsActive())
+            return true;
+    }
+    return false;
 }
 
 void TForm1::createWindowWatcher()
 {
-    // Other programs' windows are watched where this program is an X11 client itself.
-    if (!RunsOnX11())
+    // The X server's windows (X11 and XWayland) wherever there is one; the desktop's own
+    // watchers for its native windows beside it. The off-screen platform watches nothing.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         return;
-    watcher = std::make_unique<WindowWatcher>();
-    connect(watcher.get(), &WindowWatcher::windowCreated, this,
-            [this](std::uint32_t, std::int64_t pid) { JvShellHook1ShellMessage(1, pid); });
+    if (RunsOnX11() || !qEnvironmentVariableIsEmpty("DISPLAY")) {
+        watcher = std::make_unique<WindowWatcher>();
+        connect(watcher.get(), &WindowWatcher::windowCreated, this,
+                [this](std::uint32_t, std::int64_t pid) { JvShellHook1ShellMessage(1, pid); });
+        if (!watcher->IsAvailable())
+            watcher.reset();
+    }
+    desktopWatchers = CreateDesktopWindowWatchers(watcher != nullptr);
+    for (const auto& desktop : desktopWatchers) {
+        connect(desktop.get(), &DesktopWindowWatcher::windowCreated, this,
+                [this](std::int64_t pid) { JvShellHook1ShellMessage(1, pid); });
+        connect(desktop.get(), &DesktopWindowWatcher::programWindowCreated, this,
+                [this](const QString& program) { ProgramWindowCreated(program); });
+    }
 }

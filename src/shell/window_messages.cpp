@@ -5,6 +5,7 @@
 #include "device/class_device.h"
 #include "device/device_host.h"
 #include "platform/ui/window_message.h"
+#include "platform/wayland/virtual_keyboard_typer.h"
 #include "platform/x11/program_launcher.h"
 #include "platform/x11/text_typer.h"
 #include "shell/status_text.h"
@@ -106,9 +107,7 @@ void TForm1::ButtonActionMessage(std::uintptr_t wParam, std::intptr_t lParam)
         if (typeText) {
             typed = typeText(chars);
         } else {
-            if (!typer)
-                typer = std::make_unique<TextTyper>();
-            typed = typer->TypeText(chars.toStdU16String());
+            typed = typeIntoFocusedWindow(chars.toStdU16String());
         }
         if (!typed)
             qCInfo(lcShell) << "text not typed in full: no window to type into, or characters no key can give";
@@ -121,4 +120,21 @@ void TForm1::ButtonActionMessage(std::uintptr_t wParam, std::intptr_t lParam)
         if (!(launchProgram ? launchProgram(program) : LaunchProgram(program)))
             qCInfo(lcShell) << "cannot open" << program;
     }
+}
+
+bool TForm1::typeIntoFocusedWindow(std::u16string_view text)
+{
+    // A Wayland compositor's virtual keyboard reaches its native windows and XWayland's alike;
+    // the X server's keys reach X clients only.
+    if (!waylandTyperTried && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        waylandTyperTried = true;
+        waylandTyper = std::make_unique<VirtualKeyboardTyper>();
+        if (!waylandTyper->available())
+            waylandTyper.reset();
+    }
+    if (waylandTyper && waylandTyper->available())
+        return waylandTyper->TypeText(text);
+    if (!typer)
+        typer = std::make_unique<TextTyper>();
+    return typer->TypeText(text);
 }

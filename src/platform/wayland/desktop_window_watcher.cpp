@@ -1,0 +1,23 @@
+#include "platform/wayland/desktop_window_watcher.h"
+
+#include "platform/wayland/sway_ipc.h"
+#include "platform/wayland/sway_window_watcher.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcDesktopWatch, "qtx.watcher")
+
+std::vector<std::unique_ptr<DesktopWindowWatcher>> CreateDesktopWindowWatchers(bool x11Watches)
+{
+    std::vector<std::unique_ptr<DesktopWindowWatcher>> watchers;
+    auto keep = [&watchers](std::unique_ptr<DesktopWindowWatcher> watcher) {
+        if (!watcher->IsAvailable())
+            return false;
+        qCInfo(lcDesktopWatch) << "new windows from" << watcher->Name();
+        watchers.push_back(std::move(watcher));
+        return true;
+    };
+    if (!SwayIpc::socketPath().isEmpty())
+        keep(std::make_unique<SwayWindowWatcher>(x11Watches));
+    return watchers;
+}
