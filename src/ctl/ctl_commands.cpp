@@ -1,14 +1,22 @@
 #include "ctl/ctl_commands.h"
 
+#include "app/version_text.h"
+#include "ctl/ctl_keys.h"
 #include "ctl/ctl_session.h"
 #include "ctl/ctl_settings.h"
+#include "device/k27/k27_backlight.h"
+#include "formats/macro/macro_library.h"
+#include "formats/menu/function_catalogue.h"
 #include "formats/byte_fields.h"
 #include "formats/firmware/firmware_image.h"
 #include "formats/k27/profile_files.h"
+#include "formats/profile_binding.h"
+#include "platform/files/launch_path.h"
 #include "platform/hid/hid_access.h"
 #include "platform/hid/hid_device.h"
 #include "update/firmware_update.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -110,6 +118,40 @@ bool mouseHoldsActiveProfile(CtlModel& model)
         && SameBytes(model.deviceKeyCopy, active.keyBlocks);
 }
 
+// The macros of profile `index` of model join the program's macro library as the program's
+// Import does; returns the names they have there.
+std::string mergeProfileMacros(CtlSession& session, TClassDevice& model, int index)
+{
+    MacroLibrary library(std::filesystem::path(session.Host().configFolder) / "macro.qel");
+    std::string names;
+    MergeImportedProfileMacros(model, index, [&](MacroRecord& record) {
+        library.MergeProfileMacro(record);
+        const std::string name = QString::fromStdU16String(record.displayName()).toStdString();
+        if (!name.empty() && names.find("\"" + name + "\"") == std::string::npos)
+            names += (names.empty() ? "" : ", ") + ("\"" + name + "\"");
+    });
+    return names.empty() ? std::string() : "; macros in the library: " + names;
+}
+
+// Changes a stored profile's host-only fields (name, bound program), which the mouse does not
+// hold: the stored file alone. The program must not run (it writes all five files on Apply).
+int editStoredProfile(CtlSession& session, int index, const std::function<void(ProfileRecord&)>& edit,
+                      const std::string& done)
+{
+    std::string error;
+    if (!session.ClaimMouse(error))
+        return fail(error);
+    ProfileRecord record = storedProfile(session, index);
+    edit(record);
+    const std::filesystem::path path = ProfileFilePath(std::filesystem::path(session.Host().configFolder), index);
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    if (!WriteProfileFile(path, record))
+        return fail("cannot write " + path.string());
+    std::printf("%s\n", done.c_str());
+    return kExitOk;
+}
+
 int applyAndCheck(CtlModel& model, const std::string& done)
 {
     model.ApplyChanges(true);
@@ -171,9 +213,14 @@ int runInfo(CtlSession& session, const CtlRequest& request)
     files.LoadBuiltInFirmware();
     const HidAttributes attributes = device.attributes();
     const int version = attributes.versionNumber;
-    const bool supported = files.GetMinDeviceVersion() <= version && version <= files.GetMaxDeviceVersion();
+    // A mouse without firmware (only its boot loader answers) needs the built-in firmware flashed.
+    const bool missing = files.FirmwareMissingAt(version);
+    const bool supported = files.VersionSupportedAt(version);
 
     QJsonObject o = describeMouse(request.device, device, true);
+    if (missing)
+        o[QStringLiteral("firmware")] = QStringLiteral("none");
+    o[QStringLiteral("firmwareMissing")] = missing;
     o[QStringLiteral("vendorId")] = QStringLiteral("%1").arg(attributes.vendorId, 4, 16, QLatin1Char('0'));
     o[QStringLiteral("productId")] = QStringLiteral("%1").arg(attributes.productId, 4, 16, QLatin1Char('0'));
     o[QStringLiteral("product")] = QString::fromStdU16String(device.productName());
@@ -185,13 +232,16 @@ int runInfo(CtlSession& session, const CtlRequest& request)
         printJson(o);
         return kExitOk;
     }
-    for (const char* key : {"index", "model", "product", "vendorId", "productId", "firmware", "firmwareSupported",
-                            "builtInFirmware", "updateOffered", "node", "access", "configFolder"}) {
+    for (const char* key : {"index", "model", "product", "vendorId", "productId", "firmware", "firmwareMissing",
+                            "firmwareSupported", "builtInFirmware", "updateOffered", "node", "access", "configFolder"}) {
         const QJsonValue v = o[QLatin1String(key)];
         const QString value = v.isBool() ? (v.toBool() ? QStringLiteral("yes") : QStringLiteral("no"))
                                          : v.isDouble() ? QString::number(v.toInt()) : v.toString();
         std::printf("%-18s %s\n", key, qPrintable(value));
     }
+    if (missing)
+        std::printf("the mouse has no firmware: \"qtx-k27ctl flash\" installs the built-in firmware %s\n",
+                    qPrintable(versionText(files.firmwareVersion)));
     return kExitOk;
 }
 
@@ -235,6 +285,30 @@ int runGet(CtlSession& session, const CtlRequest& request)
     light[QStringLiteral("brightness")] = s.brightness;
     light[QStringLiteral("speed")] = s.lightSpeed;
     o[QStringLiteral("light")] = light;
+    const NormalLayerCodes codes = NormalLayerFunctionCodes(*model, profile);
+    const bool fnLayer = std::find(codes.begin(), codes.end(), kFunctionFn) != codes.end();
+    QJsonArray buttons;
+    for (int index = 0; index < 2 * kAssignableKeys; ++index) {
+        const MacroRecord* key = model->GetKeyRecord(index, profile);
+        if (!key)
+            continue;
+        QJsonObject b;
+        b[QStringLiteral("button")] = index % kAssignableKeys + 1;
+        b[QStringLiteral("fn")] = index >= kAssignableKeys;
+        b[QStringLiteral("function")] = QString::fromStdString(FunctionNameOf(key->action));
+        std::uint8_t deviceIndex = 0;
+        QString detail;
+        if (key->action.functionCode == kFunctionLaunchProgram)
+            detail = QString::fromUtf16(model->GetLaunchRecord(index, &deviceIndex, profile));
+        else if (key->action.functionCode == kFunctionAssignString)
+            detail = QString::fromUtf16(model->GetTextRecord(index, &deviceIndex, profile));
+        else if (key->action.kind() == kKindMacro)
+            detail = text16(key->displayName());
+        if (!detail.isNull())
+            b[QStringLiteral("argument")] = detail;
+        buttons.append(b);
+    }
+    o[QStringLiteral("buttons")] = buttons;
     if (request.json) {
         printJson(o);
         return kExitOk;
@@ -252,18 +326,29 @@ int runGet(CtlSession& session, const CtlRequest& request)
                 qPrintable(light[QStringLiteral("effect")].toString()),
                 light[QStringLiteral("multiColour")].toBool() ? " (multi-colour)" : "",
                 qPrintable(light[QStringLiteral("colour")].toString()), s.brightness, s.lightSpeed);
+    for (const QJsonValue& v : buttons) {
+        const QJsonObject b = v.toObject();
+        if (b[QStringLiteral("fn")].toBool() && !fnLayer)
+            continue;  // the FN layer counts only while a key is "fn"
+        std::printf("button %d%s %s%s\n", b[QStringLiteral("button")].toInt(),
+                    b[QStringLiteral("fn")].toBool() ? " fn" : "   ",
+                    qPrintable(b[QStringLiteral("function")].toString()),
+                    b.contains(QStringLiteral("argument"))
+                        ? qPrintable(QStringLiteral(" \"%1\"").arg(b[QStringLiteral("argument")].toString()))
+                        : "");
+    }
     return kExitOk;
 }
 
-// Checks the arguments of `set` and changes the active profile's record; returns the text of what
-// was set, or an empty text with the usage error in `error`.
-using SetAction = std::function<std::string(CtlModel& model, ProfileRecord& record, std::string& error)>;
-
-SetAction parseSet(const std::vector<std::string>& w, std::string& error)
+// Checks the arguments of `set`; null with the usage error in `error`. The action it returns
+// changes the active profile's record and fails (with the reason) where the mouse sets limits.
+SetAction parseSet(const std::vector<std::string>& w, bool fnLayer, std::string& error)
 {
     const std::string& what = w.size() > 1 ? w[1] : std::string();
     const std::size_t count = w.size();
     long n = 0;
+    if (what == "button")
+        return ParseSetButton(w, fnLayer, error);
     if (what == "rate" && count == 3) {
         if (!ParseNumber(w[2], 0, 100000, n) || !RateCode(n)) {
             error = "the rate is 125, 250, 500 or 1000";
@@ -305,7 +390,12 @@ SetAction parseSet(const std::vector<std::string>& w, std::string& error)
                 return {};
             }
             r.settings.dpiStage[static_cast<std::size_t>(n - 1)].dpiCode = *code;
-            return "stage " + std::to_string(n) + " set to " + std::to_string(DpiOfCode(*code, context)) + " DPI";
+            const int stored = DpiOfCode(*code, context);
+            std::string done = "stage " + std::to_string(n) + " set to " + std::to_string(stored) + " DPI";
+            if (stored != value)
+                done += " (" + std::to_string(value) + " is not a step of the mouse: stored " + std::to_string(stored)
+                    + ")";
+            return done;
         };
     }
     if (what == "light" && count == 3 && (w[2] == "on" || w[2] == "off")) {
@@ -326,6 +416,28 @@ SetAction parseSet(const std::vector<std::string>& w, std::string& error)
             return "effect " + EffectName(number);
         };
     }
+    if (what == "brightness" && count == 3) {
+        std::uint8_t value = 0;
+        if (!ParseBrightness(w[2], value)) {
+            error = "the brightness is 0 (dim) to " + std::to_string(kBrightnessSteps - 1) + " (bright)";
+            return {};
+        }
+        return [value](CtlModel&, ProfileRecord& r, std::string&) {
+            r.settings.brightness = value;
+            return "brightness " + std::to_string(value);
+        };
+    }
+    if (what == "speed" && count == 3) {
+        std::uint8_t value = 0;
+        if (!ParseSpeed(w[2], value)) {
+            error = "the speed is 0 (fast) to " + std::to_string(kSpeedSteps - 1) + " (slow)";
+            return {};
+        }
+        return [value](CtlModel&, ProfileRecord& r, std::string&) {
+            r.settings.lightSpeed = value;
+            return "speed " + std::to_string(value);
+        };
+    }
     if ((what == "colour" || what == "color") && count == 3) {
         std::array<std::uint8_t, 3> rgb{};
         if (!ParseColour(w[2], rgb)) {
@@ -344,7 +456,7 @@ SetAction parseSet(const std::vector<std::string>& w, std::string& error)
 int runSet(CtlSession& session, const CtlRequest& request)
 {
     std::string error;
-    const SetAction action = parseSet(request.words, error);
+    const SetAction action = parseSet(request.words, request.fnLayer, error);
     if (!action)
         return usage("set", error);
     CtlModel* model = session.Attach(request.device, error);
@@ -354,7 +466,7 @@ int runSet(CtlSession& session, const CtlRequest& request)
     model->editedProfile = model->activeProfile;
     const std::string done = action(*model, record, error);
     if (done.empty())
-        return usage("set", error);
+        return fail(error);
     return applyAndCheck(*model, done);
 }
 
@@ -392,6 +504,29 @@ int runProfile(CtlSession& session, const CtlRequest& request)
         model->SelectProfile(index);
         return applyAndCheck(*model, "profile " + std::to_string(index + 1) + " active");
     }
+    if (what == "name" && w.size() == 4 && profileArgument(w[2], index)) {
+        // Cut as the profile manager's name box cuts it.
+        const QString name = QString::fromStdString(w[3]).left(static_cast<qsizetype>(kBindingNameUnits - 1));
+        return editStoredProfile(session, index, [&name](ProfileRecord& r) { r.profileName.setText(name.toStdU16String()); },
+                                 "profile " + std::to_string(index + 1) + " named \"" + name.toStdString() + "\"");
+    }
+    if (what == "bind" && w.size() == 4 && profileArgument(w[2], index)) {
+        QString program;
+        if (!w[3].empty()) {
+            // The program compares the executable of a new window's process, links resolved.
+            program = QString::fromStdString(w[3]);
+            if (ClassifyLaunchPath(program) != LaunchKind::Executable)
+                return fail(w[3] + " is not an executable file");
+            program = QFileInfo(program).canonicalFilePath();
+            if (program.size() > static_cast<qsizetype>(kBindingPathUnits - 1))
+                return fail("the path of " + w[3] + " is longer than the 520 characters a profile keeps");
+        }
+        const std::string done = program.isEmpty() ? "profile " + std::to_string(index + 1) + " bound to no program"
+                                                   : "profile " + std::to_string(index + 1) + " bound to "
+                + program.toStdString();
+        return editStoredProfile(session, index, [&program](ProfileRecord& r) { r.programPath.setText(program.toStdU16String()); },
+                                 done);
+    }
     if (what == "export" && w.size() == 4 && profileArgument(w[2], index)) {
         if (inConfigFolder(session, w[3]))
             return fail(w[3] + " is in the program's configuration folder; export to a file outside it");
@@ -399,6 +534,9 @@ int runProfile(CtlSession& session, const CtlRequest& request)
         store.profile(static_cast<std::size_t>(index)) = storedProfile(session, index);
         if (!store.ExportProfile(index, std::filesystem::path(w[3])))
             return fail("cannot write " + w[3]);
+        std::printf("profile %d (\"%s\") written to %s\n", index + 1,
+                    qPrintable(text16(store.profile(static_cast<std::size_t>(index)).profileName.text())),
+                    qPrintable(QFileInfo(QString::fromStdString(w[3])).absoluteFilePath()));
         return kExitOk;
     }
     if (what == "import" && w.size() == 4 && profileArgument(w[2], index)) {
@@ -423,14 +561,102 @@ int runProfile(CtlSession& session, const CtlRequest& request)
             model->editedProfile = model->activeProfile;
             if (!model->ImportExportProfile(true, index, file))
                 return fail("cannot import " + w[3]);
-            return applyAndCheck(*model, "profile " + std::to_string(index + 1) + " imported");
+            const std::string macros = mergeProfileMacros(session, *model, index);
+            return applyAndCheck(*model, "profile " + std::to_string(index + 1) + " imported" + macros);
         }
-        if (!files.ImportExportProfile(true, index, file) || !files.Profiles().SaveProfiles(index))
+        if (!files.ImportExportProfile(true, index, file))
             return fail("cannot import " + w[3]);
-        std::printf("profile %d imported\n", index + 1);
+        const std::string macros = mergeProfileMacros(session, files, index);
+        if (!files.Profiles().SaveProfiles(index))
+            return fail("cannot write profile " + std::to_string(index + 1));
+        std::printf("profile %d imported%s\n", index + 1, macros.c_str());
         return kExitOk;
     }
-    return usage("profile", "profile list | activate N | export N FILE | import N FILE (N = 1-5)");
+    return usage("profile", "profile list | activate N | name N NAME | bind N PATH | export N FILE | import N FILE"
+                            " (N = 1-5)");
+}
+
+// ---- values -------------------------------------------------------------------------------------
+
+int runValues(CtlSession& session, const CtlRequest& request)
+{
+    const std::vector<std::string>& w = request.words;
+    if (w.size() > 2 || (w.size() == 2 && w[1] != "functions"))
+        return usage("values", "values takes no arguments but \"functions\"");
+    const bool functionsOnly = w.size() == 2;
+    QJsonObject o;
+    QJsonArray functions;
+    for (const FunctionName& f : FunctionNames()) {
+        if (FunctionNeedsWindow(f.row))
+            continue;
+        if (functionsOnly && !request.json) {
+            std::printf("%s\n", f.name);
+            continue;
+        }
+        QJsonObject fo;
+        fo[QStringLiteral("name")] = QLatin1String(f.name);
+        fo[QStringLiteral("text")] = QString::fromStdU16String(session.Host().Text(CatalogueBlock(f.row).functionCode));
+        if (FunctionTakesArgument(f.row))
+            fo[QStringLiteral("argument")] = f.row == kRowMacro ? QStringLiteral("NAME")
+                : f.row == kRowAssignLaunch                    ? QStringLiteral("PATH")
+                                                               : QStringLiteral("TEXT");
+        fo[QStringLiteral("fnLayer")] = f.row != kRowShift;
+        functions.append(fo);
+    }
+    if (functionsOnly) {
+        if (request.json)
+            printJson(functions);
+        return kExitOk;
+    }
+    QJsonArray rates;
+    for (int hz : {125, 250, 500, 1000})
+        rates.append(hz);
+    o[QStringLiteral("rates")] = rates;
+
+    // The stages and DPI steps are the mouse's own: read when a mouse can be reached, else those
+    // of the five-stage K27.
+    std::string error;
+    CtlModel* model = session.Mice().empty() ? nullptr : session.Attach(request.device, error);
+    const DpiContext dpi = model ? dpiContext(*model) : DpiContext{};
+    QJsonObject dpiObject;
+    dpiObject[QStringLiteral("fromMouse")] = model != nullptr;
+    dpiObject[QStringLiteral("stages")] = std::min<int>(dpi.stageCount, static_cast<int>(SettingsBlock::kStageRecords));
+    dpiObject[QStringLiteral("min")] = 200;
+    dpiObject[QStringLiteral("max")] = MaxDpi(dpi);
+    dpiObject[QStringLiteral("step")] = 200;
+    o[QStringLiteral("dpi")] = dpiObject;
+    QJsonArray effects;
+    for (int i = 0; i < kLightEffectCount; ++i)
+        effects.append(QString::fromStdString(EffectName(i)));
+    o[QStringLiteral("effects")] = effects;
+    o[QStringLiteral("brightness")] = QJsonArray{0, kBrightnessSteps - 1};
+    o[QStringLiteral("speed")] = QJsonArray{0, kSpeedSteps - 1};
+    o[QStringLiteral("buttons")] = QJsonArray{1, kAssignableKeys};
+    o[QStringLiteral("profiles")] = QJsonArray{1, kK27Profiles};
+    o[QStringLiteral("functions")] = functions;
+    if (request.json) {
+        printJson(o);
+        return kExitOk;
+    }
+    std::printf("rate        125 250 500 1000\n");
+    std::printf("stage       1-%d%s\n", dpiObject[QStringLiteral("stages")].toInt(), model ? "" : " (a five-stage mouse; none read)");
+    std::printf("dpi         200-%d in steps of 200\n", MaxDpi(dpi));
+    std::printf("effect      %s\n", EffectNames().c_str());
+    std::printf("brightness  0 (dim) - %d (bright)\n", kBrightnessSteps - 1);
+    std::printf("speed       0 (fast) - %d (slow)\n", kSpeedSteps - 1);
+    std::printf("colour      RRGGBB\n");
+    std::printf("button      1-%d (the key index + 1, as the items \"Btn1\"-\"Btn%d\" count them), --fn for the FN layer\n",
+                kAssignableKeys, kAssignableKeys);
+    std::printf("profile     1-%d\n", kK27Profiles);
+    std::printf("functions:\n");
+    for (const QJsonValue& v : functions) {
+        const QJsonObject fo = v.toObject();
+        const QString name = fo[QStringLiteral("name")].toString()
+            + (fo.contains(QStringLiteral("argument")) ? QLatin1Char(' ') + fo[QStringLiteral("argument")].toString() : QString());
+        std::printf("  %-22s %s%s\n", qPrintable(name), qPrintable(fo[QStringLiteral("text")].toString()),
+                    fo[QStringLiteral("fnLayer")].toBool() ? "" : " (normal layer only)");
+    }
+    return kExitOk;
 }
 
 // ---- check --------------------------------------------------------------------------------------
@@ -478,17 +704,38 @@ const Command kCommands[] = {
      "Reads the mouse and shows the active profile: report rate, the DPI stages with their colours,\n"
      "and the lighting.\n",
      runGet},
-    {"set", "set [-d N] rate 125|250|500|1000 | stage N | dpi N VALUE | light on|off | effect NAME | colour RRGGBB",
+    {"set",
+     "set [-d N] rate 125|250|500|1000 | stage N | dpi N VALUE | light on|off | effect NAME\n"
+     "      | colour RRGGBB | brightness 0-2 | speed 0-3 | button [--fn] K FUNCTION [ARGUMENT]",
      "Changes one setting of the active profile and writes it to the mouse and to the stored\n"
-     "profile, as Apply in the program does. Stages count from 1; DPI values are rounded to\n"
-     "multiples of 200.\n",
+     "profile, as Apply in the program does. Stages count from 1; a DPI value is stored as the\n"
+     "nearest multiple of 200 (and said so). Brightness 0 is dim, 2 bright; speed 0 is fast, 3 slow.\n"
+     "\n"
+     "button K FUNCTION sets the function of key K, 1-8: the key index + 1, as the items \"Btn1\" to\n"
+     "\"Btn8\" of the program's assignment page count them (the page prints the numbers the mouse\n"
+     "carries beside them, which run 1, 2, 3, 5, 4, 6, 7, 8). --fn sets the key's function in the\n"
+     "FN layer (the layer while the key set to \"fn\" is held). FUNCTION is a name of \"qtx-k27ctl\n"
+     "values\" (left-click, dpi-up, volume-up, off, ...), or\n"
+     "  launch PATH   start the program PATH (an executable file) when the key is pressed\n"
+     "  text TEXT     type TEXT (at most 520 characters) into the focused window\n"
+     "  macro NAME    play the macro NAME of the program's macro library\n"
+     "As in the program, the last key with left-click keeps it, the FN key has no FN-layer\n"
+     "function and the FN layer holds no fn. Launching and typing need the program running.\n",
      runSet},
-    {"profile", "profile list [--json] | activate N | export N FILE | import N FILE",
-     "The five stored profiles (N = 1-5). activate makes profile N the one in the mouse; import\n"
-     "replaces profile N by a profile file (written to the mouse too when N is the active one,\n"
-     "which needs the mouse plugged in); export writes profile N to FILE, a file outside the\n"
-     "program's configuration folder.\n",
+    {"profile", "profile list [--json] | activate N | name N NAME | bind N PATH | export N FILE | import N FILE",
+     "The five stored profiles (N = 1-5). activate makes profile N the one in the mouse; name\n"
+     "gives it a name (20 characters at most); bind binds it to the program PATH, so that the\n"
+     "program switches the mouse to it when a window of PATH opens (an empty PATH unbinds it);\n"
+     "import replaces profile N by a profile file and adds its macros to the macro library as the\n"
+     "program's Import does (written to the mouse too when N is the active one, which needs the\n"
+     "mouse plugged in); export writes profile N to FILE, a file outside the program's\n"
+     "configuration folder.\n",
      runProfile},
+    {"values", "values [-d N] [--json] [functions]",
+     "What can be set: report rates, stages and DPI values (the mouse's own when it can be read),\n"
+     "effects, brightness and speed steps, and the key functions by name. \"values functions\"\n"
+     "prints the function names alone, one a line.\n",
+     runValues},
     {"flash", "flash [-d N] [--yes] [FILE.hex]",
      "Flashes the firmware built into the program, or FILE.hex, after the checks of \"check\".\n"
      "Asks on a terminal; without one it needs --yes. Shows the progress.\n",
@@ -514,7 +761,7 @@ std::string CtlHelp(const std::string& command)
     if (const Command* c = findCommand(command))
         return std::string("Usage: qtx-k27ctl ") + c->usage + "\n\n" + c->help;
     std::string text =
-        "Usage: qtx-k27ctl [-d N] [--json] [--yes] COMMAND [ARGUMENTS]\n"
+        "Usage: qtx-k27ctl [-d N] [--json] [--fn] [--yes] COMMAND [ARGUMENTS]\n"
         "\n"
         "The QTX-K27 mouse from the command line. Commands:\n";
     for (const Command& c : kCommands)
@@ -522,9 +769,11 @@ std::string CtlHelp(const std::string& command)
     text +=
         "\n"
         "  -d N       the mouse numbered N by \"list\" (default 0)\n"
-        "  --json     machine-readable output of list, info, get and profile list\n"
+        "  --json     machine-readable output of list, info, get, values and profile list\n"
+        "  --fn       set button: the key's function in the FN layer\n"
         "  --yes      flash without asking\n"
         "  --help     this text; \"qtx-k27ctl COMMAND --help\" explains a command\n"
+        "  --version  the version\n"
         "\n"
         "Commands that talk to the mouse refuse while qtx-k27 runs: the program owns the mouse then.\n"
         "Exit status: 0 success, 1 failure, 2 usage error.\n";
@@ -533,6 +782,10 @@ std::string CtlHelp(const std::string& command)
 
 int RunCtl(const CtlRequest& request)
 {
+    if (request.version) {
+        std::fputs(ProgramVersionText("qtx-k27ctl").c_str(), stdout);
+        return kExitOk;
+    }
     if (request.words.empty() || request.words[0] == "help") {
         const std::string topic = request.words.size() > 1 ? request.words[1] : std::string();
         std::fputs(CtlHelp(topic).c_str(), request.words.empty() && !request.help ? stderr : stdout);

@@ -228,9 +228,8 @@ int TClassDevice::PollConnection()
         // A device that runs only its boot loader (a flash cut off half-way) is not talked to
         // except by the boot loader: it counts as unsupported, so it is offered the built-in
         // firmware and nothing reads or writes its memory.
-        firmwareMissing = deviceVersion == kNoFirmwareDeviceVersion && SupportsFirmwareUpdate();
-        versionSupported = !firmwareMissing && GetMinDeviceVersion() <= deviceVersion
-            && deviceVersion <= GetMaxDeviceVersion();
+        firmwareMissing = FirmwareMissingAt(deviceVersion);
+        versionSupported = VersionSupportedAt(deviceVersion);
         qCDebug(lcDevice) << "device attached, version" << Qt::hex << deviceVersion
                           << (firmwareMissing    ? "without firmware"
                               : versionSupported ? "supported"
@@ -524,4 +523,37 @@ bool TClassDevice::SetFeatureReport(std::uint8_t reportId, const std::uint8_t* d
     MarkTransfer();
     serialAtStart = connectionSerial;
     return ok;
+}
+
+bool TClassDevice::FirmwareMissingAt(std::int32_t version)
+{
+    return version == kNoFirmwareDeviceVersion && SupportsFirmwareUpdate();
+}
+
+bool TClassDevice::VersionSupportedAt(std::int32_t version)
+{
+    return !FirmwareMissingAt(version) && GetMinDeviceVersion() <= version && version <= GetMaxDeviceVersion();
+}
+
+NormalLayerCodes NormalLayerFunctionCodes(TClassDevice& model, int profile)
+{
+    NormalLayerCodes codes{};
+    for (int k = 0; k < kAssignableKeys; ++k) {
+        const MacroRecord* record = model.GetKeyRecord(k, profile);
+        codes[static_cast<std::size_t>(k)] = record ? record->action.functionCode : 0;
+    }
+    return codes;
+}
+
+void MergeImportedProfileMacros(TClassDevice& model, int profile, const std::function<void(MacroRecord&)>& merge)
+{
+    if (!merge)
+        return;
+    for (int key = 0;; ++key) {
+        MacroRecord* record = model.GetKeyRecord(key, profile);
+        if (!record)
+            break;
+        if (record->action.kind() == kKindMacro)
+            merge(*record);
+    }
 }

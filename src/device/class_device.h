@@ -4,9 +4,12 @@
 // model-specific behaviour sits behind the virtual operations below, in virtual-table order.
 #pragma once
 
+#include "formats/menu/key_assignment.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -229,6 +232,12 @@ public:
     // firmware repaired (versionSupported is false meanwhile).
     bool firmwareMissing = false;
 
+    // A device reporting `version` runs only its boot loader and can be flashed (what
+    // firmwareMissing records at attach).
+    bool FirmwareMissingAt(std::int32_t version);
+    // A device reporting `version` runs firmware this model supports (versionSupported at attach).
+    bool VersionSupportedAt(std::int32_t version);
+
 protected:
     bool IsTerminating() const;
     // The common refusals of every transfer: unsupported version, a download running on this
@@ -241,3 +250,11 @@ private:
     std::chrono::steady_clock::time_point lastTransferTime;
     std::int32_t awaitedCommand = -1;  // command whose acknowledgement SendCommand waits for
 };
+
+// The function codes of the eight keys' normal layer in a profile of model (-1: the edited one);
+// keys without a record count as 0.
+NormalLayerCodes NormalLayerFunctionCodes(TClassDevice& model, int profile);
+
+// After a profile was imported: every macro key of it is offered to the library (merge), which
+// may give the key's record a new name.
+void MergeImportedProfileMacros(TClassDevice& model, int profile, const std::function<void(MacroRecord&)>& merge);

@@ -2,6 +2,7 @@
 
 #include "formats/macro/describe_action.h"
 #include "formats/menu/function_catalogue.h"
+#include "formats/menu/key_assignment.h"
 #include "platform/ui/center_edit.h"
 #include "platform/ui/skin_scroll_bar.h"
 #include "platform/x11/key_scan_codes.h"
@@ -575,9 +576,7 @@ void TFormSetup::selectMacro(int index)
     MacroRecord& buffer = library.editBuffer();
     if (index >= 0 && index < library.count()) {
         selected_ = index;
-        const MacroRecord& entry = library.record(index);
-        buffer.name = entry.name;
-        buffer.action = entry.action;
+        SelectLibraryMacro(buffer, library.record(index));
     } else {
         selected_ = -1;
         library.ResetEditRecord();

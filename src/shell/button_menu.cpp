@@ -5,6 +5,7 @@
 #include "formats/lang/text_tables.h"
 #include "formats/macro/describe_action.h"
 #include "formats/menu/function_catalogue.h"
+#include "formats/menu/key_assignment.h"
 #include "platform/x11/program_launcher.h"
 #include "shell/popup_menus.h"
 
@@ -23,8 +24,6 @@ constexpr int kButtonOffText = 77;
 constexpr int kSelectProgramText = 169;
 constexpr int kEnterStringText = 170;
 constexpr int kSetUpHintText = 178;
-// Program and text buffers of a key: 520 characters and the terminating zero.
-constexpr int kBufferChars = 520;
 
 // Entries that open the macro window, with its mode and skin file.
 struct MacroWindowEntry {
@@ -232,34 +231,21 @@ bool ButtonFunctionMenu::AssignProgramOrText(const MenuNode& node, int buttonInd
     if (result != 1 || value.isEmpty())
         return false;
 
-    // At most 520 characters, without leaving half of a character pair at the cut.
-    qsizetype length = std::min<qsizetype>(value.size(), kBufferChars);
-    if (length < value.size() && value.at(length - 1).isHighSurrogate())
-        --length;
-    std::fill_n(buffer, kBufferChars + 1, u'\0');
-    std::copy_n(reinterpret_cast<const char16_t*>(value.utf16()), length, buffer);
-    buffer[kBufferChars] = u'\0';
-
-    record->action = block;
-    // The key refers to its buffer by the buffer's device index: 0x3080 + i or 0x30C0 + i.
-    record->action.setEvent(0, static_cast<MacroEvent>(block.event(0) | deviceIndex));
+    StoreKeyBuffer(buffer, std::u16string_view(reinterpret_cast<const char16_t*>(value.utf16()),
+                                                static_cast<std::size_t>(value.size())));
+    AssignBufferFunction(*record, block, deviceIndex);
     return true;
 }
 
 bool ButtonFunctionMenu::AcceptProgramPath(QString& path) const
 {
-    const std::array<std::u16string_view, kTextLanguageCount>* refusal = &kNotAProgramText;
     // A program (by path or by its name in PATH), a document, a folder or a web address: what
     // the key will start or open, kept as it will be found again.
-    const QString target = ResolveLaunchPath(path);
-    if (!target.isEmpty()) {
-        // A cut path would name another file, or none.
-        if (target.size() <= kBufferChars) {
-            path = target;
-            return true;
-        }
-        refusal = &kPathTooLongText;
-    }
+    const KeyProgramCheck check = CheckKeyProgramPath(path);
+    if (check == KeyProgramCheck::Ok)
+        return true;
+    const std::array<std::u16string_view, kTextLanguageCount>* refusal =
+        check == KeyProgramCheck::TooLong ? &kPathTooLongText : &kNotAProgramText;
     qCInfo(lcButtons) << "refused as a program:" << path;
     if (services_.showMessage) {
         const std::u16string_view message = (*refusal)[static_cast<std::size_t>(textTable()->language)];
@@ -275,16 +261,7 @@ bool ButtonFunctionMenu::AssignThroughMacroWindow(const MenuNode& node, int mode
     TClassDevice* model = host.deviceTable.Current();
     MacroRecord* record = model && buttonIndex >= 0 ? model->GetKeyRecord(buttonIndex, -1) : nullptr;
 
-    MacroRecord work{};
-    if (record) {
-        // The repeat windows edit only the function; the others keep the editor header too.
-        if (mode == kModeMouseRepeat || mode == kModeKeyRepeat)
-            work.action = record->action;
-        else
-            work = *record;
-    }
-    if (block.functionCode != work.action.functionCode)
-        work.action = block;
+    MacroRecord work = MacroWindowWorkRecord(record, mode, block);
 
     if (!services_.openMacroWindow) {
         qCInfo(lcButtons) << "the macro window is not available: key" << buttonIndex

@@ -275,15 +275,7 @@ void TForm1::ImportProfile(int profile)
         return;
     }
     // 3. Macros of the imported profile join the library; a record may take a new name.
-    if (mergeProfileMacro) {
-        for (int key = 0;; ++key) {
-            MacroRecord* record = model->GetKeyRecord(key, profile);
-            if (!record)
-                break;
-            if (record->action.kind() == kKindMacro)
-                mergeProfileMacro(*record);
-        }
-    }
+    MergeImportedProfileMacros(*model, profile, mergeProfileMacro);
     // 4.
     SwitchProfile(-1, -1);
 }

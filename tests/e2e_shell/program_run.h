@@ -67,7 +67,8 @@ public:
         args << simOptions << QStringLiteral("--") << folder + QStringLiteral("qtx-k27") << programArgs;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), logRules);
+        // The program's info lines are off by default; the tests wait for them.
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qtx.*.info=true\n") + logRules);
         env.remove(QStringLiteral("XDG_CONFIG_HOME"));
         // A runtime folder of its own: another instance on the machine must not be taken for this
         // program's first start.

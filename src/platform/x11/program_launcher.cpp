@@ -21,76 +21,22 @@ constexpr int kOpenerPatienceMs = 5000;
 
 }  // namespace
 
-namespace {
-
-// A web or mail address typed in place of a path.
-bool isAddress(const QString& path)
-{
-    const QUrl url(path, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-                             scheme == QLatin1String("mailto"));
-}
-
-}  // namespace
-
-namespace {
-
-struct Target {
-    LaunchKind kind = LaunchKind::None;
-    QString path;  // the absolute file, or the address
-};
-
-Target resolve(const QString& path)
-{
-    if (path.trimmed().isEmpty())
-        return {};
-    if (isAddress(path))
-        return {LaunchKind::Open, path};
-    // Paths written with '\' (from a profile made elsewhere) use '/' on disk.
-    const QString local = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    // A bare name is a program to find in PATH, as a shell would find it.
-    if (!local.contains(QLatin1Char('/'))) {
-        const QString found = QStandardPaths::findExecutable(local);
-        if (!found.isEmpty())
-            return {LaunchKind::Executable, QFileInfo(found).absoluteFilePath()};
-    }
-    const QFileInfo file(local);
-    if (!file.exists())
-        return {};
-    if (file.isFile() && file.isExecutable())
-        return {LaunchKind::Executable, file.absoluteFilePath()};
-    return {LaunchKind::Open, file.absoluteFilePath()};
-}
-
-}  // namespace
-
-LaunchKind ClassifyLaunchPath(const QString& path)
-{
-    return resolve(path).kind;
-}
-
-QString ResolveLaunchPath(const QString& path)
-{
-    return resolve(path).path;
-}
-
 bool LaunchProgram(const QString& path)
 {
-    const Target target = resolve(path);
-    switch (target.kind) {
+    const QString target = ResolveLaunchPath(path);
+    switch (ClassifyLaunchPath(path)) {
     case LaunchKind::None:
         qCDebug(lcLaunch) << "nothing to open at" << path;
         return false;
     case LaunchKind::Executable: {
         // The absolute path keeps the program from being looked up in PATH again.
-        const bool started = QProcess::startDetached(target.path, {}, QFileInfo(target.path).absolutePath());
+        const bool started = QProcess::startDetached(target, {}, QFileInfo(target).absolutePath());
         if (!started)
-            qCDebug(lcLaunch) << "could not start" << target.path;
+            qCDebug(lcLaunch) << "could not start" << target;
         return started;
     }
     case LaunchKind::Open: {
-        const QUrl url = isAddress(target.path) ? QUrl(target.path, QUrl::StrictMode) : QUrl::fromLocalFile(target.path);
+        const QUrl url = IsLaunchAddress(target) ? QUrl(target, QUrl::StrictMode) : QUrl::fromLocalFile(target);
         const bool opened = QDesktopServices::openUrl(url);
         if (!opened)
             qCDebug(lcLaunch) << "the desktop could not open" << url;

@@ -4,24 +4,13 @@
 // document, a folder, a web address) goes to the desktop's handler for its type.
 #pragma once
 
+#include "platform/files/launch_path.h"
+
 #include <QString>
 
 #include <functional>
 
 class QUrl;
-
-enum class LaunchKind {
-    None,        // empty, a file that does not exist, or a name that is no program in PATH
-    Executable,  // started directly
-    Open,        // handed to the desktop's handler (xdg-open)
-};
-
-// What LaunchProgram does with path.
-LaunchKind ClassifyLaunchPath(const QString& path);
-
-// What LaunchProgram starts or opens for path, in the form to keep: the absolute path of a file
-// or of a program found in PATH, a web address as written; empty when nothing can be.
-QString ResolveLaunchPath(const QString& path);
 
 // Starts or opens path; false when nothing could be started or opened. Failures are silent to
 // the user (only logged).
