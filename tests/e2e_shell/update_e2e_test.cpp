@@ -229,6 +229,8 @@ TEST(UpdateEndToEnd, NothingOfferedUpdateToolFlashesAFilePickedInTheDialog)
         << simulatorLine(run).toStdString();
     click(window, kClose);
     EXPECT_TRUE(QTest::qWaitFor([&] { return visibleWindowNamed(kUpdateWindow).isEmpty(); }, 5000));
+}
+
 // A second start with "Destroy" during a flash is refused (it says why and fails) and neither ends
 // nor kills the flashing instance; the session's SIGTERM is held until the flash has finished, and
 // then the program ends as its exit entry does. The mouse ends with the new firmware.
