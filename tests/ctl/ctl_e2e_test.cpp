@@ -371,7 +371,7 @@ TEST(CtlE2eTest, SetButtonReachesTheMouseWithTheAssignmentPagesRules)
         "$CTL set button 1 right-click; echo \"last left click: $?\"; "
         "$CTL set --fn button 6 copy; echo \"fn key: $?\"; $CTL set --fn button 3 fn; echo \"fn in fn: $?\"; "
         "$CTL set stage 6; echo \"stage 6: $?\"; $CTL set button 9 copy; echo \"key 9: $?\"; "
-        "$CTL set button 3 launch /etc/passwd; echo \"not a program: $?\"; $CTL set button 3 macro Nope; echo \"no macro: $?\""));
+        "$CTL set button 3 launch /nonexistent/qtx-k27-tool; echo \"not a program: $?\"; $CTL set button 3 macro Nope; echo \"no macro: $?\""));
     EXPECT_EQ(r.exitCode, 0) << describe(r);
     EXPECT_TRUE(r.out.contains(QStringLiteral("stage 2 set to 1800 DPI (1700 is not a step of the mouse: stored 1800)")))
         << describe(r);

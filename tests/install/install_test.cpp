@@ -79,6 +79,7 @@ TEST_F(InstallTest, TreeFileByFile)
         QStringLiteral("lib/udev/rules.d/70-qtx-k27.rules"),
         QStringLiteral("share/applications/org.qtxk27.Configurator.desktop"),
         QStringLiteral("share/bash-completion/completions/qtx-k27ctl"),
+        QStringLiteral("share/doc/qtx-k27/README.md"),
         QStringLiteral("share/man/man1/qtx-k27.1"),
         QStringLiteral("share/man/man1/qtx-k27ctl.1"),
         QStringLiteral("share/metainfo/org.qtxk27.configurator.metainfo.xml"),
