@@ -174,15 +174,11 @@ bool ButtonFunctionMenu::OpenButtonMenu(TSkin* skin, const QString& itemName, in
                                   if (tag < 0 || tag >= static_cast<int>(tree.size()) || tree[tag].row < 0)
                                       return;
                                   const int button = menuTag;
-                                  if (services_.holdProgramSwitches)
-                                      services_.holdProgramSwitches(true);
                                   const bool changed = AssignFromMenu(tag, button, CatalogueBlock(tree[tag].row));
                                   qCDebug(lcButtons) << "key" << button << "entry" << tree[tag].name.data()
                                                      << (changed ? "assigned" : "unchanged");
                                   if (handler)
                                       handler(button, changed);
-                                  if (services_.holdProgramSwitches)
-                                      services_.holdProgramSwitches(false);
                               });
 }
 
@@ -191,6 +187,13 @@ bool ButtonFunctionMenu::AssignFromMenu(int entry, int buttonIndex, const Action
     const auto tree = ButtonMenuTree();
     if (entry < 0 || entry >= static_cast<int>(tree.size()))
         return false;
+    // The key's record is taken from the edited profile, edited in a window and written back:
+    // a switch by program meanwhile waits, so that the record stays the shown profile's.
+    struct Hold {
+        const std::function<void(bool)>& hold;
+        explicit Hold(const std::function<void(bool)>& h) : hold(h) { if (hold) hold(true); }
+        ~Hold() { if (hold) hold(false); }
+    } held(services_.holdProgramSwitches);
     const MenuNode& node = tree[static_cast<std::size_t>(entry)];
     if (node.name == "AssignLaunch" || node.name == "AssignString")
         return AssignProgramOrText(node, buttonIndex, catalogueBlock);

@@ -158,6 +158,8 @@ TEST(K27Faults, AnApplyThatDoesNotReachTheMouseChangesNoStoredProfileAtTheNextAt
         EXPECT_EQ(notices, reached ? 0 : 1);
         ProfileStore settings(rig.folder());
         EXPECT_EQ(settings.ReadActiveProfileIndex(), rig.k27->activeProfile);
+        // Kept for the next start, too.
+        EXPECT_EQ(settings.ReadDeviceWriteIncomplete(), !reached);
 
         // Plugged in again: the stored profiles stay as saved, and the mouse holds the active one.
         rig.mouse().faults() = {};
@@ -170,5 +172,18 @@ TEST(K27Faults, AnApplyThatDoesNotReachTheMouseChangesNoStoredProfileAtTheNextAt
         EXPECT_EQ(rig.k27->activeProfile, reached ? 1 : 0);
         EXPECT_TRUE(MouseHolds(rig, rig.k27->activeProfile));
         EXPECT_EQ(notices, reached ? 0 : 1);
+        EXPECT_FALSE(settings.ReadDeviceWriteIncomplete());
     }
+
+    // The program ended after such an Apply: the next start does not take the mouse's memory
+    // over either.
+    K27Rig first;
+    ChooseADifferentSecondProfile(first);
+    first.mouse().faults().unplugAfter = 3;
+    first.k27->ApplyChanges(true);
+    ASSERT_FALSE(first.k27->IsOpen());
+    DeviceHost host;
+    host.configFolder = first.host.configFolder;
+    TClassDeviceQTXK27 next(&host);
+    EXPECT_TRUE(next.deviceWriteIncomplete);
 }

@@ -356,7 +356,11 @@ TEST_F(ButtonMenu, MacroWindowEntriesWaitForTheMacroWindow)
     };
     std::vector<Seen> seen;
     int answer = 1;
+    // Switches by program are held from before the record is taken until it is written back.
+    std::vector<bool> holds;
+    menu->services().holdProgramSwitches = [&](bool hold) { holds.push_back(hold); };
     menu->services().openMacroWindow = [&](int mode, const QString& skin, MacroRecord& work) {
+        EXPECT_EQ(holds, std::vector<bool>{true});
         seen.push_back({mode, skin, work.displayName(), work.action.functionCode});
         work.setName(u"edited");
         return answer;
@@ -376,7 +380,9 @@ TEST_F(ButtonMenu, MacroWindowEntriesWaitForTheMacroWindow)
     };
     for (const auto& c : cases) {
         seen.clear();
+        holds.clear();
         EXPECT_TRUE(choose(c.entry, 1)) << c.entry;
+        EXPECT_EQ(holds, (std::vector<bool>{true, false})) << c.entry;
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].mode, c.mode) << c.entry;
         EXPECT_EQ(seen[0].skin, QLatin1String(c.skin)) << c.entry;
@@ -387,7 +393,9 @@ TEST_F(ButtonMenu, MacroWindowEntriesWaitForTheMacroWindow)
     }
     answer = 2;
     const ActionBlock kept = action(1);
+    holds.clear();
     EXPECT_FALSE(choose("HotKey", 1));
+    EXPECT_EQ(holds, (std::vector<bool>{true, false}));
     EXPECT_TRUE(SameBytes(kept, action(1)));
 }
 

@@ -162,7 +162,8 @@ public:
     // Apply writes every block.
     bool deviceCopiesKnown = false;
     // Set when a write did not reach the mouse in full: its memory is then no profile's own, and
-    // the next attach writes the stored active profile instead of taking the memory over.
+    // the next attach (also after a restart: the model's INI file keeps it) writes the stored
+    // active profile instead of taking the memory over.
     bool deviceWriteIncomplete = false;
     // Reported by the mouse in its status reports.
     std::array<std::uint16_t, kK27DpiTableSize> dpiTable{};

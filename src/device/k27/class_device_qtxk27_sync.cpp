@@ -156,8 +156,10 @@ bool TClassDeviceQTXK27::WriteProfileToDevice(bool makeActive, bool force)
     // "ActiveProfile" names what the mouse holds: a switch that did not reach it is not recorded.
     if (reached && makeActive)
         SaveActiveProfileIndex(written);
-    if (!IsVirtual())
+    if (!IsVirtual() && deviceWriteIncomplete == reached) {
         deviceWriteIncomplete = !reached;
+        profiles.SaveDeviceWriteIncomplete(deviceWriteIncomplete);
+    }
     if (!reached)
         qCInfo(lcK27) << "write: the mouse does not hold profile" << written + 1;
     writingProfile = nestedWrite;
