@@ -603,3 +603,34 @@ TEST_F(K27PagesTest, TheEffectMenuClosesWithTheWindowWhenTheMouseGoes)
     EXPECT_FALSE(openAfterwards);
     EXPECT_EQ(settings().lightEffect, stored);
 }
+
+// The LED colours are read at the poll's pace only from a mouse that answers: after a read that
+// failed the next waits a second; without a mouse (Demo) no poll runs.
+TEST_F(K27PagesTest, TheLedPollAsksOnlyAMouseThatCanAnswer)
+{
+    startWithMouse();
+    form->OpenPage(kK27PerformancePage);
+    settle(200);
+    ASSERT_EQ(model().LedPollInterval(), 70);
+    hid.mouse(slot)->faults().wrongReportId = true;
+    settle(200);
+    EXPECT_EQ(model().LedPollInterval(), 1000);
+    hid.mouse(slot)->faults().wrongReportId = false;
+    form->OpenPage(kK27DpiPage);
+    settle(200);
+    EXPECT_EQ(model().LedPollInterval(), 70) << "showing a page polls at its pace again";
+}
+
+TEST_F(K27PagesTest, InDemoNoLedPollRuns)
+{
+    state.demoMode = true;
+    host.buildPages = BuildModelPages;
+    start();
+    settle(100);
+    form->ConfigClick();
+    settle(200);
+    ASSERT_TRUE(form->isVisible());
+    form->OpenPage(kK27PerformancePage);
+    settle(300);
+    EXPECT_EQ(model().LedPollInterval(), 0);
+}

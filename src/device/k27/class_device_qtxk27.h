@@ -153,6 +153,9 @@ public:
     ProfileStore& Profiles() { return profiles; }
     bool PreviewPending() const;
     bool LedTimerRunning() const;
+    // The LED poll's period now: the poll's own while the colours can be read, longer after a
+    // read that failed (0 while it does not run).
+    int LedPollInterval() const;
 
     // ---- state of the model -----------------------------------------------------------------------
     // What the tool believes the mouse memory holds; unchanged blocks are skipped on Apply.

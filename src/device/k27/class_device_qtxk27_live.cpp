@@ -16,6 +16,9 @@ namespace {
 
 constexpr int kPreviewDelayMs = 200;
 constexpr int kLedPollMs = 70;
+// After a read of the colours failed with the mouse still there, the next read waits this long:
+// a mouse that cannot answer now is not asked 14 times a second.
+constexpr int kLedRetryMs = 1000;
 constexpr std::uint16_t kLedColoursLength = 18;
 
 // LED preview brightness in percent by the settings' brightness step.
@@ -49,7 +52,7 @@ void TClassDeviceQTXK27::CreateTimers()
 void TClassDeviceQTXK27::StartLedTimer()
 {
     if (ledTimer)
-        ledTimer->start();
+        ledTimer->start(kLedPollMs);
 }
 
 void TClassDeviceQTXK27::StopLedTimer()
@@ -61,6 +64,11 @@ void TClassDeviceQTXK27::StopLedTimer()
 bool TClassDeviceQTXK27::LedTimerRunning() const
 {
     return ledTimer && ledTimer->isActive();
+}
+
+int TClassDeviceQTXK27::LedPollInterval() const
+{
+    return LedTimerRunning() ? ledTimer->interval() : 0;
 }
 
 bool TClassDeviceQTXK27::PreviewPending() const
@@ -157,14 +165,17 @@ void TClassDeviceQTXK27::RefreshLedPreview()
     const bool wasRunning = LedTimerRunning();
     StopLedTimer();
     std::array<std::uint8_t, kLedColoursLength> colours{};
-    if (!GetFeatureReport(kK27LedColoursReport, colours.data(), kLedColoursLength)) {
+    // Only a connected mouse has colours to read: without one (Demo, a mouse gone) the previews
+    // show the failed read once and the poll ends, as nothing can change them.
+    const bool read = IsOpen() && GetFeatureReport(kK27LedColoursReport, colours.data(), kLedColoursLength);
+    if (!read) {
         for (std::size_t i = 0; i < colours.size(); i += 3)
             colours[i + 1] = 0xFF;  // pure green: the read failed
     }
     const std::uint8_t step = profiles.profile(static_cast<std::size_t>(editedProfile)).settings.brightness;
     pageView->PaintLedPreview(colours, BrightnessPercent(step));
-    if (wasRunning)
-        StartLedTimer();
+    if (wasRunning && IsOpen() && ledTimer)
+        ledTimer->start(read ? kLedPollMs : kLedRetryMs);
 }
 
 bool TClassDeviceQTXK27::HandleInputReport(std::uint8_t reportId, const std::uint8_t* data, std::size_t size)
