@@ -188,8 +188,8 @@ const IniFile::Line* IniFile::findEntry(std::string_view section, std::string_vi
     const auto start = findSectionStart(section);
     if (!start)
         return nullptr;
-    const std::size_t end = sectionEnd(*start);
-    for (std::size_t i = *start + 1; i < end; ++i) {
+    // One pass, up to the key or the next section.
+    for (std::size_t i = *start + 1; i < lines_.size() && lines_[i].kind != LineKind::Section; ++i) {
         if (lines_[i].kind == LineKind::Entry && equalNoCase(lines_[i].name, key))
             return &lines_[i];
     }
