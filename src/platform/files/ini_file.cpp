@@ -2,6 +2,7 @@
 
 #include "platform/files/atomic_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <system_error>
 
@@ -116,6 +117,7 @@ void IniFile::parse(std::string_view text)
         text.remove_prefix(kUtf8Bom.size());
     }
     bool lineBreakSeen = false;
+    lines_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find_first_of("\r\n", start);
