@@ -2,6 +2,7 @@
 
 #include "platform/files/atomic_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <system_error>
 
@@ -116,6 +117,7 @@ void IniFile::parse(std::string_view text)
         text.remove_prefix(kUtf8Bom.size());
     }
     bool lineBreakSeen = false;
+    lines_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find_first_of("\r\n", start);
@@ -188,8 +190,8 @@ const IniFile::Line* IniFile::findEntry(std::string_view section, std::string_vi
     const auto start = findSectionStart(section);
     if (!start)
         return nullptr;
-    const std::size_t end = sectionEnd(*start);
-    for (std::size_t i = *start + 1; i < end; ++i) {
+    // One pass, up to the key or the next section.
+    for (std::size_t i = *start + 1; i < lines_.size() && lines_[i].kind != LineKind::Section; ++i) {
         if (lines_[i].kind == LineKind::Entry && equalNoCase(lines_[i].name, key))
             return &lines_[i];
     }
