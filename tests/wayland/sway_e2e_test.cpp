@@ -189,3 +189,19 @@ TEST(ProgramOnSway, WindowsFloatMoveWhenDraggedAndApplyReachesTheMouse)
     EXPECT_TRUE(QTest::qWaitFor([&] { return windows().size() == before; }, 5000))
         << (run.readLog(), run.log.toStdString());
 }
+
+TEST(ProgramOnSway, WithoutADesktopSettingThePerformancePageSaysSo)
+{
+    if (xwayland())
+        GTEST_SKIP() << "with X11 the X server's pointer settings are there";
+    VirtualPointer pointer(kOutputWidth, kOutputHeight);
+    ASSERT_TRUE(pointer.ok());
+    SwayRun run;
+    run.name = QStringLiteral("native-no-setting");
+    run.environment << QStringLiteral("SWAYSOCK=");  // a compositor that offers no setting
+    run.start(1, {QStringLiteral("--memory-file"), run.memoryFile});
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("main window opened, in front: true"))) << run.log.toStdString();
+    EXPECT_TRUE(run.log.contains(QStringLiteral("pointer settings: none"))) << run.log.toStdString();
+    pointer.click(run.at(kPerformanceTab).x(), run.at(kPerformanceTab).y());
+    run.shot(QStringLiteral("performance"));
+}
