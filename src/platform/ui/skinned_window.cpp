@@ -11,13 +11,24 @@ bool RunsOnWayland()
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+namespace {
+
+// An X11 client of a Wayland compositor's XWayland: the compositor draws X windows without their
+// X shape, but with their alpha channel.
+bool runsOnXWayland()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
 void PrepareSkinnedWindow(QWidget* window)
 {
     if (!window || !window->isWindow())
         return;
     // A Wayland surface has no shape of its own: what the mask leaves out must be see-through.
     // The surface format is chosen when the window is created, so this comes first.
-    if (RunsOnWayland() && !window->testAttribute(Qt::WA_WState_Created))
+    if ((RunsOnWayland() || runsOnXWayland()) && !window->testAttribute(Qt::WA_WState_Created))
         window->setAttribute(Qt::WA_TranslucentBackground);
 }
 
@@ -48,9 +59,10 @@ void SetSkinnedWindowShape(QWidget* window, const QRegion& shape)
         window->clearMask();
     else
         window->setMask(shape);
-    if (!RunsOnWayland() || !window->testAttribute(Qt::WA_TranslucentBackground))
+    if (!window->testAttribute(Qt::WA_TranslucentBackground))
         return;
-    // There the mask is only the input region: the look is cut by what is painted. The form's own
+    // A translucent window's mask does not cut its look (on Wayland it is only the input region,
+    // XWayland's compositor ignores it): the look is cut by what is painted. The form's own
     // colour stays unpainted (see-through), and each child that reaches outside the shape is
     // masked by it, so that it paints nothing there.
     window->setAutoFillBackground(false);

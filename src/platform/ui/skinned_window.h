@@ -2,8 +2,8 @@
 // shape is the skin's mask), on X11 and natively on Wayland alike:
 // - its size is the skin's and fixed, so that tiling window managers and compositors float it
 //   rather than fit it into their layout (sway, i3 and others float fixed-size windows);
-// - on Wayland it is a translucent surface (the mask then both cuts its look and is its input
-//   region);
+// - on Wayland, and for XWayland (whose compositor draws no X shapes), it is a translucent
+//   window: the mask is its input region, and nothing is painted outside it;
 // - a window drag is handed to the window system where it offers one: on Wayland only the
 //   compositor may move a window, and compositors may ignore where an X11 client asks to be.
 #pragma once
@@ -18,8 +18,8 @@ bool RunsOnWayland();
 void PrepareSkinnedWindow(QWidget* window);
 // Gives the window the skin's geometry; the size stays fixed until the next call.
 void PlaceSkinnedWindow(QWidget* window, const QRect& geometry);
-// Gives the window its shape (empty: rectangular). On X11 the mask cuts the window; on Wayland it is
-// the input region, and what lies outside it is left unpainted.
+// Gives the window its shape (empty: rectangular). On X11 the mask cuts the window; for a
+// translucent window it is the input region, and what lies outside it is left unpainted.
 void SetSkinnedWindowShape(QWidget* window, const QRegion& shape);
 // Starts a window drag that the window system carries out, from the button press the window just
 // received (Wayland; X11 under a window manager that offers it); false when the program has to
