@@ -5,7 +5,9 @@
 #include "platform/pointer/kde_config.h"
 #include "platform/pointer/pointer_settings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -102,4 +104,29 @@ TEST(KdeConfig, EntriesAreSetInTheirGroupAndUnwritableNamesRefused)
     EXPECT_FALSE(SetKdeConfigEntry(path, {QStringLiteral("A")}, QStringLiteral("k=v"), QStringLiteral("1")));
     EXPECT_FALSE(SetKdeConfigEntry(path, {QStringLiteral("A")}, QStringLiteral("k"), QStringLiteral("1\n[B]")));
     EXPECT_EQ(readAll(path), QStringLiteral("[A]\nx=4\ny=3\n\n[B][b]\nx=2\n"));
+}
+
+TEST(KdeConfig, FilesThatAreNoConfigurationAreLeftAlone)
+{
+    QTemporaryDir dir;
+    // A folder in the file's place, and a file too large to be one.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("rc")));
+    EXPECT_FALSE(SetKdeConfigEntry(dir.filePath(QStringLiteral("rc")), {QStringLiteral("A")}, QStringLiteral("x"), QStringLiteral("1")));
+    EXPECT_TRUE(KdeConfigEntry(dir.filePath(QStringLiteral("rc")), {QStringLiteral("A")}, QStringLiteral("x")).isEmpty());
+    QFile big(dir.filePath(QStringLiteral("big")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write(QByteArray(2 << 20, 'x'));
+    big.close();
+    EXPECT_FALSE(SetKdeConfigEntry(big.fileName(), {QStringLiteral("A")}, QStringLiteral("x"), QStringLiteral("1")));
+    EXPECT_EQ(QFileInfo(big.fileName()).size(), 2 << 20);
+
+    // Lines that are no entries, a NUL byte, CR line ends and no last line end: kept as they are.
+    QFile odd(dir.filePath(QStringLiteral("odd")));
+    ASSERT_TRUE(odd.open(QIODevice::WriteOnly));
+    odd.write(QByteArray("junk\0line\r\n[A]\r\n=novalue\r\nx=old", 31));
+    odd.close();
+    EXPECT_EQ(KdeConfigEntry(odd.fileName(), {QStringLiteral("A")}, QStringLiteral("x")), QStringLiteral("old"));
+    ASSERT_TRUE(SetKdeConfigEntry(odd.fileName(), {QStringLiteral("A")}, QStringLiteral("x"), QStringLiteral("new")));
+    EXPECT_EQ(KdeConfigEntry(odd.fileName(), {QStringLiteral("A")}, QStringLiteral("x")), QStringLiteral("new"));
+    EXPECT_TRUE(readAll(odd.fileName()).startsWith(QStringLiteral("junk")));
 }
