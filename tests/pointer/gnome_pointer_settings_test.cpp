@@ -54,28 +54,22 @@ TEST(GnomePointerSettings, ProfilesReachTheDesktopAndSwitchingBackRestoresThem)
     setProfile(rig, 1, {1, true, 900});
     setProfile(rig, 2, {21, false, 1200});  // out of range: speed and double-click are left alone
 
-    rig.k27->ApplyChanges(false);
-    EXPECT_EQ(gsettings("speed"), QStringLiteral("0.5"));
-    EXPECT_EQ(gsettings("accel-profile"), QStringLiteral("'flat'"));
-    EXPECT_EQ(gsettings("double-click"), QStringLiteral("620"));
-
-    rig.k27->SelectProfile(1);
-    rig.k27->ApplyChanges(false);
-    EXPECT_EQ(gsettings("speed"), QStringLiteral("-1.0"));
-    EXPECT_EQ(gsettings("accel-profile"), QStringLiteral("'default'"));
-    EXPECT_EQ(gsettings("double-click"), QStringLiteral("900"));
-
-    rig.k27->SelectProfile(2);
-    rig.k27->ApplyChanges(false);
-    EXPECT_EQ(gsettings("speed"), QStringLiteral("-1.0"));
-    EXPECT_EQ(gsettings("accel-profile"), QStringLiteral("'flat'"));
-    EXPECT_EQ(gsettings("double-click"), QStringLiteral("900"));
-
-    rig.k27->SelectProfile(0);
-    rig.k27->ApplyChanges(false);
-    EXPECT_EQ(gsettings("speed"), QStringLiteral("0.5"));
-    EXPECT_EQ(gsettings("accel-profile"), QStringLiteral("'flat'"));
-    EXPECT_EQ(gsettings("double-click"), QStringLiteral("620"));
+    // Each profile applied in turn, as a switch to it does; what another program reads then.
+    struct Seen {
+        int profile;
+        const char* speed;
+        const char* accelProfile;
+        const char* doubleClick;
+    };
+    for (const Seen& seen : {Seen{0, "0.5", "'flat'", "620"}, Seen{1, "-1.0", "'default'", "900"},
+                             Seen{2, "-1.0", "'flat'", "900"}, Seen{0, "0.5", "'flat'", "620"}}) {
+        SCOPED_TRACE(seen.profile);
+        rig.k27->SelectProfile(seen.profile);
+        rig.k27->ApplyChanges(false);
+        EXPECT_EQ(gsettings("speed"), QLatin1String(seen.speed));
+        EXPECT_EQ(gsettings("accel-profile"), QLatin1String(seen.accelProfile));
+        EXPECT_EQ(gsettings("double-click"), QLatin1String(seen.doubleClick));
+    }
     // A second reader of the same store agrees.
     EXPECT_EQ(CreateGnomePointerSettings()->speed(), 15);
 }
