@@ -1,6 +1,6 @@
 #include "platform/ui/skinned_window.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QRect>
 #include <QRegion>
 #include <QWidget>
@@ -39,6 +39,17 @@ void PlaceSkinnedWindow(QWidget* window, const QRect& geometry)
     // Fixed first: a size outside the old bounds would be clamped by them.
     window->setFixedSize(geometry.size());
     window->setGeometry(geometry);
+    // On Wayland a modal window belongs to the window it was opened over (its xdg parent): the
+    // compositor keeps it above that one and treats it as its dialog. (X11 keeps the stacking and
+    // focus the program gives its windows itself, also without a window manager.)
+    if (!RunsOnWayland() || !window->isWindow() || window->windowModality() == Qt::NonModal)
+        return;
+    QWidget* owner = QApplication::activeWindow();
+    if (!owner || owner == window || owner->windowType() == Qt::Popup)
+        return;
+    window->createWinId();
+    if (QWindow* handle = window->windowHandle(); handle && owner->windowHandle())
+        handle->setTransientParent(owner->windowHandle());
 }
 
 bool StartSystemMove(QWidget* window)
