@@ -26,6 +26,7 @@ constexpr Point kAssignmentTab{848, 74};
 constexpr Point kRate1000{880, 300};           // "Report Rate 1000 Caption"
 constexpr Point kAcceleration{454, 410};       // "Cursor Acceleration"
 constexpr Point kApply{734, 669};
+constexpr Point kExit{928, 24};
 constexpr Point kLeftClickButton{381, 237};    // the assignment page's first button
 constexpr Point kRightClickButton{381, 299};   // its second
 // The message window, and its OK button.
@@ -188,6 +189,27 @@ TEST(ProgramOnSway, WindowsFloatMoveWhenDraggedAndApplyReachesTheMouse)
     pointer.click(ok.x(), ok.y());
     EXPECT_TRUE(QTest::qWaitFor([&] { return windows().size() == before; }, 5000))
         << (run.readLog(), run.log.toStdString());
+
+    // "Exit" hides the window (there is no tray here); a second start shows it again, floating at
+    // the skin's size.
+    pointer.click(run.at(kExit).x(), run.at(kExit).y());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const auto tree = SwayIpc().request(SwayIpc::Message::GetTree);
+        return tree && !sway_tree::findWindow(tree->object(), QLatin1String(kWindowTitle));
+    }, 5000));
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& entry : run.environment)
+        env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), run.dir.path());
+    second.setProcessEnvironment(env);
+    second.start(run.folder + QStringLiteral("qtx-k27"), {});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    main = run.mainWindow();
+    ASSERT_TRUE(main) << (run.readLog(), run.log.toStdString());
+    EXPECT_EQ(main->value(QLatin1String("type")).toString(), QStringLiteral("floating_con"));
+    EXPECT_EQ(sway_tree::rectOf(*main).size(), QSize(kMainWidth, kMainHeight));
+    run.shot(QStringLiteral("5-shown-again"));
 }
 
 TEST(ProgramOnSway, WithoutADesktopSettingThePerformancePageSaysSo)
