@@ -14,6 +14,7 @@ TEST(PointerSettingsChoice, TheRunningDesktopsOwnSettingIsChosen)
         const char* display;
         const char* name;
         bool available;
+        const char* i3 = "";
     };
     const Case cases[] = {
         {"nothing", "", "", "", "", "none", false},
@@ -23,11 +24,12 @@ TEST(PointerSettingsChoice, TheRunningDesktopsOwnSettingIsChosen)
         {"KDE on X11 drives the X server", "", "KDE", "", ":9999", "X11", false},
         {"GNOME without a session bus", "", "ubuntu:GNOME", "wayland-0", "", "none", false},
         {"an X display that does not answer", "", "", "", ":9999", "X11", false},
+        {"i3 has no input command: the X server's settings", "", "i3", "", ":9999", "X11", false, "/run/user/1000/i3/ipc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         qputenv("SWAYSOCK", c.sway);
-        qunsetenv("I3SOCK");
+        qputenv("I3SOCK", c.i3);
         qputenv("XDG_CURRENT_DESKTOP", c.desktop);
         qputenv("WAYLAND_DISPLAY", c.wayland);
         qputenv("DISPLAY", c.display);
