@@ -1,6 +1,6 @@
 // KDE Plasma's pointer settings against a stand-in for KWin's input-device interface on a private
-// session bus (KWin cannot run here): every pointer gets the value live and in kcminputrc, other
-// devices are left alone, and the double-click interval lands in kdeglobals.
+// session bus (KWin cannot run here): every mouse gets the value live and in kcminputrc, other
+// devices (keyboards, touchpads) are left alone, and the double-click interval lands in kdeglobals.
 #include "kwin_stand_in.h"
 #include "platform/pointer/kde_config.h"
 #include "platform/pointer/pointer_settings.h"
@@ -36,6 +36,9 @@ TEST(KdePointerSettings, EveryPointerTakesTheValuesLiveAndForLater)
     KWinInputDevice* k27 = kwin.add(QStringLiteral("event7"), QStringLiteral("K27 Gaming Mouse"), 0x1209, 1, true);
     KWinInputDevice* keys = kwin.add(QStringLiteral("event2"), QStringLiteral("AT Keyboard"), 1, 1, false);
     keys->pointerAcceleration = 0.25;
+    KWinInputDevice* pad = kwin.add(QStringLiteral("event9"), QStringLiteral("Touchpad"), 2, 7, true);
+    pad->touchpad = true;
+    pad->pointerAcceleration = 0.25;
     ASSERT_TRUE(kwin.publish());
 
     auto kde = CreateKdePointerSettings(config.path());
@@ -48,8 +51,10 @@ TEST(KdePointerSettings, EveryPointerTakesTheValuesLiveAndForLater)
     EXPECT_EQ(office->pointerAcceleration, 0.5);
     EXPECT_EQ(k27->pointerAcceleration, 0.5);
     EXPECT_TRUE(office->profileFlat && k27->profileFlat);
-    EXPECT_EQ(keys->pointerAcceleration, 0.25);
-    EXPECT_FALSE(keys->profileFlat);
+    for (const KWinInputDevice* other : {keys, pad}) {
+        EXPECT_EQ(other->pointerAcceleration, 0.25) << other->name.toStdString();
+        EXPECT_FALSE(other->profileFlat) << other->name.toStdString();
+    }
     EXPECT_EQ(kde->speed(), 15);
     EXPECT_EQ(kde->acceleration(), false);
 
@@ -65,6 +70,7 @@ TEST(KdePointerSettings, EveryPointerTakesTheValuesLiveAndForLater)
               QStringLiteral("0.500"));
     EXPECT_TRUE(readAll(path).startsWith(QStringLiteral("[Mouse]\ncursorTheme=breeze_cursors\n")));
     EXPECT_FALSE(readAll(path).contains(QStringLiteral("AT Keyboard")));
+    EXPECT_FALSE(readAll(path).contains(QStringLiteral("Touchpad")));
 
     EXPECT_TRUE(kde->setAcceleration(true));
     EXPECT_FALSE(office->profileFlat);

@@ -21,6 +21,7 @@ class KWinInputDevice : public QObject {
     Q_PROPERTY(quint32 product MEMBER product CONSTANT)
     Q_PROPERTY(bool pointer MEMBER pointer CONSTANT)
     Q_PROPERTY(bool keyboard MEMBER keyboard CONSTANT)
+    Q_PROPERTY(bool touchpad MEMBER touchpad CONSTANT)
     Q_PROPERTY(double pointerAcceleration MEMBER pointerAcceleration)
     Q_PROPERTY(bool supportsPointerAccelerationProfileFlat MEMBER supportsFlat CONSTANT)
     Q_PROPERTY(bool pointerAccelerationProfileFlat READ flat WRITE setFlat)
@@ -29,7 +30,7 @@ class KWinInputDevice : public QObject {
 public:
     QString sysName, name;
     quint32 vendor = 0, product = 0;
-    bool pointer = false, keyboard = false, supportsFlat = true;
+    bool pointer = false, keyboard = false, touchpad = false, supportsFlat = true;
     double pointerAcceleration = 0;
     bool profileFlat = false;  // adaptive otherwise, as in KWin: setting one clears the other
 

@@ -113,6 +113,20 @@ TEST_F(LibinputPropertiesOnXTest, AProfileTheDeviceDoesNotOfferIsNotForced)
     XIChangeProperty(display, device, available, XA_INTEGER, 8, PropModeReplace, adaptiveOnly, 3);
     XSync(display, False);
     auto x11 = CreateX11PointerSettings();
-    x11->setAcceleration(false);
+    EXPECT_FALSE(x11->setAcceleration(false));
     EXPECT_EQ(profiles(), (std::vector<int>{1, 0, 0}));
+}
+
+TEST_F(LibinputPropertiesOnXTest, ATouchpadKeepsItsOwnSettings)
+{
+    const Atom tapping = XInternAtom(display, "libinput Tapping Enabled", False);
+    unsigned char on = 1;
+    XIChangeProperty(display, device, tapping, XA_INTEGER, 8, PropModeReplace, &on, 1);
+    XSync(display, False);
+    auto x11 = CreateX11PointerSettings();
+    x11->setSpeed(18);
+    x11->setAcceleration(false);
+    EXPECT_FLOAT_EQ(speedValue(), 0.0f);
+    EXPECT_EQ(profiles(), (std::vector<int>{1, 0, 0}));
+    XIDeleteProperty(display, device, tapping);
 }

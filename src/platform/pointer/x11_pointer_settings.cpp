@@ -3,7 +3,8 @@
 // float, -1..1) and "libinput Accel Profile Enabled" (one byte per profile: adaptive, flat and, in
 // newer drivers, custom). Every such pointer gets those; the core pointer control (one acceleration
 // fraction and a threshold) serves the other pointers, or the server's pointer when no device is
-// libinput's (a bare or virtual X server). XTEST's virtual devices count as neither.
+// libinput's (a bare or virtual X server). XTEST's virtual devices count as neither; touchpads
+// (the devices that tap) keep their own settings, as the desktops' mouse settings leave them.
 // Core control: speed s is the fraction s/10 (10 = unscaled); acceleration off is threshold 0, so
 // the fraction applies to every motion, on is kAccelThreshold, so slow motions stay exact.
 #include "platform/pointer/pointer_settings.h"
@@ -30,6 +31,8 @@ const char* const kAccelSpeed = "libinput Accel Speed";
 const char* const kProfileEnabled = "libinput Accel Profile Enabled";
 const char* const kProfilesAvailable = "libinput Accel Profiles Available";
 const char* const kXTestDevice = "XTEST Device";
+// Only touchpads tap: their own settings stay theirs, as the desktops' mouse settings leave them.
+const char* const kTapping = "libinput Tapping Enabled";
 // Positions in the profile bytes.
 constexpr int kAdaptive = 0;
 constexpr int kFlat = 1;
@@ -57,6 +60,7 @@ public:
         profileEnabled_ = XInternAtom(display_, kProfileEnabled, False);
         profilesAvailable_ = XInternAtom(display_, kProfilesAvailable, False);
         xtest_ = XInternAtom(display_, kXTestDevice, False);
+        tapping_ = XInternAtom(display_, kTapping, False);
         float_ = XInternAtom(display_, "FLOAT", False);
     }
     ~X11PointerSettings() override
@@ -88,6 +92,7 @@ public:
             return false;
         const Devices d = devices();
         bool ok = true;
+        bool reached = d.useCore;
         for (int id : d.libinput) {
             Property p = property(id, profileEnabled_);
             if (p.format != 8 || p.items <= kFlat || !offers(id, on ? kAdaptive : kFlat))
@@ -95,12 +100,14 @@ public:
             std::fill(p.bytes.begin(), p.bytes.end(), 0);
             p.bytes[on ? kAdaptive : kFlat] = 1;
             ok = change(id, profileEnabled_, XA_INTEGER, 8, p.bytes.data(), int(p.items)) && ok;
+            reached = true;
         }
         if (d.useCore) {
             XChangePointerControl(display_, False, True, 0, 0, on ? kAccelThreshold : 0);
             XSync(display_, False);
         }
-        return ok;
+        // False as well when no pointer offers the profile: nothing took it.
+        return ok && reached;
     }
 
     std::optional<int> speed() const override
@@ -164,6 +171,8 @@ private:
         for (int i = 0; i < count; ++i) {
             const XIDeviceInfo& device = info[i];
             if (device.use != XISlavePointer && device.use != XIFloatingSlave)
+                continue;
+            if (hasProperty(device.deviceid, tapping_))
                 continue;
             if (hasProperty(device.deviceid, accelSpeed_))
                 d.libinput.push_back(device.deviceid);
@@ -255,7 +264,8 @@ private:
     Display* display_;
     bool xi2_ = false;
     int xiOpcode_ = 0;
-    Atom accelSpeed_ = None, profileEnabled_ = None, profilesAvailable_ = None, xtest_ = None, float_ = None;
+    Atom accelSpeed_ = None, profileEnabled_ = None, profilesAvailable_ = None, xtest_ = None, tapping_ = None,
+         float_ = None;
     ProgramDoubleClick doubleClick_;
 };
 
