@@ -29,6 +29,8 @@ constexpr Point kApply{734, 669};
 constexpr Point kExit{928, 24};
 constexpr Point kLeftClickButton{381, 237};    // the assignment page's first button
 constexpr Point kRightClickButton{381, 299};   // its second
+constexpr Point kMacroManagerEntry{380, 328};  // the menu's first entry, below the button
+constexpr QSize kMacroManagerSize{1010, 600};
 // The message window, and its OK button.
 constexpr QSize kMessageSize{420, 220};
 constexpr QPoint kMessageOk{210, 187};
@@ -210,6 +212,29 @@ TEST(ProgramOnSway, WindowsFloatMoveWhenDraggedAndApplyReachesTheMouse)
     EXPECT_EQ(main->value(QLatin1String("type")).toString(), QStringLiteral("floating_con"));
     EXPECT_EQ(sway_tree::rectOf(*main).size(), QSize(kMainWidth, kMainHeight));
     run.shot(QStringLiteral("5-shown-again"));
+
+    // The macro manager, from the button-function menu's first entry, floats at its skin's size
+    // (a tiling layout once cut it to a third of the screen). Under XWayland the window shown
+    // again has sway's and the X server's focus, but the toolkit does not count it active, so the
+    // skin takes no clicks (cause unknown): not asked there.
+    if (xwayland())
+        return;
+    pointer.click(run.at(kAssignmentTab).x(), run.at(kAssignmentTab).y());
+    QTest::qWait(300);
+    pointer.click(run.at(kRightClickButton).x(), run.at(kRightClickButton).y());
+    QTest::qWait(400);
+    const std::size_t alone = windows().size();
+    pointer.click(run.at(kMacroManagerEntry).x(), run.at(kMacroManagerEntry).y());
+    EXPECT_TRUE(QTest::qWaitFor([&] { now = windows(); return now.size() > alone; }, 5000))
+        << (run.readLog(), run.log.toStdString());
+    bool found = false;
+    for (const QJsonObject& w : now) {
+        EXPECT_EQ(w.value(QLatin1String("type")).toString(), QStringLiteral("floating_con"));
+        if (sway_tree::rectOf(w).size() == kMacroManagerSize)
+            found = true;
+    }
+    EXPECT_TRUE(found) << QJsonDocument(now.empty() ? QJsonObject() : now.back()).toJson().toStdString();
+    run.shot(QStringLiteral("6-macro-manager"));
 }
 
 TEST(ProgramOnSway, WithoutADesktopSettingThePerformancePageSaysSo)
