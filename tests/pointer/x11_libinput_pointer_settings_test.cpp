@@ -34,7 +34,7 @@ protected:
                 device = info[i].deviceid;
         XIFreeDeviceInfo(info);
         ASSERT_GT(device, 0);
-        long zero = 0;
+        float zero = 0;  // XInput2 takes format 32 items as 4 bytes each
         XIChangeProperty(display, device, speed, floatAtom, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&zero), 1);
         unsigned char adaptiveOn[3] = {1, 0, 0}, offered[3] = {1, 1, 0};
         XIChangeProperty(display, device, enabled, XA_INTEGER, 8, PropModeReplace, adaptiveOn, 3);

@@ -41,7 +41,7 @@ constexpr int kFlat = 1;
 struct Property {
     Atom type = None;
     int format = 0;
-    std::vector<unsigned char> bytes;  // nItems × (format / 8)
+    std::vector<unsigned char> bytes;  // items × (format / 8) bytes
     unsigned long items = 0;
 };
 
@@ -134,12 +134,11 @@ public:
             return false;
         const Devices d = devices();
         bool ok = true;
-        // Format 32 travels as a long per item, whatever the size of float.
-        long item = 0;
-        const float unit = float(PointerSpeedToUnit(speed));
-        std::memcpy(&item, &unit, sizeof unit);
+        // One 32-bit float, as XInput2 sends format 32 items.
+        static_assert(sizeof(float) == 4);
+        float unit = float(PointerSpeedToUnit(speed));
         for (int id : d.libinput)
-            ok = change(id, accelSpeed_, float_, 32, reinterpret_cast<unsigned char*>(&item), 1) && ok;
+            ok = change(id, accelSpeed_, float_, 32, reinterpret_cast<unsigned char*>(&unit), 1) && ok;
         if (d.useCore) {
             XChangePointerControl(display_, True, False, speed, kSpeedDenominator, 0);
             XSync(display_, False);
@@ -204,19 +203,8 @@ private:
             return {};
         }
         if (data && (p.format == 8 || p.format == 16 || p.format == 32)) {
-            // Xlib hands format 32 back as longs, format 16 as shorts.
-            const size_t size = p.format == 8 ? 1 : (p.format == 16 ? sizeof(short) : sizeof(long));
-            p.bytes.assign(data, data + p.items * size);
-            if (p.format == 32) {
-                std::vector<unsigned char> packed(p.items * 4);
-                for (unsigned long i = 0; i < p.items; ++i) {
-                    long v = 0;
-                    std::memcpy(&v, data + i * sizeof(long), sizeof v);
-                    const auto v32 = static_cast<std::uint32_t>(v);
-                    std::memcpy(packed.data() + i * 4, &v32, 4);
-                }
-                p.bytes = std::move(packed);
-            }
+            // XInput2 hands the items back as they travel: 1, 2 or 4 bytes each (not as longs).
+            p.bytes.assign(data, data + p.items * size_t(p.format / 8));
         } else {
             p = {};
         }
