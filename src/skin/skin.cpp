@@ -4,6 +4,7 @@
 
 #include "platform/ui/balloon_hint.h"
 #include "platform/ui/skin_image.h"
+#include "platform/ui/skinned_window.h"
 #include "skin/bmp_mask.h"
 #include "skin/picture_file.h"
 #include "skin/skin_log.h"
@@ -75,10 +76,7 @@ int ApplyMaskRegion(QWidget* window, const QString& maskFile, std::uint32_t keyC
 {
     if (!window)
         return 0;
-    if (const auto region = ReadMaskRegion(maskFile, keyColour))
-        window->setMask(*region);
-    else
-        window->clearMask();
+    SetSkinnedWindowShape(window, ReadMaskRegion(maskFile, keyColour).value_or(QRegion()));
     return 1;
 }
 
@@ -120,8 +118,10 @@ void TSkin::load(std::unique_ptr<SkinFiles> files, QWidget* form, SkinImage* ima
         // (the pages) must not recolour it or replace its mask.
         const QVariant shaper = form_->property(kFormShaperProperty);
         shapesForm_ = !shaper.isValid() || shaper.value<quintptr>() == 0;
-        if (shapesForm_)
+        if (shapesForm_) {
             form_->setProperty(kFormShaperProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
+            PrepareSkinnedWindow(form_);
+        }
         if (files->hasTransparentColor) {
             hasTransparentColor_ = true;
             transparentColor_ = files->transparentColor;
@@ -343,7 +343,7 @@ int TSkin::PlaceWindow(int left, int top, int right, int bottom, bool centre, st
             x = area.x();
         if (y < area.y())
             y = area.y();
-        form_->setGeometry(x, y, w, h);
+        PlaceSkinnedWindow(form_, QRect(x, y, w, h));
     }
     if (readMaskKey_ == maskKeyColour)
         maskRegion_ = readMaskRegion_.value_or(QRegion());
@@ -365,7 +365,7 @@ void TSkin::updateColorKey()
         return;
     if (maskRegion_.isEmpty() && !hasTransparentColor_) {
         if (!appliedMask_.isEmpty()) {
-            form_->clearMask();
+            SetSkinnedWindowShape(form_, QRegion());
             appliedMask_ = QRegion();
         }
         return;
@@ -404,7 +404,7 @@ void TSkin::updateColorKey()
         }
     }
     if (shape != appliedMask_ || appliedMask_.isEmpty()) {
-        form_->setMask(shape);
+        SetSkinnedWindowShape(form_, shape);
         appliedMask_ = shape;
     }
 }

@@ -6,8 +6,10 @@
 #include "device/k27/class_device_qtxk27.h"
 #include "device/k27/k27_backlight.h"
 #include "device/k27/k27_pages.h"
+#include "device/k27/k27_pointer.h"
 #include "formats/colour/colour_choice_record.h"
 #include "formats/k27/profile_record.h"
+#include "platform/pointer/pointer_settings.h"
 #include "platform/ui/center_edit.h"
 #include "platform/ui/colour_panel.h"
 #include "shell/control_factories.h"
@@ -19,12 +21,29 @@
 
 namespace {
 
+// A desktop whose pointer settings can be set, or (available false) one where none can.
+class DesktopPointer : public PointerSettings {
+public:
+    bool settable = true;
+    QString name() const override { return QStringLiteral("test desktop"); }
+    bool available() const override { return settable; }
+    std::optional<bool> acceleration() const override { return accel; }
+    bool setAcceleration(bool on) override { accel = on; return settable; }
+    std::optional<int> speed() const override { return speedValue; }
+    bool setSpeed(int s) override { speedValue = s; return settable; }
+    std::optional<int> doubleClickTime() const override { return doubleClick; }
+    bool setDoubleClickTime(int ms) override { doubleClick = ms; return settable; }
+    bool accel = false;
+    int speedValue = 10, doubleClick = 500;
+};
+
 class K27PagesTest : public ShellFixture {
 protected:
     // The program with the K27's pages and one mouse reporting stages and a maximum step.
     void startWithMouse(int stages = 5, int maxStep = 0)
     {
         host.buildPages = BuildModelPages;
+        host.pointerSettings = &pointer;
         start();
         qtxsim::SimConfig config;
         config.faults.stageCount = stages;
@@ -80,6 +99,7 @@ protected:
     }
 
     int slot = -1;
+    DesktopPointer pointer;
 };
 
 }  // namespace
@@ -518,6 +538,36 @@ TEST_F(K27PagesTest, CaptionsFollowALanguageSwitch)
               german(LightEffectTextId(settings().lightEffect & 0x7F)));
     EXPECT_EQ(pages().EffectMenu()->actions().value(5)->text(), german(287));
     EXPECT_EQ(pageItem(3, QStringLiteral("Device ComboKey Caption"))->text, german(289));
+}
+
+TEST_F(K27PagesTest, WhereNoPointerSettingCanBeSetThePageSaysSoInEitherLanguage)
+{
+    pointer.settable = false;
+    startWithMouse();
+    const QStringList controls{QStringLiteral("Click TrackBar"), QStringLiteral("Cursor Speed TrackBar"),
+                               QStringLiteral("Cursor Acceleration")};
+    const auto says = [&](TextLanguage language) {
+        for (const QString& name : controls)
+            EXPECT_FALSE(page(0)->IsEnabled(name)) << name.toStdString();
+        EXPECT_EQ(pageItem(0, QStringLiteral("Cursor Acceleration"))->text,
+                  QString::fromStdU16String(Text(&GetTextTable(language), kTextPointerNotSettable)));
+    };
+    says(TextLanguage::English);
+    EXPECT_EQ(pageItem(0, QStringLiteral("Cursor Acceleration"))->text, QStringLiteral("Pointer settings cannot be set here"));
+    ASSERT_TRUE(form->SwitchLanguage(1));
+    says(TextLanguage::German);
+    // Switching profiles keeps the controls off.
+    model().SelectProfile(2);
+    settle();
+    says(TextLanguage::German);
+
+    // Where they can be set, the controls are on and the toggle is the acceleration again.
+    pointer.settable = true;
+    pages().RefreshPerformancePage();
+    for (const QString& name : controls)
+        EXPECT_TRUE(page(0)->IsEnabled(name)) << name.toStdString();
+    EXPECT_EQ(pageItem(0, QStringLiteral("Cursor Acceleration"))->text,
+              QString::fromStdU16String(Text(&GetTextTable(TextLanguage::German), 245)));
 }
 
 TEST_F(K27PagesTest, CancelAfterAPreviewRestoresTheStoredLighting)

@@ -11,11 +11,12 @@
 
 namespace sway_tree {
 
-// The tree node whose "name" (the window title) is title, searched through tiled and floating
-// children alike.
+// The tree node whose "name" (the window title) is title, or title followed by " — " and the
+// program's name as the toolkit adds it; searched through tiled and floating children alike.
 inline std::optional<QJsonObject> findWindow(const QJsonObject& node, const QString& title)
 {
-    if (node.value(QLatin1String("name")).toString() == title &&
+    const QString name = node.value(QLatin1String("name")).toString();
+    if ((name == title || name.startsWith(title + QStringLiteral(" \u2014 "))) &&
         (node.contains(QLatin1String("app_id")) || node.contains(QLatin1String("window_properties"))))
         return node;
     for (const char* key : {"nodes", "floating_nodes"}) {

@@ -147,6 +147,10 @@ public:
     void AdoptPageView(std::unique_ptr<K27PageView> view);
     K27PageView* PageView() const { return pageView; }
     void SetPointerSettings(PointerSettings* settings) { pointerSettings = settings; }
+    // The pointer settings in use: the model's own, else the host's (null: none).
+    PointerSettings* ActivePointerSettings() const;
+    // Whether the desktop's pointer settings can be set here (the performance page says so).
+    bool PointerSettingsAvailable() const;
     // Whether the assignment page edits the FN layer (the Shift entry is not offered then).
     bool fnLayerEdited = false;
 

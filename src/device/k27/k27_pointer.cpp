@@ -60,8 +60,10 @@ int PositionFromReportRateCode(int code)
 
 void ApplyPointerValues(PointerSettings& settings, int cursorSpeed, bool acceleration, int doubleClickTime)
 {
-    if (!settings.available())
+    if (!settings.available()) {
+        qCDebug(lcK27Pointer) << "pointer settings cannot be set here: the profile's are left alone";
         return;
+    }
     qCDebug(lcK27Pointer) << "pointer settings: speed" << cursorSpeed << "acceleration" << acceleration
                           << "double-click" << doubleClickTime;
     // A value the desktop does not report is set all the same: it may differ.

@@ -14,6 +14,9 @@ int PositionFromCursorSpeed(int speed);
 int ReportRateCodeFromPosition(int pos);
 int PositionFromReportRateCode(int code);
 
+// The performance page's notice where no desktop setting reaches the pointer.
+inline constexpr int kTextPointerNotSettable = 350;
+
 inline constexpr int kMinCursorSpeed = 1;
 inline constexpr int kMaxCursorSpeed = 20;
 inline constexpr int kMinDoubleClickTime = 200;

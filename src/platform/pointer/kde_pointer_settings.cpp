@@ -1,7 +1,7 @@
 // KDE Plasma's pointer settings: KWin's input devices on the session bus (org.kde.KWin,
 // /org/kde/KWin/InputDevice lists them; each /org/kde/KWin/InputDevice/<sysName> has the
-// properties pointer, name, vendor, product, pointerAcceleration (-1..1) and
-// pointerAccelerationProfileFlat/Adaptive), set live for every pointer and written to kcminputrc
+// properties pointer, touchpad, name, vendor, product, pointerAcceleration (-1..1) and
+// pointerAccelerationProfileFlat/Adaptive), set live for every mouse and written to kcminputrc
 // (the group [Libinput][vendor][product][name], as KWin reads it when a device is added) so that
 // the values last; the double-click interval is kdeglobals' [KDE] DoubleClickInterval.
 #include "platform/pointer/pointer_settings.h"
@@ -128,7 +128,10 @@ private:
                 continue;
             Pointer p;
             p.path = kManagerPath + QLatin1Char('/') + sysName;
-            if (!property(p.path, QStringLiteral("pointer")).toBool())
+            // Mice only: a touchpad keeps its own settings, as GNOME's and sway's mouse settings
+            // leave touchpads alone.
+            if (!property(p.path, QStringLiteral("pointer")).toBool() ||
+                property(p.path, QStringLiteral("touchpad")).toBool())
                 continue;
             p.name = property(p.path, QStringLiteral("name")).toString();
             p.vendor = property(p.path, QStringLiteral("vendor")).toUInt();

@@ -1,7 +1,6 @@
 #include "platform/pointer/pointer_settings.h"
 
 #include "platform/pointer/program_double_click.h"
-#include "platform/wayland/sway_ipc.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -83,8 +82,10 @@ std::unique_ptr<PointerSettings> CreateNoPointerSettings()
 std::unique_ptr<PointerSettings> CreatePointerSettings()
 {
     std::unique_ptr<PointerSettings> settings;
-    if (!SwayIpc::socketPath().isEmpty()) {
-        settings = CreateSwayPointerSettings(SwayIpc::socketPath());
+    // SWAYSOCK alone: i3 (an X11 window manager) names its own socket I3SOCK and has no input
+    // command.
+    if (const QString sway = qEnvironmentVariable("SWAYSOCK"); !sway.isEmpty()) {
+        settings = CreateSwayPointerSettings(sway);
     } else if (desktopIs({QStringLiteral("KDE")}) && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         settings = CreateKdePointerSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     } else if (desktopIs({QStringLiteral("GNOME"), QStringLiteral("Unity"), QStringLiteral("Budgie"),

@@ -3,7 +3,8 @@
 // float, -1..1) and "libinput Accel Profile Enabled" (one byte per profile: adaptive, flat and, in
 // newer drivers, custom). Every such pointer gets those; the core pointer control (one acceleration
 // fraction and a threshold) serves the other pointers, or the server's pointer when no device is
-// libinput's (a bare or virtual X server). XTEST's virtual devices count as neither.
+// libinput's (a bare or virtual X server). XTEST's virtual devices count as neither; touchpads
+// (the devices that tap) keep their own settings, as the desktops' mouse settings leave them.
 // Core control: speed s is the fraction s/10 (10 = unscaled); acceleration off is threshold 0, so
 // the fraction applies to every motion, on is kAccelThreshold, so slow motions stay exact.
 #include "platform/pointer/pointer_settings.h"
@@ -30,6 +31,8 @@ const char* const kAccelSpeed = "libinput Accel Speed";
 const char* const kProfileEnabled = "libinput Accel Profile Enabled";
 const char* const kProfilesAvailable = "libinput Accel Profiles Available";
 const char* const kXTestDevice = "XTEST Device";
+// Only touchpads tap: their own settings stay theirs, as the desktops' mouse settings leave them.
+const char* const kTapping = "libinput Tapping Enabled";
 // Positions in the profile bytes.
 constexpr int kAdaptive = 0;
 constexpr int kFlat = 1;
@@ -38,7 +41,7 @@ constexpr int kFlat = 1;
 struct Property {
     Atom type = None;
     int format = 0;
-    std::vector<unsigned char> bytes;  // nItems × (format / 8)
+    std::vector<unsigned char> bytes;  // items × (format / 8) bytes
     unsigned long items = 0;
 };
 
@@ -57,6 +60,7 @@ public:
         profileEnabled_ = XInternAtom(display_, kProfileEnabled, False);
         profilesAvailable_ = XInternAtom(display_, kProfilesAvailable, False);
         xtest_ = XInternAtom(display_, kXTestDevice, False);
+        tapping_ = XInternAtom(display_, kTapping, False);
         float_ = XInternAtom(display_, "FLOAT", False);
     }
     ~X11PointerSettings() override
@@ -88,6 +92,7 @@ public:
             return false;
         const Devices d = devices();
         bool ok = true;
+        bool reached = d.useCore;
         for (int id : d.libinput) {
             Property p = property(id, profileEnabled_);
             if (p.format != 8 || p.items <= kFlat || !offers(id, on ? kAdaptive : kFlat))
@@ -95,12 +100,14 @@ public:
             std::fill(p.bytes.begin(), p.bytes.end(), 0);
             p.bytes[on ? kAdaptive : kFlat] = 1;
             ok = change(id, profileEnabled_, XA_INTEGER, 8, p.bytes.data(), int(p.items)) && ok;
+            reached = true;
         }
         if (d.useCore) {
             XChangePointerControl(display_, False, True, 0, 0, on ? kAccelThreshold : 0);
             XSync(display_, False);
         }
-        return ok;
+        // False as well when no pointer offers the profile: nothing took it.
+        return ok && reached;
     }
 
     std::optional<int> speed() const override
@@ -127,12 +134,11 @@ public:
             return false;
         const Devices d = devices();
         bool ok = true;
-        // Format 32 travels as a long per item, whatever the size of float.
-        long item = 0;
-        const float unit = float(PointerSpeedToUnit(speed));
-        std::memcpy(&item, &unit, sizeof unit);
+        // One 32-bit float, as XInput2 sends format 32 items.
+        static_assert(sizeof(float) == 4);
+        float unit = float(PointerSpeedToUnit(speed));
         for (int id : d.libinput)
-            ok = change(id, accelSpeed_, float_, 32, reinterpret_cast<unsigned char*>(&item), 1) && ok;
+            ok = change(id, accelSpeed_, float_, 32, reinterpret_cast<unsigned char*>(&unit), 1) && ok;
         if (d.useCore) {
             XChangePointerControl(display_, True, False, speed, kSpeedDenominator, 0);
             XSync(display_, False);
@@ -165,6 +171,8 @@ private:
             const XIDeviceInfo& device = info[i];
             if (device.use != XISlavePointer && device.use != XIFloatingSlave)
                 continue;
+            if (hasProperty(device.deviceid, tapping_))
+                continue;
             if (hasProperty(device.deviceid, accelSpeed_))
                 d.libinput.push_back(device.deviceid);
             else if (!hasProperty(device.deviceid, xtest_))
@@ -195,19 +203,8 @@ private:
             return {};
         }
         if (data && (p.format == 8 || p.format == 16 || p.format == 32)) {
-            // Xlib hands format 32 back as longs, format 16 as shorts.
-            const size_t size = p.format == 8 ? 1 : (p.format == 16 ? sizeof(short) : sizeof(long));
-            p.bytes.assign(data, data + p.items * size);
-            if (p.format == 32) {
-                std::vector<unsigned char> packed(p.items * 4);
-                for (unsigned long i = 0; i < p.items; ++i) {
-                    long v = 0;
-                    std::memcpy(&v, data + i * sizeof(long), sizeof v);
-                    const auto v32 = static_cast<std::uint32_t>(v);
-                    std::memcpy(packed.data() + i * 4, &v32, 4);
-                }
-                p.bytes = std::move(packed);
-            }
+            // XInput2 hands the items back as they travel: 1, 2 or 4 bytes each (not as longs).
+            p.bytes.assign(data, data + p.items * size_t(p.format / 8));
         } else {
             p = {};
         }
@@ -255,7 +252,8 @@ private:
     Display* display_;
     bool xi2_ = false;
     int xiOpcode_ = 0;
-    Atom accelSpeed_ = None, profileEnabled_ = None, profilesAvailable_ = None, xtest_ = None, float_ = None;
+    Atom accelSpeed_ = None, profileEnabled_ = None, profilesAvailable_ = None, xtest_ = None, tapping_ = None,
+         float_ = None;
     ProgramDoubleClick doubleClick_;
 };
 

@@ -50,28 +50,13 @@ bool waitFor(int fd, short events, Clock::time_point deadline)
     }
 }
 
-bool writeAll(int fd, const char* data, size_t size, Clock::time_point deadline)
+// Sends (write) or receives the whole buffer before the deadline.
+bool transferAll(int fd, char* data, size_t size, bool write, Clock::time_point deadline)
 {
     while (size > 0) {
-        if (!waitFor(fd, POLLOUT, deadline))
+        if (!waitFor(fd, write ? POLLOUT : POLLIN, deadline))
             return false;
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-bool readAll(int fd, char* data, size_t size, Clock::time_point deadline)
-{
-    while (size > 0) {
-        if (!waitFor(fd, POLLIN, deadline))
-            return false;
-        const ssize_t n = ::recv(fd, data, size, 0);
+        const ssize_t n = write ? ::send(fd, data, size, MSG_NOSIGNAL) : ::recv(fd, data, size, 0);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)
@@ -124,11 +109,11 @@ std::optional<QJsonDocument> SwayIpc::request(Message type, const QByteArray& pa
     std::memcpy(message.data() + 6, &length, 4);
     std::memcpy(message.data() + 10, &code, 4);
     message += payload;
-    if (!writeAll(fd.get(), message.constData(), size_t(message.size()), deadline))
+    if (!transferAll(fd.get(), message.data(), size_t(message.size()), true, deadline))
         return std::nullopt;
 
     std::array<char, kHeaderSize> header{};
-    if (!readAll(fd.get(), header.data(), header.size(), deadline))
+    if (!transferAll(fd.get(), header.data(), header.size(), false, deadline))
         return std::nullopt;
     quint32 replyLength = 0;
     quint32 replyType = 0;
@@ -138,7 +123,7 @@ std::optional<QJsonDocument> SwayIpc::request(Message type, const QByteArray& pa
         replyLength > kMaxReply)
         return std::nullopt;
     QByteArray reply(qsizetype(replyLength), '\0');
-    if (!readAll(fd.get(), reply.data(), size_t(reply.size()), deadline))
+    if (!transferAll(fd.get(), reply.data(), size_t(reply.size()), false, deadline))
         return std::nullopt;
     QJsonParseError error{};
     QJsonDocument document = QJsonDocument::fromJson(reply, &error);
