@@ -22,6 +22,8 @@ inline QString buildDir() { return QString::fromLocal8Bit(std::getenv("QTX_BUILD
 // The main window's title as a pattern: its own title (WM_NAME), followed by the product's
 // name in _NET_WM_NAME.
 inline constexpr char kWindowTitlePattern[] = "^K27 Gaming Mouse( .+ QTX-K27)?$";
+// Its own title, as the compositor's tree names the window (then " — " and the product).
+inline constexpr char kWindowTitle[] = "K27 Gaming Mouse";
 
 // Runs an X tool and returns its trimmed output.
 inline QString xtool(const QStringList& args)
