@@ -351,7 +351,7 @@ bool Application::StartUp(TForm1& mainForm)
     mainForm.setWindowTitle(QString::fromLatin1(kInstanceName));
     listenForInstances();
     qCInfo(lcApp) << "started" << (state.demoMode ? "in demo mode" : "");
-    if (const QString notice = MissingX11Notice(); !notice.isEmpty())
+    if (const QString notice = mainForm.DesktopNotice(); !notice.isEmpty())
         qCWarning(lcApp).noquote() << "platform" << QGuiApplication::platformName() << "-" << notice;
     return true;
 }

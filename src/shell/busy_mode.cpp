@@ -65,8 +65,9 @@ void TForm1::SetBusy(bool busy)
     }
     // 6.
     ResetSkinHover();
-    // 7.
-    if (!busy && shellHookWanted)
+    // 7. Also when it is not wanted yet: the lock's hold ends, so that a device arriving after
+    // the unlock switches it on.
+    if (!busy)
         SetShellHookActive(true, false);
     // 8.
     if (busy)

@@ -224,6 +224,8 @@ public:
     WindowWatcher* Watcher() const { return watcher.get(); }
     // The desktop's own watchers beside it (sway IPC, KWin script, GNOME extension, ...).
     const std::vector<std::unique_ptr<DesktopWindowWatcher>>& DesktopWatchers() const { return desktopWatchers; }
+    // What works and what is off on this desktop, for the status line; empty on X11.
+    QString DesktopNotice();
     // The switch for a window of program (its full path) that was created.
     void ProgramWindowCreated(const QString& program);
 
@@ -352,6 +354,8 @@ private:
     bool waylandTyperTried = false;
     // Types text with the compositor's virtual keyboard where there is one, else through X11.
     bool typeIntoFocusedWindow(std::u16string_view text);
+    // The compositor's virtual keyboard, made at the first call; null where none is offered.
+    VirtualKeyboardTyper* waylandKeyboard();
     std::unique_ptr<ShellLanguage> language;
     std::unique_ptr<PopupMenus> popups;
     std::unique_ptr<ControlFactories> controls;

@@ -5,7 +5,12 @@
 #include "device/class_device.h"
 #include "device/device_host.h"
 #include "platform/ui/window_message.h"
+#include "platform/wayland/desktop_window_watcher.h"
 #include "platform/wayland/virtual_keyboard_typer.h"
+#include "platform/wayland/wayland_session.h"
+#include "platform/x11/x11_session.h"
+
+#include <QGuiApplication>
 #include "platform/x11/program_launcher.h"
 #include "platform/x11/text_typer.h"
 #include "shell/status_text.h"
@@ -90,19 +95,38 @@ void TForm1::ButtonActionMessage(std::uintptr_t wParam, std::intptr_t lParam)
     }
 }
 
-bool TForm1::typeIntoFocusedWindow(std::u16string_view text)
+VirtualKeyboardTyper* TForm1::waylandKeyboard()
 {
-    // A Wayland compositor's virtual keyboard reaches its native windows and XWayland's alike;
-    // the X server's keys reach X clients only.
-    if (!waylandTyperTried && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    if (!waylandTyperTried && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        QGuiApplication::platformName() != QLatin1String("offscreen")) {
         waylandTyperTried = true;
         waylandTyper = std::make_unique<VirtualKeyboardTyper>();
         if (!waylandTyper->available())
             waylandTyper.reset();
     }
-    if (waylandTyper && waylandTyper->available())
-        return waylandTyper->TypeText(text);
+    return waylandTyper && waylandTyper->available() ? waylandTyper.get() : nullptr;
+}
+
+bool TForm1::typeIntoFocusedWindow(std::u16string_view text)
+{
+    // A Wayland compositor's virtual keyboard reaches its native windows and XWayland's alike;
+    // the X server's keys reach X clients only.
+    if (VirtualKeyboardTyper* keyboard = waylandKeyboard())
+        return keyboard->TypeText(text);
     if (!typer)
         typer = std::make_unique<TextTyper>();
     return typer->TypeText(text);
+}
+
+QString TForm1::DesktopNotice()
+{
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        return MissingX11Notice();
+    WaylandFeatures features;
+    features.desktop = WaylandDesktopName();
+    for (const auto& desktop : desktopWatchers)
+        features.programProfiles = features.programProfiles || desktop->IsAvailable();
+    features.typing = waylandKeyboard() != nullptr;
+    features.recording = true;
+    return WaylandFeaturesNotice(features);
 }

@@ -385,8 +385,8 @@ TEST_F(Profiles, SwitchingByProgramFollowsTheRememberedWish)
 {
     startWithSyncModel();
     WindowWatcher* watcher = form->Watcher();
-    if (!watcher || !watcher->IsAvailable())
-        GTEST_SKIP() << "not an X11 client";
+    if ((!watcher || !watcher->IsAvailable()) && form->DesktopWatchers().empty())
+        GTEST_SKIP() << "no window watcher here (an X11 client or a desktop's own runs it)";
     // The device is present: wanted and on. Busy mode switches it off and back on.
     EXPECT_TRUE(form->ShellHookActive());
     form->SetBusy(true);
@@ -406,6 +406,14 @@ TEST_F(Profiles, SwitchingByProgramFollowsTheRememberedWish)
     form->SetShellHookActive(true, true);
     EXPECT_FALSE(form->ShellHookActive());
     form->SetShellHookActive(true, false);
+    EXPECT_TRUE(form->ShellHookActive());
+    // Busy mode before the device is there (the first attach locks the window): the unlock ends
+    // the hold, and the device coming afterwards switches it on.
+    form->SetShellHookActive(false, true);
+    form->SetBusy(true);
+    form->SetBusy(false);
+    EXPECT_FALSE(form->ShellHookActive());
+    form->SetShellHookActive(true, true);
     EXPECT_TRUE(form->ShellHookActive());
 }
 
