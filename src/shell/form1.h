@@ -342,6 +342,7 @@ private:
     bool shellHookHeld = false;
     std::unique_ptr<WindowWatcher> watcher;
     std::vector<std::unique_ptr<DesktopWindowWatcher>> desktopWatchers;
+    bool enableNoteShown = false;  // the profile manager said that the desktop's part is off
     // The profile manager's editing state. The model's own name and program records are asked
     // for again when it is written back (a model may reload its profiles meanwhile).
     ProfileBindingBlock profileBinding{};

@@ -77,6 +77,8 @@ TEST_F(InstallTest, TreeFileByFile)
         QStringLiteral("bin/qtx-k27ctl"),
         QStringLiteral("lib/udev/rules.d/70-qtx-k27.rules"),
         QStringLiteral("share/applications/org.qtxk27.Configurator.desktop"),
+        QStringLiteral("share/gnome-shell/extensions/window-watch@qtxk27.org/extension.js"),
+        QStringLiteral("share/gnome-shell/extensions/window-watch@qtxk27.org/metadata.json"),
         QStringLiteral("share/metainfo/org.qtxk27.Configurator.metainfo.xml"),
         QStringLiteral("share/qtx-k27/Icon.ico"),
         QStringLiteral("share/qtx-k27/IconUnplug.ico"),

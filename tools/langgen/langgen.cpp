@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::size_t kEntries = 291;
+constexpr std::size_t kEntries = 361;
 
 struct Table {
     std::string name;
