@@ -3,6 +3,7 @@
 #include "platform/wayland/dbus_window_watchers.h"
 #include "platform/wayland/sway_ipc.h"
 #include "platform/wayland/sway_window_watcher.h"
+#include "platform/wayland/toplevel_window_watcher.h"
 
 #include <QLoggingCategory>
 
@@ -26,5 +27,8 @@ std::vector<std::unique_ptr<DesktopWindowWatcher>> CreateDesktopWindowWatchers(b
         keep(std::make_unique<KWinScriptWatcher>());
     else if (wayland && desktop.contains(QLatin1String("GNOME"), Qt::CaseInsensitive))
         keep(std::make_unique<GnomeExtensionWatcher>());
+    // Other wlroots compositors name no process: the program is found from the window's app_id.
+    else if (wayland)
+        keep(std::make_unique<ToplevelWindowWatcher>());
     return watchers;
 }
