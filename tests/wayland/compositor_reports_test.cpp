@@ -5,6 +5,8 @@
 // program's object as the extension does. A report from any other connection is ignored.
 #include "platform/wayland/dbus_window_watchers.h"
 
+#include "private_bus.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
@@ -21,33 +23,6 @@
 #include <vector>
 
 namespace {
-
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                     QStringLiteral("--print-address=1")});
-        if (daemon.waitForStarted(5000) && daemon.waitForReadyRead(5000))
-            address = QString::fromLocal8Bit(daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        for (const QString& name : names)
-            QDBusConnection::disconnectFromBus(name);
-        daemon.kill();
-        daemon.waitForFinished(2000);
-    }
-    QDBusConnection connect(const QString& name)
-    {
-        names << name;
-        return QDBusConnection::connectToBus(address, name);
-    }
-
-    QProcess daemon;
-    QString address;
-    QStringList names;
-};
 
 // Calls the program's report method from connection, without waiting for the answer (the
 // program's object answers on this thread).
