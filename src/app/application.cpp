@@ -12,6 +12,7 @@
 #include "platform/hid/hidraw_controller.h"
 #include "platform/memory/release_memory.h"
 #include "platform/x11/pointer_settings.h"
+#include "platform/x11/x11_key_names.h"
 #include "platform/x11/x11_session.h"
 #include "platform/ui/window_message.h"
 #include "shell/button_menu.h"
@@ -122,6 +123,14 @@ int Application::Run()
     // start, "Destroy"): either way it has ended before the other windows are made, whose widgets
     // may look for the session bus (see EndStartReadAhead).
     EndStartReadAhead();
+    // The keyboard layout's key names for the macro window and the key captions; the key
+    // table's own names without X11.
+    std::unique_ptr<X11KeyNames> keyNames;
+    if (RunsOnX11()) {
+        keyNames = std::make_unique<X11KeyNames>();
+        QObject::connect(keyNames.get(), &X11KeyNames::layoutChanged, mainForm.get(),
+                         [main = mainForm.get()] { main->ApplyInterfaceTexts(); });
+    }
     auto setup = std::make_unique<TFormSetup>(std::filesystem::path(host.configFolder) / "macro.qel");
     auto hint = std::make_unique<TFormHint>();
     auto edit = std::make_unique<TFormEdit>();
@@ -168,6 +177,7 @@ int Application::Run()
         },
         QString::fromStdU16String(host.configFolder));
     WireButtonMenu(*main, edit.get(), hint.get());
+    main->ButtonMenu().services().keyNames = keyNames.get();
     // The update window: the update check, the window itself and the firmware dialogs.
     TFormUpdate::Services updateServices;
     updateServices.host = &host;
@@ -206,6 +216,7 @@ int Application::Run()
     setupServices.showMessage = [form = hint.get()](const QString& skinFile, const QString& message) {
         return form->ShowMessageWindow(skinFile, message, QString(), QString());
     };
+    setupServices.keyNames = keyNames.get();
     setup->setServices(std::move(setupServices));
     main->keyboardHookEvent = [form = setup.get()](int virtualKey, int scanCode, std::uint32_t flags,
                                                    std::uint32_t time) {
@@ -238,6 +249,7 @@ int Application::Run()
     update.reset();
     WireButtonMenu(*main, nullptr, nullptr);
     main->ButtonMenu().services().openMacroWindow = nullptr;
+    main->ButtonMenu().services().keyNames = nullptr;
     edit.reset();
     hint.reset();
     host.mergeDeviceMacro = nullptr;

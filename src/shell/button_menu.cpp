@@ -71,8 +71,8 @@ std::u16string fileNamePart(std::u16string_view path)
     return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
 
-// Key names come from the key table until the program has the desktop's names.
-const SystemKeyNames& keyNames()
+// The key table's own names, for a menu without the layout's names.
+const SystemKeyNames& tableKeyNames()
 {
     static const SystemKeyNames tableNames;
     return tableNames;
@@ -299,11 +299,12 @@ std::u16string ButtonFunctionMenu::FunctionDisplayName(TClassDevice* model, int 
     if (!record)
         return {};
     const ActionBlock& action = record->action;
+    const SystemKeyNames& keyNames = services_.keyNames ? *services_.keyNames : tableKeyNames();
     switch (action.kind()) {
-    case kKindMouseRepeat: return DescribeAction(kModeMouseRepeat, *record, textTable(), keyNames());
-    case kKindKeyCombination: return DescribeAction(kModeKeyCombination, *record, textTable(), keyNames());
-    case kKindKeyRepeat: return DescribeAction(kModeKeyRepeat, *record, textTable(), keyNames());
-    case kKindMacro: return DescribeAction(kModeMacroSelect, *record, textTable(), keyNames());
+    case kKindMouseRepeat: return DescribeAction(kModeMouseRepeat, *record, textTable(), keyNames);
+    case kKindKeyCombination: return DescribeAction(kModeKeyCombination, *record, textTable(), keyNames);
+    case kKindKeyRepeat: return DescribeAction(kModeKeyRepeat, *record, textTable(), keyNames);
+    case kKindMacro: return DescribeAction(kModeMacroSelect, *record, textTable(), keyNames);
     default: break;
     }
     if (action.functionCode == 0 && action.eventCount == 0)

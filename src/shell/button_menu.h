@@ -20,6 +20,7 @@ class QAction;
 class QMenu;
 class QWidget;
 class TClassDevice;
+class SystemKeyNames;
 class TSkin;
 struct TextTable;
 
@@ -48,6 +49,8 @@ public:
             showMessage;
         // The current text table (names of repeat functions, messages); English when empty.
         std::function<const TextTable*()> textTable;
+        // The keyboard layout's key names; the key table's own names when null.
+        const SystemKeyNames* keyNames = nullptr;
     };
     // Runs after a chosen entry was handled: the key index and whether its record changed.
     using ChoiceHandler = std::function<void(int buttonIndex, bool changed)>;
