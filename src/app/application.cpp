@@ -12,6 +12,7 @@
 #include "platform/hid/hidraw_controller.h"
 #include "platform/memory/release_memory.h"
 #include "platform/x11/pointer_settings.h"
+#include "platform/wayland/wayland_key_names.h"
 #include "platform/x11/x11_key_names.h"
 #include "platform/x11/x11_session.h"
 #include "platform/ui/window_message.h"
@@ -125,11 +126,20 @@ int Application::Run()
     EndStartReadAhead();
     // The keyboard layout's key names for the macro window and the key captions; the key
     // table's own names without X11.
-    std::unique_ptr<X11KeyNames> keyNames;
+    std::unique_ptr<X11KeyNames> x11KeyNames;
+    std::unique_ptr<WaylandKeyNames> waylandKeyNames;
+    SystemKeyNames* keyNames = nullptr;
     if (RunsOnX11()) {
-        keyNames = std::make_unique<X11KeyNames>();
-        QObject::connect(keyNames.get(), &X11KeyNames::layoutChanged, mainForm.get(),
+        x11KeyNames = std::make_unique<X11KeyNames>();
+        QObject::connect(x11KeyNames.get(), &X11KeyNames::layoutChanged, mainForm.get(),
                          [main = mainForm.get()] { main->ApplyInterfaceTexts(); });
+        keyNames = x11KeyNames.get();
+    } else if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        // The compositor's keymap for a native Wayland client.
+        waylandKeyNames = std::make_unique<WaylandKeyNames>();
+        QObject::connect(waylandKeyNames.get(), &WaylandKeyNames::layoutChanged, mainForm.get(),
+                         [main = mainForm.get()] { main->ApplyInterfaceTexts(); });
+        keyNames = waylandKeyNames.get();
     }
     auto setup = std::make_unique<TFormSetup>(std::filesystem::path(host.configFolder) / "macro.qel");
     auto hint = std::make_unique<TFormHint>();
@@ -177,7 +187,7 @@ int Application::Run()
         },
         QString::fromStdU16String(host.configFolder));
     WireButtonMenu(*main, edit.get(), hint.get());
-    main->ButtonMenu().services().keyNames = keyNames.get();
+    main->ButtonMenu().services().keyNames = keyNames;
     // The update window: the update check, the window itself and the firmware dialogs.
     TFormUpdate::Services updateServices;
     updateServices.host = &host;
@@ -216,7 +226,7 @@ int Application::Run()
     setupServices.showMessage = [form = hint.get()](const QString& skinFile, const QString& message) {
         return form->ShowMessageWindow(skinFile, message, QString(), QString());
     };
-    setupServices.keyNames = keyNames.get();
+    setupServices.keyNames = keyNames;
     setup->setServices(std::move(setupServices));
     main->keyboardHookEvent = [form = setup.get()](int virtualKey, int scanCode, std::uint32_t flags,
                                                    std::uint32_t time) {
