@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class CompositorKeymap;
+
 class WaylandKeyNames : public QObject, public SystemKeyNames {
     Q_OBJECT
 public:
@@ -25,12 +27,8 @@ signals:
     // The compositor sent another keymap: names shown so far may be out of date.
     void layoutChanged();
 
-public:
-    struct Connection;  // the compositor connection (its listeners are plain functions)
-
 private:
     void connectDisplay() const;
-    void readEvents();
-    std::unique_ptr<Connection> c_;
+    std::unique_ptr<CompositorKeymap> keymap_;  // made on first use
     QByteArray displayName_;
 };
