@@ -34,6 +34,7 @@ class TSkin;
 class TSkinButton;
 class TextTyper;
 class VirtualKeyboardTyper;
+class FakeInputTyper;
 class ShellLanguage;
 class PopupMenus;
 class TextTargets;
@@ -352,11 +353,13 @@ private:
     std::deque<std::uintptr_t> pendingSelections;
     std::unique_ptr<TextTyper> typer;  // made at the first text typed
     std::unique_ptr<VirtualKeyboardTyper> waylandTyper;  // the compositor's virtual keyboard, where offered
+    std::unique_ptr<FakeInputTyper> kwinTyper;  // else KWin's fake input, where granted
     bool waylandTyperTried = false;
     // Types text with the compositor's virtual keyboard where there is one, else through X11.
     bool typeIntoFocusedWindow(std::u16string_view text);
-    // The compositor's virtual keyboard, made at the first call; null where none is offered.
-    VirtualKeyboardTyper* waylandKeyboard();
+    // A Wayland compositor types texts (its virtual keyboard or KWin's fake input), made at the
+    // first call.
+    bool waylandTyping();
     std::unique_ptr<ShellLanguage> language;
     std::unique_ptr<PopupMenus> popups;
     std::unique_ptr<ControlFactories> controls;

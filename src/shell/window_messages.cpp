@@ -6,6 +6,7 @@
 #include "device/device_host.h"
 #include "platform/ui/window_message.h"
 #include "platform/wayland/desktop_window_watcher.h"
+#include "platform/wayland/fake_input_typer.h"
 #include "platform/wayland/virtual_keyboard_typer.h"
 #include "platform/wayland/wayland_session.h"
 #include "platform/x11/x11_session.h"
@@ -95,24 +96,32 @@ void TForm1::ButtonActionMessage(std::uintptr_t wParam, std::intptr_t lParam)
     }
 }
 
-VirtualKeyboardTyper* TForm1::waylandKeyboard()
+bool TForm1::waylandTyping()
 {
     if (!waylandTyperTried && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         QGuiApplication::platformName() != QLatin1String("offscreen")) {
         waylandTyperTried = true;
+        // wlroots compositors offer the virtual keyboard, KWin its fake input.
         waylandTyper = std::make_unique<VirtualKeyboardTyper>();
-        if (!waylandTyper->available())
+        if (!waylandTyper->available()) {
             waylandTyper.reset();
+            kwinTyper = std::make_unique<FakeInputTyper>();
+            if (!kwinTyper->available())
+                kwinTyper.reset();
+        }
     }
-    return waylandTyper && waylandTyper->available() ? waylandTyper.get() : nullptr;
+    return waylandTyper || kwinTyper;
 }
 
 bool TForm1::typeIntoFocusedWindow(std::u16string_view text)
 {
-    // A Wayland compositor's virtual keyboard reaches its native windows and XWayland's alike;
-    // the X server's keys reach X clients only.
-    if (VirtualKeyboardTyper* keyboard = waylandKeyboard())
-        return keyboard->TypeText(text);
+    // A Wayland compositor's keyboard reaches its native windows and XWayland's alike; the X
+    // server's keys reach X clients only.
+    if (waylandTyping()) {
+        if (waylandTyper)
+            return waylandTyper->TypeText(text);
+        return kwinTyper->TypeText(text);
+    }
     if (!typer)
         typer = std::make_unique<TextTyper>();
     return typer->TypeText(text);
@@ -126,7 +135,7 @@ QString TForm1::DesktopNotice()
     features.desktop = WaylandDesktopName();
     for (const auto& desktop : desktopWatchers)
         features.programProfiles = features.programProfiles || desktop->IsAvailable();
-    features.typing = waylandKeyboard() != nullptr;
+    features.typing = waylandTyping();
     features.recording = true;
     return WaylandFeaturesNotice(features);
 }

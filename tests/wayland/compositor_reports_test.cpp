@@ -5,7 +5,7 @@
 // program's object as the extension does. A report from any other connection is ignored.
 #include "platform/wayland/dbus_window_watchers.h"
 
-#include "private_bus.h"
+#include "kwin_session.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -55,32 +55,13 @@ public slots:
 
 TEST(CompositorReports, KWinRunsTheScriptAndReportsANewWindowsProcess)
 {
-    PrivateBus bus;
-    ASSERT_FALSE(bus.address.isEmpty());
-    QTemporaryDir runtime;
-    ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    // kwin_wayland carries a file capability that a container may not grant: a plain copy runs.
-    const QString kwinCopy = runtime.filePath(QStringLiteral("kwin_wayland"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/bin/kwin_wayland"), kwinCopy)) << "kwin-wayland is needed";
-    QProcess kwin;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    kwin.setProcessEnvironment(env);
-    kwin.setProcessChannelMode(QProcess::MergedChannels);
-    kwin.start(kwinCopy, {QStringLiteral("--virtual"), QStringLiteral("--no-lockscreen"), QStringLiteral("--socket"),
-                          QStringLiteral("wayland-kwin")});
-    ASSERT_TRUE(kwin.waitForStarted(5000));
+    KWinSession session;
+    ASSERT_TRUE(session.running) << "kwin-wayland is needed: " << session.kwin.readAll().toStdString();
+    PrivateBus& bus = session.bus;
     QDBusConnection program = bus.connect(QStringLiteral("program"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return program.interface()->isServiceRegistered(QStringLiteral("org.kde.KWin")); },
-                                20000))
-        << kwin.readAll().toStdString();
-    QTest::qWait(500);  // its scripting object follows the name
+    QProcess& kwin = session.kwin;
 
-    auto watcher = std::make_unique<KWinScriptWatcher>(program, nullptr, runtime.path());
+    auto watcher = std::make_unique<KWinScriptWatcher>(program, nullptr, session.runtime.path());
     ASSERT_TRUE(watcher->IsAvailable()) << kwin.readAll().toStdString();
     std::vector<std::int64_t> pids;
     QObject::connect(watcher.get(), &DesktopWindowWatcher::windowCreated, watcher.get(),
@@ -90,9 +71,7 @@ TEST(CompositorReports, KWinRunsTheScriptAndReportsANewWindowsProcess)
     // A window of a native client (this test program again, see ClientWindow below; foot stops
     // on a screen of no size).
     QProcess client;
-    QProcessEnvironment clientEnv = env;
-    clientEnv.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-kwin"));
-    clientEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    QProcessEnvironment clientEnv = session.clientEnvironment();
     clientEnv.insert(QStringLiteral("QTX_CLIENT_WINDOW"), QStringLiteral("1"));
     client.setProcessEnvironment(clientEnv);
     client.setProcessChannelMode(QProcess::MergedChannels);
@@ -119,9 +98,6 @@ TEST(CompositorReports, KWinRunsTheScriptAndReportsANewWindowsProcess)
     EXPECT_FALSE(stillLoaded.value());
     client.kill();
     client.waitForFinished();
-    kwin.terminate();
-    if (!kwin.waitForFinished(5000))
-        kwin.kill();
 }
 
 // The client of the test above, run as a process of its own.
