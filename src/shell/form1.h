@@ -33,8 +33,7 @@ class TForm1;
 class TSkin;
 class TSkinButton;
 class TextTyper;
-class VirtualKeyboardTyper;
-class FakeInputTyper;
+class CompositorTyper;
 class ShellLanguage;
 class PopupMenus;
 class TextTargets;
@@ -352,8 +351,8 @@ private:
     bool selectingProfile = false;
     std::deque<std::uintptr_t> pendingSelections;
     std::unique_ptr<TextTyper> typer;  // made at the first text typed
-    std::unique_ptr<VirtualKeyboardTyper> waylandTyper;  // the compositor's virtual keyboard, where offered
-    std::unique_ptr<FakeInputTyper> kwinTyper;  // else KWin's fake input, where granted
+    // The compositor's virtual keyboard where offered, else KWin's fake input where granted.
+    std::unique_ptr<CompositorTyper> waylandTyper;
     bool waylandTyperTried = false;
     // Types text with the compositor's virtual keyboard where there is one, else through X11.
     bool typeIntoFocusedWindow(std::u16string_view text);

@@ -103,25 +103,20 @@ bool TForm1::waylandTyping()
         waylandTyperTried = true;
         // wlroots compositors offer the virtual keyboard, KWin its fake input.
         waylandTyper = std::make_unique<VirtualKeyboardTyper>();
-        if (!waylandTyper->available()) {
+        if (!waylandTyper->available())
+            waylandTyper = std::make_unique<FakeInputTyper>();
+        if (!waylandTyper->available())
             waylandTyper.reset();
-            kwinTyper = std::make_unique<FakeInputTyper>();
-            if (!kwinTyper->available())
-                kwinTyper.reset();
-        }
     }
-    return waylandTyper || kwinTyper;
+    return waylandTyper != nullptr;
 }
 
 bool TForm1::typeIntoFocusedWindow(std::u16string_view text)
 {
     // A Wayland compositor's keyboard reaches its native windows and XWayland's alike; the X
     // server's keys reach X clients only.
-    if (waylandTyping()) {
-        if (waylandTyper)
-            return waylandTyper->TypeText(text);
-        return kwinTyper->TypeText(text);
-    }
+    if (waylandTyping())
+        return waylandTyper->TypeText(text);
     if (!typer)
         typer = std::make_unique<TextTyper>();
     return typer->TypeText(text);

@@ -99,13 +99,6 @@ bool FakeInputTyper::available() const
     return input && keymap && keymap->keymap();
 }
 
-bool FakeInputTyper::TypeText(std::u16string_view text)
-{
-    if (!available())
-        return false;
-    return queue.Type(text, [this](std::u16string_view next) { return typeOne(next); });
-}
-
 void FakeInputTyper::key(int evdev, bool down)
 {
     org_kde_kwin_fake_input_keyboard_key(input, std::uint32_t(evdev), down ? kPressed : kReleased);

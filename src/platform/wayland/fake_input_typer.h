@@ -15,31 +15,25 @@ struct wl_registry;
 struct org_kde_kwin_fake_input;
 class CompositorKeymap;
 
-class FakeInputTyper {
+class FakeInputTyper : public CompositorTyper {
 public:
     // Connects to the compositor named by WAYLAND_DISPLAY (or displayName).
     explicit FakeInputTyper(const char* displayName = nullptr);
-    ~FakeInputTyper();
+    ~FakeInputTyper() override;
     FakeInputTyper(const FakeInputTyper&) = delete;
     FakeInputTyper& operator=(const FakeInputTyper&) = delete;
 
     // The compositor offers fake input with keys, and its keymap is known.
-    bool available() const;
-    // Types every character of text that the keymap has; false when characters were left out (or
-    // the compositor ended the connection). A text asked for while another is typed follows it.
-    bool TypeText(std::u16string_view text);
-    int droppedCharacters() const { return dropped; }
+    bool available() const override;
 
 private:
     static void global(void* data, wl_registry* registry, unsigned name, const char* interface, unsigned version);
     static void globalRemove(void*, wl_registry*, unsigned) {}
-    bool typeOne(std::u16string_view text);
+    bool typeOne(std::u16string_view text) override;
     void key(int evdev, bool down);
 
     wl_display* display = nullptr;
     wl_registry* registry = nullptr;
     org_kde_kwin_fake_input* input = nullptr;
     std::unique_ptr<CompositorKeymap> keymap;
-    int dropped = 0;
-    TypingQueue queue;
 };
