@@ -5,8 +5,15 @@
 // compositor's virtual keyboard; the status line says what works here.
 #include "program_run.h"
 
+#include "mouse_memory.h"
+
+#include "formats/k27/key_block.h"
 #include "formats/k27/profile_files.h"
+#include "formats/k27/settings_block.h"
+#include "formats/macro/macro_library.h"
 #include "platform/wayland/virtual_keyboard_typer.h"
+#include "sway_tree.h"
+#include "virtual_pointer.h"
 
 #include <QFileInfo>
 
@@ -35,6 +42,60 @@ void nativeOnWayland(ProgramRun& run)
 {
     const QString socket = qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/') + qEnvironmentVariable("WAYLAND_DISPLAY");
     run.environment << QStringLiteral("QT_QPA_PLATFORM=wayland") << QStringLiteral("WAYLAND_DISPLAY=") + socket;
+}
+
+// The program's windows in sway's tree (its app_id names the program or its desktop entry).
+std::vector<QJsonObject> programWindows(const QJsonObject& node)
+{
+    std::vector<QJsonObject> found;
+    const QString appId = node.value(QLatin1String("app_id")).toString();
+    if (appId == QLatin1String("qtx-k27") || appId == QLatin1String("org.qtxk27.Configurator"))
+        found.push_back(node);
+    for (const char* key : {"nodes", "floating_nodes"}) {
+        for (const QJsonValue& child : node.value(QLatin1String(key)).toArray()) {
+            const auto more = programWindows(child.toObject());
+            found.insert(found.end(), more.begin(), more.end());
+        }
+    }
+    return found;
+}
+
+// The top left corner of a window's content on the output.
+QPoint contentOrigin(const QJsonObject& node)
+{
+    const QRect outer = sway_tree::rectOf(node);
+    const QJsonObject inner = node.value(QLatin1String("window_rect")).toObject();
+    return outer.topLeft() + QPoint(inner.value(QLatin1String("x")).toInt(), inner.value(QLatin1String("y")).toInt());
+}
+
+bool isMainWindow(const QJsonObject& node)
+{
+    // The toolkit adds the product to the title.
+    return node.value(QLatin1String("name")).toString().startsWith(QLatin1String(kWindowTitle));
+}
+
+// The program's main window, or the other one (the macro window), once it is mapped.
+std::optional<QJsonObject> programWindow(bool main)
+{
+    std::optional<QJsonObject> found;
+    (void)QTest::qWaitFor([&] {
+        const auto tree = SwayIpc().request(SwayIpc::Message::GetTree);
+        if (!tree)
+            return false;
+        for (const QJsonObject& node : programWindows(tree->object())) {
+            if (isMainWindow(node) == main && sway_tree::rectOf(node).width() > 0)
+                found = node;
+        }
+        return found.has_value();
+    }, 10000);
+    return found;
+}
+
+void wtype(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("wtype"), args);
+    (void)QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 10000);
 }
 
 }  // namespace
@@ -91,4 +152,96 @@ TEST(WaylandEndToEnd, AFootWindowSwitchesTheProfileAndAMouseKeyTypesIntoFoot)
     EXPECT_FALSE(run.log.mid(mark).contains(QStringLiteral("not typed in full")));
     terminal.kill();
     terminal.waitForFinished();
+}
+
+// The macro manager with real clicks (a virtual pointer) and wtype's keys: the macro recorded in
+// the macro window has the presses, releases and delays, and reaches the library and the mouse.
+TEST(WaylandEndToEnd, AMacroRecordedFromWtypeKeysInTheMacroWindow)
+{
+    VirtualKeyboardTyper seatKeyboard;
+    ASSERT_TRUE(seatKeyboard.available());
+    VirtualPointer pointer(QSize(1280, 1024));
+    ASSERT_TRUE(pointer.available());
+
+    ProgramRun run(QStringLiteral("wayland-macro"));
+    nativeOnWayland(run);
+    run.logRules = QStringLiteral("qtx.shell.debug=true\nqtx.buttons.debug=true\nqtx.macro.debug=true");
+    const QString memory = run.dir.path() + QStringLiteral("/mouse.bin");
+    run.start(1, {QStringLiteral("--memory-file"), memory});
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("main window opened"))) << run.log.toStdString();
+    QTest::qWait(500);  // sway places a new floating window after it maps
+    const auto main = programWindow(true);
+    ASSERT_TRUE(main.has_value()) << SwayIpc().request(SwayIpc::Message::GetTree)->toJson().toStdString();
+    const QPoint origin = contentOrigin(*main);
+    auto clickMain = [&](QPoint p) { pointer.click(origin + p); };
+
+    // The assignment page, key 4's menu: its first entry is the macro manager.
+    clickMain({848, 74});
+    const qsizetype mark = run.logSize();
+    clickMain({220 + 162, 126 + 112 + 64 * 3});
+    QTest::qWait(300);
+    wtype({QStringLiteral("-k"), QStringLiteral("Down")});
+    QTest::qWait(150);
+    wtype({QStringLiteral("-k"), QStringLiteral("Return")});
+    ASSERT_GT(run.waitForLog(QStringLiteral("macro window at .* mode 3"), mark), 0) << run.log.toStdString();
+    ASSERT_TRUE(programWindow(false).has_value()) << run.log.toStdString();
+    QTest::qWait(500);  // sway places a new floating window after it maps
+    const auto macroWindow = programWindow(false);
+    ASSERT_TRUE(macroWindow.has_value()) << run.log.toStdString();
+    const QPoint macroOrigin = contentOrigin(*macroWindow);
+    auto click = [&](QPoint p) { pointer.click(macroOrigin + p); };
+    // A click that the window may take as its activation only is given again.
+    auto clickUntil = [&](QPoint p, const QString& logged) {
+        const qsizetype from = run.logSize();
+        for (int i = 0; i < 3; ++i) {
+            click(p);
+            if (run.waitForLog(logged, from, 1500) > 0)
+                return true;
+        }
+        return false;
+    };
+
+    // A new macro named in the name box, then recorded: A held 300 ms, B 250 ms later.
+    click({140, 434});
+    click({140, 434});
+    wtype({QStringLiteral("Hello")});
+    ASSERT_TRUE(clickUntil({78, 471}, QStringLiteral("clicked \"BUTTON_New\""))) << run.log.toStdString();
+    ASSERT_TRUE(clickUntil({323, 471}, QStringLiteral("recording started, keys from the hook: true")))
+        << run.log.toStdString();
+    EXPECT_GT(run.waitForLog(QStringLiteral("compositor shortcuts inhibited"), mark), 0) << run.log.toStdString();
+    wtype({QStringLiteral("-P"), QStringLiteral("a"), QStringLiteral("-s"), QStringLiteral("300"), QStringLiteral("-p"),
+           QStringLiteral("a"), QStringLiteral("-s"), QStringLiteral("250"), QStringLiteral("-P"), QStringLiteral("b"),
+           QStringLiteral("-s"), QStringLiteral("100"), QStringLiteral("-p"), QStringLiteral("b")});
+    QTest::qWait(300);
+    ASSERT_TRUE(clickUntil({323, 471}, QStringLiteral("recording stopped with \\d+ rows"))) << run.log.toStdString();
+    EXPECT_GT(run.waitForLog(QStringLiteral("compositor shortcuts released"), mark), 0);
+    ASSERT_TRUE(clickUntil({806, 566}, QStringLiteral("key 3 entry MacroManagement assigned")))
+        << run.log.toStdString() << QJsonDocument(*macroWindow).toJson().toStdString();
+
+    MacroLibrary library(std::filesystem::path(run.configFolder().toStdString()) / "macro.qel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { library.LoadMacroLibrary(); return library.FindMacroByName(u"Hello") >= 0; }, 5000));
+    const ActionBlock& macro = library.record(library.FindMacroByName(u"Hello")).action;
+    // Press, delay, release of one key; delay; press, delay, release of another (wtype's keys
+    // carry its own keymap's key codes, whose positions name them).
+    ASSERT_EQ(macro.eventCount, 7) << macro.eventCount;
+    EXPECT_FALSE(IsDelayEvent(macro.event(0)));
+    EXPECT_TRUE(IsDelayEvent(macro.event(1)));
+    EXPECT_EQ(macro.event(2), macro.event(0) | 0x4000);
+    EXPECT_TRUE(IsDelayEvent(macro.event(3)));
+    EXPECT_FALSE(IsDelayEvent(macro.event(4)));
+    EXPECT_NE(macro.event(4), macro.event(0));
+    EXPECT_TRUE(IsDelayEvent(macro.event(5)));
+    EXPECT_EQ(macro.event(6), macro.event(4) | 0x4000);
+    EXPECT_NEAR(DelayOf(macro.event(1)), 300, 120);
+    EXPECT_NEAR(DelayOf(macro.event(3)), 250, 120);
+    EXPECT_NEAR(DelayOf(macro.event(5)), 100, 100);
+
+    // Apply on the main window: the mouse holds the macro.
+    KeyBlocks blocks{};
+    const auto written = [&] { return readKeyBlocks(memory, blocks) && blocks[3].layer[0].kind() == kKindMacro; };
+    clickMain({734, 669});
+    if (!QTest::qWaitFor(written, 3000))
+        clickMain({734, 669});
+    ASSERT_TRUE(QTest::qWaitFor(written, 10000)) << run.log.toStdString();
+    EXPECT_TRUE(blocks[3].layer[0].sameEvents(macro));
 }
