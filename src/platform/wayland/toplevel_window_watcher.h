@@ -18,8 +18,8 @@ struct zwlr_foreign_toplevel_manager_v1;
 struct zwlr_foreign_toplevel_handle_v1;
 class QSocketNotifier;
 
-// The program file named by a desktop entry's Exec value: its first word (quoted per the Desktop
-// Entry Specification, an "env VAR=value ..." prefix skipped) found on PATH, symbolic links
+// The program file named by a desktop entry's Exec value: its first word (quoted as freedesktop.org
+// desktop entries quote it, an "env VAR=value ..." prefix skipped) found on PATH, symbolic links
 // resolved; empty when there is none.
 QString ProgramOfExec(const QString& exec);
 // The program file of app_id: its desktop entry's Exec (TryExec when Exec names none), in the
