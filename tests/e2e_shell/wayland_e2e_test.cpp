@@ -36,12 +36,21 @@ QString readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// The program as a native Wayland client of the session the test runs in (its own runtime
-// folder holds no compositor socket: the socket is named by its full path).
+// The run as an X11 client of sway's XWayland (QTX_E2E_XWAYLAND set), as the program starts by
+// default where DISPLAY is set; else a native Wayland client.
+bool asXWaylandClient()
+{
+    return !qEnvironmentVariableIsEmpty("QTX_E2E_XWAYLAND");
+}
+
+// The program as a client of the session the test runs in (its own runtime folder holds no
+// compositor socket: the socket is named by its full path).
 void nativeOnWayland(ProgramRun& run)
 {
     const QString socket = qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/') + qEnvironmentVariable("WAYLAND_DISPLAY");
-    run.environment << QStringLiteral("QT_QPA_PLATFORM=wayland") << QStringLiteral("WAYLAND_DISPLAY=") + socket;
+    run.environment << QStringLiteral("WAYLAND_DISPLAY=") + socket;
+    if (!asXWaylandClient())
+        run.environment << QStringLiteral("QT_QPA_PLATFORM=wayland");
 }
 
 // The program's windows in sway's tree (its app_id names the program or its desktop entry).
@@ -126,8 +135,11 @@ TEST(WaylandEndToEnd, AFootWindowSwitchesTheProfileAndAMouseKeyTypesIntoFoot)
     run.start(1, {QStringLiteral("--memory-file"), memory});
     ASSERT_TRUE(run.waitForLog(QStringLiteral("main window opened"))) << run.log.toStdString();
     EXPECT_TRUE(run.log.contains(QStringLiteral("new windows from \"sway IPC\""))) << run.log.toStdString();
-    EXPECT_TRUE(run.waitForLog(QStringLiteral("status: .*\\| Wayland \\(sway\\): ")))
-        << run.log.toStdString();
+    if (!asXWaylandClient())
+        EXPECT_TRUE(run.waitForLog(QStringLiteral("status: .*\\| Wayland \\(sway\\): ")))
+            << run.log.toStdString();
+    else
+        EXPECT_FALSE(run.lastStatus().contains(QStringLiteral("Wayland"))) << run.lastStatus().toStdString();
     // (The simulated mouse keeps its memory file from its first write on.)
     EXPECT_NE(mouseRate(memory), int(kRate125Hz));
 
