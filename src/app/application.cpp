@@ -14,6 +14,7 @@
 #include "platform/memory/release_memory.h"
 #include "platform/pointer/pointer_settings.h"
 #include "platform/ui/window_message.h"
+#include "platform/wayland/wayland_key_names.h"
 #include "platform/x11/x11_key_names.h"
 #include "platform/x11/x11_session.h"
 #include "shell/autostart.h"
@@ -131,11 +132,20 @@ int Application::Run()
     EndStartReadAhead();
     // The keyboard layout's key names for the macro window and the key captions; the key
     // table's own names without X11.
-    std::unique_ptr<X11KeyNames> keyNames;
+    std::unique_ptr<X11KeyNames> x11KeyNames;
+    std::unique_ptr<WaylandKeyNames> waylandKeyNames;
+    SystemKeyNames* keyNames = nullptr;
     if (RunsOnX11()) {
-        keyNames = std::make_unique<X11KeyNames>();
-        QObject::connect(keyNames.get(), &X11KeyNames::layoutChanged, mainForm.get(),
+        x11KeyNames = std::make_unique<X11KeyNames>();
+        QObject::connect(x11KeyNames.get(), &X11KeyNames::layoutChanged, mainForm.get(),
                          [main = mainForm.get()] { main->ApplyInterfaceTexts(); });
+        keyNames = x11KeyNames.get();
+    } else if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        // The compositor's keymap for a native Wayland client.
+        waylandKeyNames = std::make_unique<WaylandKeyNames>();
+        QObject::connect(waylandKeyNames.get(), &WaylandKeyNames::layoutChanged, mainForm.get(),
+                         [main = mainForm.get()] { main->ApplyInterfaceTexts(); });
+        keyNames = waylandKeyNames.get();
     }
     auto setup = std::make_unique<TFormSetup>(std::filesystem::path(host.configFolder) / "macro.qel");
     auto hint = std::make_unique<TFormHint>();
@@ -187,7 +197,7 @@ int Application::Run()
         },
         QString::fromStdU16String(host.configFolder));
     WireButtonMenu(*main, edit.get(), hint.get());
-    main->ButtonMenu().services().keyNames = keyNames.get();
+    main->ButtonMenu().services().keyNames = keyNames;
     // The update window: the update check, the window itself and the firmware dialogs.
     TFormUpdate::Services updateServices;
     updateServices.host = &host;
@@ -226,7 +236,7 @@ int Application::Run()
     setupServices.showMessage = [form = hint.get()](const QString& skinFile, const QString& message) {
         return form->ShowMessageWindow(skinFile, message, QString(), QString());
     };
-    setupServices.keyNames = keyNames.get();
+    setupServices.keyNames = keyNames;
     setup->setServices(std::move(setupServices));
     main->keyboardHookEvent = [form = setup.get()](int virtualKey, int scanCode, std::uint32_t flags,
                                                    std::uint32_t time) {
@@ -400,7 +410,7 @@ bool Application::StartUp(TForm1& mainForm)
     mainForm.setWindowTitle(QString::fromLatin1(kMainWindowTitle));
     listenForInstances();
     qCInfo(lcApp) << "started" << (state.demoMode ? "in demo mode" : "");
-    if (const QString notice = MissingX11Notice(); !notice.isEmpty())
+    if (const QString notice = mainForm.DesktopNotice(); !notice.isEmpty())
         qCWarning(lcApp).noquote() << "platform" << QGuiApplication::platformName() << "-" << notice;
     return true;
 }

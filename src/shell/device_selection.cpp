@@ -345,7 +345,7 @@ void TForm1::UpdateStatusDisplay()
         notSupported = 284;
     QString warning = notSupported >= 0 ? QString::fromStdU16String(host.Text(notSupported)) : accessProblem;
     if (warning.isEmpty())
-        warning = MissingX11Notice();
+        warning = DesktopNotice();
     mainSkin->SetCaption(QStringLiteral("Not Support Caption"), warning);
     qCDebug(lcShell).noquote() << QStringLiteral("status: %1 | %2 | FW: %3%4 | %5")
                                       .arg(displayName, versions, firmware,

@@ -6,6 +6,7 @@
 #include "platform/ui/skin_image.h"
 #include "platform/ui/skin_scroll_bar.h"
 #include "platform/x11/text_typer.h"
+#include "platform/wayland/fake_input_typer.h"
 #include "platform/wayland/virtual_keyboard_typer.h"
 #include "shell/button_menu.h"
 #include "platform/x11/window_watcher.h"

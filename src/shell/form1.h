@@ -34,7 +34,7 @@ class TForm1;
 class TSkin;
 class TSkinButton;
 class TextTyper;
-class VirtualKeyboardTyper;
+class CompositorTyper;
 class ShellLanguage;
 class PopupMenus;
 class TextTargets;
@@ -235,6 +235,8 @@ public:
     WindowWatcher* Watcher() const { return watcher.get(); }
     // The desktop's own watchers beside it (sway IPC, KWin script, GNOME extension, ...).
     const std::vector<std::unique_ptr<DesktopWindowWatcher>>& DesktopWatchers() const { return desktopWatchers; }
+    // What works and what is off on this desktop, for the status line; empty on X11.
+    QString DesktopNotice();
     // The switch for a window of program (its full path) that was created.
     void ProgramWindowCreated(const QString& program);
 
@@ -356,6 +358,7 @@ private:
     void UpdateShellHook();
     std::unique_ptr<WindowWatcher> watcher;
     std::vector<std::unique_ptr<DesktopWindowWatcher>> desktopWatchers;
+    bool enableNoteShown = false;  // the profile manager said that the desktop's part is off
     // The profile manager's editing state. The model's own name and program records are asked
     // for again when it is written back (a model may reload its profiles meanwhile).
     ProfileBindingBlock profileBinding{};
@@ -366,10 +369,14 @@ private:
     int switchHolds = 0;
     std::deque<std::uintptr_t> pendingSelections;
     std::unique_ptr<TextTyper> typer;  // made at the first text typed
-    std::unique_ptr<VirtualKeyboardTyper> waylandTyper;  // the compositor's virtual keyboard, where offered
+    // The compositor's virtual keyboard where offered, else KWin's fake input where granted.
+    std::unique_ptr<CompositorTyper> waylandTyper;
     bool waylandTyperTried = false;
     // Types text with the compositor's virtual keyboard where there is one, else through X11.
     bool typeIntoFocusedWindow(std::u16string_view text);
+    // A Wayland compositor types texts (its virtual keyboard or KWin's fake input), made at the
+    // first call.
+    bool waylandTyping();
     std::unique_ptr<ShellLanguage> language;
     std::unique_ptr<PopupMenus> popups;
     std::unique_ptr<ControlFactories> controls;

@@ -13,6 +13,7 @@
 #include "platform/x11/window_watcher.h"
 #include "platform/x11/x11_session.h"
 #include "shell/button_menu.h"
+#include "shell/desktop_texts.h"
 #include "shell/language_menu.h"
 #include "shell/popup_menus.h"
 #include "skin/skin.h"
@@ -141,10 +142,18 @@ int TForm1::OpenProfileManager(int mode, int x, int top, int right, int bottom)
         commands.rebuild = [this] { OpenProfileManager(-1, 0, 0, 0, 0); };
         commands.importProfile = [this](int profile) { ImportProfile(profile); };
         commands.exportProfile = [this](int profile) { ExportProfile(profile); };
-        if (!watcher || !watcher->IsAvailable())
+        const bool desktopWatches = !desktopWatchers.empty();
+        if ((!watcher || !watcher->IsAvailable()) && !desktopWatches)
             commands.switchingNote = switchingOffNote(language->currentTable()
                                                           ? language->currentTable()->language
                                                           : TextLanguage::English);
+        // The desktop's part that the user has to switch on is named once a run.
+        for (const auto& desktop : desktopWatchers) {
+            if (!enableNoteShown && desktop->NeedsEnabling()) {
+                commands.switchingNote = QString::fromStdU16String(host.Text(kTextGnomeExtensionOff));
+                enableNoteShown = true;
+            }
+        }
         const QRect rect(QPoint(x, top), QPoint(right - 1, bottom - 1));
         if (editor->RunProfileManagerDialog(QStringLiteral("skin_profile_manager.ini"), &profileBinding, rect,
                                             std::move(commands)) != TFormEdit::kResultOk)

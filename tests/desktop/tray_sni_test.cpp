@@ -3,6 +3,8 @@
 // single click of such trays) opens the main window.
 #include "desktop_run.h"
 
+#include "private_bus.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCall>
@@ -55,28 +57,6 @@ signals:
 
 private:
     QStringList registered;
-};
-
-// A private session bus for the test and the program.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                     QStringLiteral("--print-address=1")});
-        if (daemon.waitForStarted(5000) && daemon.waitForReadyRead(5000))
-            address = QString::fromLocal8Bit(daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        QDBusConnection::disconnectFromBus(QStringLiteral("test"));
-        daemon.kill();
-        daemon.waitForFinished(2000);
-    }
-    QDBusConnection connection() { return QDBusConnection::connectToBus(address, QStringLiteral("test")); }
-
-    QProcess daemon;
-    QString address;
 };
 
 bool serveWatcher(QDBusConnection bus, Watcher& watcher)

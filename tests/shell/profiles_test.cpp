@@ -498,8 +498,8 @@ TEST_F(Profiles, SwitchingByProgramFollowsTheRememberedWish)
 {
     startWithSyncModel();
     WindowWatcher* watcher = form->Watcher();
-    if (!watcher || !watcher->IsAvailable())
-        GTEST_SKIP() << "not an X11 client";
+    if ((!watcher || !watcher->IsAvailable()) && form->DesktopWatchers().empty())
+        GTEST_SKIP() << "no window watcher here (an X11 client or a desktop's own runs it)";
     // The device is present: wanted and on. Busy mode switches it off and back on.
     EXPECT_TRUE(form->ShellHookActive());
     form->SetBusy(true);

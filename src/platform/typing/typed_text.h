@@ -41,3 +41,29 @@ private:
     bool typing = false;
     std::deque<std::u16string> queued;
 };
+
+// A way of typing texts into the focused window that a compositor offers: the queue and the count
+// of characters left out are common; typeOne types one text.
+class CompositorTyper {
+public:
+    virtual ~CompositorTyper() = default;
+    // The compositor offers this way of typing.
+    virtual bool available() const = 0;
+    // Types every character of text (UTF-16; lone surrogates are skipped). False when characters
+    // were left out; a text asked for while another is typed follows it.
+    bool TypeText(std::u16string_view text)
+    {
+        if (!available())
+            return false;
+        return queue.Type(text, [this](std::u16string_view next) { return typeOne(next); });
+    }
+    // Characters of the last text that did not reach the compositor.
+    int droppedCharacters() const { return dropped; }
+
+protected:
+    virtual bool typeOne(std::u16string_view text) = 0;
+    int dropped = 0;
+
+private:
+    TypingQueue queue;
+};

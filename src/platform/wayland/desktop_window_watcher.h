@@ -22,6 +22,8 @@ public:
     // Starts or stops listening; nothing is reported while off.
     virtual void SetActive(bool on) = 0;
     bool IsActive() const { return active_; }
+    // The desktop's part is installed but the user has to switch it on (an extension).
+    virtual bool NeedsEnabling() const { return false; }
 
 signals:
     // A window of process pid was created.

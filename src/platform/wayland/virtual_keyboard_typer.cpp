@@ -104,13 +104,6 @@ void VirtualKeyboardTyper::global(void* data, wl_registry* registry, unsigned na
             wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
 }
 
-bool VirtualKeyboardTyper::TypeText(std::u16string_view text)
-{
-    if (!available())
-        return false;
-    return queue.Type(text, [this](std::u16string_view next) { return typeOne(next); });
-}
-
 bool VirtualKeyboardTyper::sendKeymap(const std::vector<unsigned long>& keysyms)
 {
     const std::string keymap = VirtualKeymap(keysyms);

@@ -23,31 +23,24 @@ struct zwp_virtual_keyboard_v1;
 // empty when a key symbol has no name.
 std::string VirtualKeymap(const std::vector<unsigned long>& keysyms);
 
-class VirtualKeyboardTyper {
+class VirtualKeyboardTyper : public CompositorTyper {
 public:
     // Keys per keymap: a longer text with more distinct characters gets a keymap per part.
     static constexpr int kKeysPerKeymap = 200;
 
     // Connects to the compositor named by WAYLAND_DISPLAY (or displayName when given).
     explicit VirtualKeyboardTyper(const char* displayName = nullptr);
-    ~VirtualKeyboardTyper();
+    ~VirtualKeyboardTyper() override;
     VirtualKeyboardTyper(const VirtualKeyboardTyper&) = delete;
     VirtualKeyboardTyper& operator=(const VirtualKeyboardTyper&) = delete;
 
     // The compositor offers the virtual keyboard (and a seat) and the keyboard was made.
-    bool available() const { return keyboard != nullptr; }
-
-    // Types every character of text (UTF-16; lone surrogates are skipped). False when characters
-    // were left out (the compositor ended the connection meanwhile); a text asked for while
-    // another is typed follows it.
-    bool TypeText(std::u16string_view text);
-    // Characters of the last text that did not reach the compositor.
-    int droppedCharacters() const { return dropped; }
+    bool available() const override { return keyboard != nullptr; }
 
 private:
     static void global(void* data, wl_registry* registry, unsigned name, const char* interface, unsigned version);
     static void globalRemove(void*, wl_registry*, unsigned) {}
-    bool typeOne(std::u16string_view text);
+    bool typeOne(std::u16string_view text) override;
     bool sendKeymap(const std::vector<unsigned long>& keysyms);
     void sendKeys(const std::vector<int>& keys);
 
@@ -56,6 +49,4 @@ private:
     wl_seat* seat = nullptr;
     zwp_virtual_keyboard_manager_v1* manager = nullptr;
     zwp_virtual_keyboard_v1* keyboard = nullptr;
-    int dropped = 0;
-    TypingQueue queue;
 };
