@@ -17,6 +17,8 @@ if(IS_ABSOLUTE "${QTX_UDEV_RULES_DIR}")
 else()
   set(QTX_UDEV_RULES_FULL_DIR "${CMAKE_INSTALL_PREFIX}/${QTX_UDEV_RULES_DIR}")
 endif()
+# zsh looks in site-functions below most prefixes; Debian's zsh reads vendor-completions.
+set(QTX_ZSH_COMPLETION_DIR "share/zsh/site-functions" CACHE STRING "Where the zsh completion is installed (relative to the prefix)")
 option(QTX_BUILD_TESTING "Build the tests, the simulated mouse, the benchmarks and the fuzz targets" ON)
 option(QTX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(QTX_FUZZ "Build the libFuzzer targets (needs clang)" OFF)

@@ -1,22 +1,20 @@
 #include "ctl/ctl_commands.h"
 
 #include "app/version_text.h"
+#include "ctl/ctl_common.h"
 #include "ctl/ctl_keys.h"
 #include "ctl/ctl_session.h"
 #include "ctl/ctl_settings.h"
 #include "device/k27/k27_backlight.h"
-#include "formats/macro/macro_library.h"
+#include "formats/macro/describe_action.h"
 #include "formats/menu/function_catalogue.h"
 #include "formats/byte_fields.h"
 #include "formats/firmware/firmware_image.h"
 #include "formats/k27/profile_files.h"
-#include "formats/profile_binding.h"
-#include "platform/files/launch_path.h"
 #include "platform/hid/hid_access.h"
 #include "platform/hid/hid_device.h"
 #include "update/firmware_update.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,132 +33,6 @@ struct Command {
     const char* help;
     int (*run)(CtlSession& session, const CtlRequest& request);
 };
-
-// ---- output -------------------------------------------------------------------------------------
-
-void printJson(const QJsonValue& value)
-{
-    const QByteArray text = value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Indented)
-                                            : QJsonDocument(value.toObject()).toJson(QJsonDocument::Indented);
-    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
-}
-
-int fail(const std::string& reason)
-{
-    std::fprintf(stderr, "qtx-k27ctl: %s\n", reason.c_str());
-    return kExitFailure;
-}
-
-int usage(const std::string& command, const std::string& reason)
-{
-    std::fprintf(stderr, "qtx-k27ctl: %s\n\n%s", reason.c_str(), CtlHelp(command).c_str());
-    return kExitUsage;
-}
-
-QString versionText(int version)
-{
-    return version < 0 ? QStringLiteral("---") : QString::fromStdU16String(VersionText(version));
-}
-
-QString text16(std::u16string_view text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// "1".."5" to a profile index 0-4.
-bool profileArgument(const std::string& text, int& index)
-{
-    long n = 0;
-    if (!ParseNumber(text, 1, kK27Profiles, n))
-        return false;
-    index = static_cast<int>(n) - 1;
-    return true;
-}
-
-// The stored profile `index`, or the factory profile when its file is missing or damaged (read
-// only: the program heals the files when it runs).
-ProfileRecord storedProfile(CtlSession& session, int index)
-{
-    ProfileRecord record;
-    const std::filesystem::path path = ProfileFilePath(std::filesystem::path(session.Host().configFolder), index);
-    if (!ReadProfileFile(path, record))
-        ResetProfileRecord(record, index);
-    return record;
-}
-
-// Whether `path` lies in the program's configuration folder (also through another spelling of the
-// path or a link): an export there would replace a stored profile, the active-profile index or the
-// macro library behind the program's back.
-bool inConfigFolder(CtlSession& session, const std::filesystem::path& path)
-{
-    std::error_code error;
-    std::filesystem::path folder =
-        std::filesystem::weakly_canonical(std::filesystem::path(session.Host().configFolder), error);
-    if (error || folder.empty())
-        return false;
-    if (!folder.has_filename())  // the folder's name ends in a slash
-        folder = folder.parent_path();
-    const std::filesystem::path target = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
-    return !error && target.parent_path() == folder;
-}
-
-DpiContext dpiContext(const CtlModel& model)
-{
-    return {model.dpiStageCount, model.dpiMaxStep, model.dpiTableValid ? &model.dpiTable : nullptr};
-}
-
-// Whether the mouse acknowledged every block of the active profile (the device copies follow only
-// what it acknowledged).
-bool mouseHoldsActiveProfile(CtlModel& model)
-{
-    const ProfileRecord& active = model.Profiles().profile(static_cast<std::size_t>(model.activeProfile));
-    return model.IsOpen() && SameBytes(model.deviceSettingsCopy, active.settings)
-        && SameBytes(model.deviceKeyCopy, active.keyBlocks);
-}
-
-// The macros of profile `index` of model join the program's macro library as the program's
-// Import does; returns the names they have there.
-std::string mergeProfileMacros(CtlSession& session, TClassDevice& model, int index)
-{
-    MacroLibrary library(std::filesystem::path(session.Host().configFolder) / "macro.qel");
-    std::string names;
-    MergeImportedProfileMacros(model, index, [&](MacroRecord& record) {
-        library.MergeProfileMacro(record);
-        const std::string name = QString::fromStdU16String(record.displayName()).toStdString();
-        if (!name.empty() && names.find("\"" + name + "\"") == std::string::npos)
-            names += (names.empty() ? "" : ", ") + ("\"" + name + "\"");
-    });
-    return names.empty() ? std::string() : "; macros in the library: " + names;
-}
-
-// Changes a stored profile's host-only fields (name, bound program), which the mouse does not
-// hold: the stored file alone. The program must not run (it writes all five files on Apply).
-int editStoredProfile(CtlSession& session, int index, const std::function<void(ProfileRecord&)>& edit,
-                      const std::string& done)
-{
-    std::string error;
-    if (!session.ClaimMouse(error))
-        return fail(error);
-    ProfileRecord record = storedProfile(session, index);
-    edit(record);
-    const std::filesystem::path path = ProfileFilePath(std::filesystem::path(session.Host().configFolder), index);
-    std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
-    if (!WriteProfileFile(path, record))
-        return fail("cannot write " + path.string());
-    std::printf("%s\n", done.c_str());
-    return kExitOk;
-}
-
-int applyAndCheck(CtlModel& model, const std::string& done)
-{
-    model.ApplyChanges(true);
-    if (!mouseHoldsActiveProfile(model))
-        return fail("the mouse did not take the change (unplugged or not answering); run the command "
-                    "again when it is back: the mouse's memory counts at the next attach");
-    std::printf("%s\n", done.c_str());
-    return kExitOk;
-}
 
 // ---- list, info ---------------------------------------------------------------------------------
 
@@ -247,6 +119,22 @@ int runInfo(CtlSession& session, const CtlRequest& request)
 
 // ---- get, set -----------------------------------------------------------------------------------
 
+// The arguments of a function the macro window builds, as `set button` takes them: "Ctrl+F5",
+// "A 20 0", "right 30 3".
+QString builtArgument(const MacroRecord& record)
+{
+    const ActionBlock& a = record.action;
+    static const SystemKeyNames tableNames;
+    const TextTable* english = &GetTextTable(TextLanguage::English);
+    if (a.kind() == kKindKeyCombination)
+        return text16(DescribeAction(kModeKeyCombination, record, english, tableNames));
+    const QString timing = QStringLiteral(" %1 %2").arg(DelayOf(a.event(1))).arg(a.repeat);
+    if (a.kind() == kKindKeyRepeat)
+        return text16(DescribeAction(kModeKeyRepeat, record, english, tableNames)) + timing;
+    const int bits = a.event(0) & 0xFF;
+    return QLatin1String(bits & kMouseRight ? "right" : bits & kMouseMiddle ? "middle" : "left") + timing;
+}
+
 int runGet(CtlSession& session, const CtlRequest& request)
 {
     if (request.words.size() != 1)
@@ -304,6 +192,9 @@ int runGet(CtlSession& session, const CtlRequest& request)
             detail = QString::fromUtf16(model->GetTextRecord(index, &deviceIndex, profile));
         else if (key->action.kind() == kKindMacro)
             detail = text16(key->displayName());
+        else if (key->action.kind() == kKindKeyCombination || key->action.kind() == kKindKeyRepeat
+                 || key->action.kind() == kKindMouseRepeat)
+            detail = builtArgument(*key);
         if (!detail.isNull())
             b[QStringLiteral("argument")] = detail;
         buttons.append(b);
@@ -338,6 +229,17 @@ int runGet(CtlSession& session, const CtlRequest& request)
                         : "");
     }
     return kExitOk;
+}
+
+// The DPI values a mouse takes, in words.
+std::string dpiRange(const DpiContext& context)
+{
+    if (context.stageCount == 5 || context.maxStep > 0 || !context.table)
+        return "200 to " + std::to_string(MaxDpi(context)) + " DPI";
+    std::string values;
+    for (std::uint16_t v : *context.table)
+        values += (values.empty() ? "" : ", ") + std::to_string(v);
+    return values + " DPI (the values it reported)";
 }
 
 // Checks the arguments of `set`; null with the usage error in `error`. The action it returns
@@ -385,8 +287,7 @@ SetAction parseSet(const std::vector<std::string>& w, bool fnLayer, std::string&
             const DpiContext context = dpiContext(m);
             const std::optional<std::uint8_t> code = CodeOfDpi(value, context);
             if (n > stages || !code) {
-                e = n > stages ? "this mouse has stages 1-" + std::to_string(stages)
-                               : "this mouse takes 200 to " + std::to_string(MaxDpi(context)) + " DPI";
+                e = n > stages ? "this mouse has stages 1-" + std::to_string(stages) : "this mouse takes " + dpiRange(context);
                 return {};
             }
             r.settings.dpiStage[static_cast<std::size_t>(n - 1)].dpiCode = *code;
@@ -470,195 +371,6 @@ int runSet(CtlSession& session, const CtlRequest& request)
     return applyAndCheck(*model, done);
 }
 
-// ---- profiles -----------------------------------------------------------------------------------
-
-int runProfile(CtlSession& session, const CtlRequest& request)
-{
-    const std::vector<std::string>& w = request.words;
-    const std::string what = w.size() > 1 ? w[1] : std::string();
-    int index = 0;
-    if (what == "list" && w.size() == 2) {
-        const int active = session.Files().Profiles().ReadActiveProfileIndex();
-        QJsonArray list;
-        for (int i = 0; i < kK27Profiles; ++i) {
-            const ProfileRecord record = storedProfile(session, i);
-            QJsonObject o;
-            o[QStringLiteral("profile")] = i + 1;
-            o[QStringLiteral("name")] = text16(record.profileName.text());
-            o[QStringLiteral("program")] = text16(record.programPath.text());
-            o[QStringLiteral("active")] = i == active;
-            list.append(o);
-            if (!request.json)
-                std::printf("%s%d\t%s\t%s\n", i == active ? "*" : " ", i + 1, qPrintable(o[QStringLiteral("name")].toString()),
-                            qPrintable(o[QStringLiteral("program")].toString()));
-        }
-        if (request.json)
-            printJson(list);
-        return kExitOk;
-    }
-    if (what == "activate" && w.size() == 3 && profileArgument(w[2], index)) {
-        std::string error;
-        CtlModel* model = session.Attach(request.device, error);
-        if (!model)
-            return fail(error);
-        model->SelectProfile(index);
-        return applyAndCheck(*model, "profile " + std::to_string(index + 1) + " active");
-    }
-    if (what == "name" && w.size() == 4 && profileArgument(w[2], index)) {
-        // Cut as the profile manager's name box cuts it.
-        const QString name = QString::fromStdString(w[3]).left(static_cast<qsizetype>(kBindingNameUnits - 1));
-        return editStoredProfile(session, index, [&name](ProfileRecord& r) { r.profileName.setText(name.toStdU16String()); },
-                                 "profile " + std::to_string(index + 1) + " named \"" + name.toStdString() + "\"");
-    }
-    if (what == "bind" && w.size() == 4 && profileArgument(w[2], index)) {
-        QString program;
-        if (!w[3].empty()) {
-            // The program compares the executable of a new window's process, links resolved.
-            program = QString::fromStdString(w[3]);
-            if (ClassifyLaunchPath(program) != LaunchKind::Executable)
-                return fail(w[3] + " is not an executable file");
-            program = QFileInfo(program).canonicalFilePath();
-            if (program.size() > static_cast<qsizetype>(kBindingPathUnits - 1))
-                return fail("the path of " + w[3] + " is longer than the 520 characters a profile keeps");
-        }
-        const std::string done = program.isEmpty() ? "profile " + std::to_string(index + 1) + " bound to no program"
-                                                   : "profile " + std::to_string(index + 1) + " bound to "
-                + program.toStdString();
-        return editStoredProfile(session, index, [&program](ProfileRecord& r) { r.programPath.setText(program.toStdU16String()); },
-                                 done);
-    }
-    if (what == "export" && w.size() == 4 && profileArgument(w[2], index)) {
-        if (inConfigFolder(session, w[3]))
-            return fail(w[3] + " is in the program's configuration folder; export to a file outside it");
-        ProfileStore store{std::filesystem::path(session.Host().configFolder)};
-        store.profile(static_cast<std::size_t>(index)) = storedProfile(session, index);
-        if (!store.ExportProfile(index, std::filesystem::path(w[3])))
-            return fail("cannot write " + w[3]);
-        std::printf("profile %d (\"%s\") written to %s\n", index + 1,
-                    qPrintable(text16(store.profile(static_cast<std::size_t>(index)).profileName.text())),
-                    qPrintable(QFileInfo(QString::fromStdString(w[3])).absoluteFilePath()));
-        return kExitOk;
-    }
-    if (what == "import" && w.size() == 4 && profileArgument(w[2], index)) {
-        const std::filesystem::path path(w[3]);
-        ProfileRecord check;
-        if (!ReadProfileFile(path, check))
-            return fail(w[3] + " is not a QTX-K27 profile file (unreadable, wrong size or checksum)");
-        std::string error;
-        if (!session.ClaimMouse(error))
-            return fail(error);
-        const std::u16string file = QString::fromStdString(w[3]).toStdU16String();
-        TClassDeviceQTXK27& files = session.Files();
-        // Into the profile the mouse holds: written to the mouse as Apply would. Without the mouse
-        // it would not last: its memory replaces the stored active profile at the next attach.
-        if (index == files.activeProfile) {
-            if (session.Mice().empty())
-                return fail("profile " + std::to_string(index + 1) + " is the one in the mouse: plug the mouse in to"
-                            " import into it, or import into another profile and activate that");
-            CtlModel* model = session.Attach(request.device, error);
-            if (!model)
-                return fail(error);
-            model->editedProfile = model->activeProfile;
-            if (!model->ImportExportProfile(true, index, file))
-                return fail("cannot import " + w[3]);
-            const std::string macros = mergeProfileMacros(session, *model, index);
-            return applyAndCheck(*model, "profile " + std::to_string(index + 1) + " imported" + macros);
-        }
-        if (!files.ImportExportProfile(true, index, file))
-            return fail("cannot import " + w[3]);
-        const std::string macros = mergeProfileMacros(session, files, index);
-        if (!files.Profiles().SaveProfiles(index))
-            return fail("cannot write profile " + std::to_string(index + 1));
-        std::printf("profile %d imported%s\n", index + 1, macros.c_str());
-        return kExitOk;
-    }
-    return usage("profile", "profile list | activate N | name N NAME | bind N PATH | export N FILE | import N FILE"
-                            " (N = 1-5)");
-}
-
-// ---- values -------------------------------------------------------------------------------------
-
-int runValues(CtlSession& session, const CtlRequest& request)
-{
-    const std::vector<std::string>& w = request.words;
-    if (w.size() > 2 || (w.size() == 2 && w[1] != "functions"))
-        return usage("values", "values takes no arguments but \"functions\"");
-    const bool functionsOnly = w.size() == 2;
-    QJsonObject o;
-    QJsonArray functions;
-    for (const FunctionName& f : FunctionNames()) {
-        if (FunctionNeedsWindow(f.row))
-            continue;
-        if (functionsOnly && !request.json) {
-            std::printf("%s\n", f.name);
-            continue;
-        }
-        QJsonObject fo;
-        fo[QStringLiteral("name")] = QLatin1String(f.name);
-        fo[QStringLiteral("text")] = QString::fromStdU16String(session.Host().Text(CatalogueBlock(f.row).functionCode));
-        if (FunctionTakesArgument(f.row))
-            fo[QStringLiteral("argument")] = f.row == kRowMacro ? QStringLiteral("NAME")
-                : f.row == kRowAssignLaunch                    ? QStringLiteral("PATH")
-                                                               : QStringLiteral("TEXT");
-        fo[QStringLiteral("fnLayer")] = f.row != kRowShift;
-        functions.append(fo);
-    }
-    if (functionsOnly) {
-        if (request.json)
-            printJson(functions);
-        return kExitOk;
-    }
-    QJsonArray rates;
-    for (int hz : {125, 250, 500, 1000})
-        rates.append(hz);
-    o[QStringLiteral("rates")] = rates;
-
-    // The stages and DPI steps are the mouse's own: read when a mouse can be reached, else those
-    // of the five-stage K27.
-    std::string error;
-    CtlModel* model = session.Mice().empty() ? nullptr : session.Attach(request.device, error);
-    const DpiContext dpi = model ? dpiContext(*model) : DpiContext{};
-    QJsonObject dpiObject;
-    dpiObject[QStringLiteral("fromMouse")] = model != nullptr;
-    dpiObject[QStringLiteral("stages")] = std::min<int>(dpi.stageCount, static_cast<int>(SettingsBlock::kStageRecords));
-    dpiObject[QStringLiteral("min")] = 200;
-    dpiObject[QStringLiteral("max")] = MaxDpi(dpi);
-    dpiObject[QStringLiteral("step")] = 200;
-    o[QStringLiteral("dpi")] = dpiObject;
-    QJsonArray effects;
-    for (int i = 0; i < kLightEffectCount; ++i)
-        effects.append(QString::fromStdString(EffectName(i)));
-    o[QStringLiteral("effects")] = effects;
-    o[QStringLiteral("brightness")] = QJsonArray{0, kBrightnessSteps - 1};
-    o[QStringLiteral("speed")] = QJsonArray{0, kSpeedSteps - 1};
-    o[QStringLiteral("buttons")] = QJsonArray{1, kAssignableKeys};
-    o[QStringLiteral("profiles")] = QJsonArray{1, kK27Profiles};
-    o[QStringLiteral("functions")] = functions;
-    if (request.json) {
-        printJson(o);
-        return kExitOk;
-    }
-    std::printf("rate        125 250 500 1000\n");
-    std::printf("stage       1-%d%s\n", dpiObject[QStringLiteral("stages")].toInt(), model ? "" : " (a five-stage mouse; none read)");
-    std::printf("dpi         200-%d in steps of 200\n", MaxDpi(dpi));
-    std::printf("effect      %s\n", EffectNames().c_str());
-    std::printf("brightness  0 (dim) - %d (bright)\n", kBrightnessSteps - 1);
-    std::printf("speed       0 (fast) - %d (slow)\n", kSpeedSteps - 1);
-    std::printf("colour      RRGGBB\n");
-    std::printf("button      1-%d (the key index + 1, as the items \"Btn1\"-\"Btn%d\" count them), --fn for the FN layer\n",
-                kAssignableKeys, kAssignableKeys);
-    std::printf("profile     1-%d\n", kK27Profiles);
-    std::printf("functions:\n");
-    for (const QJsonValue& v : functions) {
-        const QJsonObject fo = v.toObject();
-        const QString name = fo[QStringLiteral("name")].toString()
-            + (fo.contains(QStringLiteral("argument")) ? QLatin1Char(' ') + fo[QStringLiteral("argument")].toString() : QString());
-        std::printf("  %-22s %s%s\n", qPrintable(name), qPrintable(fo[QStringLiteral("text")].toString()),
-                    fo[QStringLiteral("fnLayer")].toBool() ? "" : " (normal layer only)");
-    }
-    return kExitOk;
-}
-
 // ---- check --------------------------------------------------------------------------------------
 
 int runCheck(CtlSession& session, const CtlRequest& request)
@@ -719,6 +431,10 @@ const Command kCommands[] = {
      "  launch PATH   start the program PATH (an executable file) when the key is pressed\n"
      "  text TEXT     type TEXT (at most 520 characters) into the focused window\n"
      "  macro NAME    play the macro NAME of the program's macro library\n"
+     "  combo KEYS    a key combination: ctrl+, shift+, alt+, win+ and a key (ctrl+shift+F5)\n"
+     "  key-repeat KEY SPEED TIMES      press KEY TIMES times (0: while held), SPEED ms apart\n"
+     "  click-repeat left|right|middle SPEED TIMES   the same with a mouse button\n"
+     "Keys are named as the program names them: A, F5, Spacebar, Enter, NPAD 1, ...\n"
      "As in the program, the last key with left-click keeps it, the FN key has no FN-layer\n"
      "function and the FN layer holds no fn. Launching and typing need the program running.\n",
      runSet},
@@ -730,12 +446,12 @@ const Command kCommands[] = {
      "program's Import does (written to the mouse too when N is the active one, which needs the\n"
      "mouse plugged in); export writes profile N to FILE, a file outside the program's\n"
      "configuration folder.\n",
-     runProfile},
+     RunProfile},
     {"values", "values [-d N] [--json] [functions]",
      "What can be set: report rates, stages and DPI values (the mouse's own when it can be read),\n"
      "effects, brightness and speed steps, and the key functions by name. \"values functions\"\n"
      "prints the function names alone, one a line.\n",
-     runValues},
+     RunValues},
     {"flash", "flash [-d N] [--yes] [FILE.hex]",
      "Flashes the firmware built into the program, or FILE.hex, after the checks of \"check\".\n"
      "Asks on a terminal; without one it needs --yes. Shows the progress.\n",
@@ -775,6 +491,8 @@ std::string CtlHelp(const std::string& command)
         "  --help     this text; \"qtx-k27ctl COMMAND --help\" explains a command\n"
         "  --version  the version\n"
         "\n"
+        "In \"set button K\", K (1-8) is the key index + 1, as the items \"Btn1\"-\"Btn8\" of the\n"
+        "program's assignment page count the keys (not the numbers printed beside them).\n"
         "Commands that talk to the mouse refuse while qtx-k27 runs: the program owns the mouse then.\n"
         "Exit status: 0 success, 1 failure, 2 usage error.\n";
     return text;

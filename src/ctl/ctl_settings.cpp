@@ -266,12 +266,15 @@ std::string FunctionNameOf(const ActionBlock& block)
     return "unnamed";
 }
 
-bool FunctionTakesArgument(int row)
+std::string FunctionArguments(int row)
 {
-    return row == kRowMacro || row == kRowAssignLaunch || row == kRowAssignString;
-}
-
-bool FunctionNeedsWindow(int row)
-{
-    return row == kRowKeyboardRepeat || row == kRowMouseRepeat || row == kRowHotKey;
+    switch (row) {
+    case kRowMacro: return "NAME";
+    case kRowAssignLaunch: return "PATH";
+    case kRowAssignString: return "TEXT";
+    case kRowHotKey: return "KEYS";
+    case kRowKeyboardRepeat: return "KEY SPEED TIMES";
+    case kRowMouseRepeat: return "BUTTON SPEED TIMES";
+    default: return {};
+    }
 }

@@ -52,9 +52,9 @@ bool ParseBrightness(const std::string& text, std::uint8_t& value);
 bool ParseSpeed(const std::string& text, std::uint8_t& value);
 
 // Key functions by the stable names of the command line ("left-click", "dpi-up", "off", ...):
-// every row of the button-function catalogue. Rows that take an argument ("macro", "launch",
-// "text") and the rows built in the macro window ("key-repeat", "click-repeat", "combo") have
-// names too; FunctionTakesArgument and FunctionNeedsWindow tell them apart.
+// every row of the button-function catalogue. Some take arguments (FunctionArguments): "macro
+// NAME", "launch PATH", "text TEXT", and the functions the program builds in its macro window,
+// "combo KEYS", "key-repeat KEY SPEED TIMES", "click-repeat BUTTON SPEED TIMES".
 struct FunctionName {
     const char* name;
     int row;  // catalogue row
@@ -64,5 +64,6 @@ std::span<const FunctionName> FunctionNames();
 std::optional<int> FunctionRow(const std::string& name);
 // The name of a key's function (by its function code); "unnamed" when no row has its code.
 std::string FunctionNameOf(const ActionBlock& block);
-bool FunctionTakesArgument(int row);  // macro NAME, launch PATH, text TEXT
-bool FunctionNeedsWindow(int row);    // set in the program's macro window only
+// The arguments of a row's function as the help writes them ("NAME", "KEY SPEED TIMES"), empty
+// for none.
+std::string FunctionArguments(int row);

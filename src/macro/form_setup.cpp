@@ -59,7 +59,6 @@ constexpr int kRepeatTimesText = 163, kRepeatAlwaysText = 164, kRepeatBreakText 
 const QString kModifierItems[] = {QStringLiteral("Ctrl"), QStringLiteral("Shift"), QStringLiteral("Alt"),
                                   QStringLiteral("Win+")};
 const char* const kModifierCaptions[] = {"Ctrl", "Shift", "Alt", "Win"};
-constexpr MacroEvent kModifierMarkers[] = {kModifierCtrl, kModifierShift, kModifierAlt, kModifierWin};
 const QString kRepeatItems[] = {QStringLiteral("Repeat Times"), QStringLiteral("Repeat Always"),
                                 QStringLiteral("Repeat Break")};
 const char* const kMouseNames[] = {"Left", "Right", "Middle", "Backward", "Forward"};
@@ -742,41 +741,20 @@ bool TFormSetup::buildResult()
     const int speed = numberOf(CenterEditSpeed, 1, 255);
     const int count = numberOf(CenterEditRepeat, 0, 255);
     switch (block.kind()) {
-    case kKindMouseRepeat: {
-        const MacroEvent bit = static_cast<MacroEvent>(1u << buttonTag_);
-        block.setEvent(0, static_cast<MacroEvent>(0x2000 | bit));
-        block.setEvent(1, static_cast<MacroEvent>(0xC000 | speed));
-        block.setEvent(2, static_cast<MacroEvent>(0x6000 | bit));
-        block.setEvent(3, static_cast<MacroEvent>(0xC000 | speed));
-        block.eventCount = 4;
-        block.repeat = static_cast<std::uint8_t>(count);
+    case kKindMouseRepeat:
+        BuildMouseRepeat(block, buttonTag_, speed, count);
         return true;
-    }
     case kKindKeyRepeat:
         if (keyTag_ == 0)
             return false;
-        block.setEvent(0, keyTag_);
-        block.setEvent(1, static_cast<MacroEvent>(0xC000 | speed));
-        block.setEvent(2, static_cast<MacroEvent>((keyTag_ & 0x3FFF) | kEventRelease));
-        block.setEvent(3, static_cast<MacroEvent>(0xC000 | speed));
-        block.eventCount = 4;
-        block.repeat = static_cast<std::uint8_t>(count);
+        BuildKeyRepeat(block, keyTag_, speed, count);
         return true;
     case kKindKeyCombination: {
-        bool any = false;
         const bool none = skin_ && skin_->IsChecked(QStringLiteral("None"));
-        for (int i = 0; i < 4; ++i) {
-            const bool down = !none && skin_ && skin_->IsChecked(kModifierItems[i]);
-            block.setEvent(static_cast<std::size_t>(i), down ? kModifierMarkers[i] : 0);
-            buffer.modifierOn[static_cast<std::size_t>(i)] = down ? 1 : 0;
-            any = any || down;
-        }
-        if (!any && keyTag_ == 0)
-            return false;
-        block.setEvent(4, keyTag_);
-        block.eventCount = 5;
-        block.repeat = 0;
-        return true;
+        std::array<bool, 4> modifiers{};
+        for (int i = 0; i < 4; ++i)
+            modifiers[static_cast<std::size_t>(i)] = !none && skin_ && skin_->IsChecked(kModifierItems[i]);
+        return BuildKeyCombination(buffer, modifiers, keyTag_);
     }
     case kKindMacro: {
         const bool built = buildMacroResult();

@@ -497,8 +497,53 @@ TEST(CtlE2eTest, InfoSaysWhenTheMouseHasNoFirmwareAndValuesParse)
     EXPECT_EQ(o[QStringLiteral("dpi")].toObject()[QStringLiteral("stages")].toInt(), 5);
     EXPECT_TRUE(o[QStringLiteral("dpi")].toObject()[QStringLiteral("fromMouse")].toBool());
     EXPECT_EQ(o[QStringLiteral("rates")].toArray().size(), 4);
-    EXPECT_EQ(o[QStringLiteral("functions")].toArray().size(), 64);
+    EXPECT_EQ(o[QStringLiteral("functions")].toArray().size(), 67);  // every catalogue row
+    // An eight-stage mouse that named no maximum takes the five values it reported, nothing else.
+    const CtlRun eight = box.inSim({QStringLiteral("--stages"), QStringLiteral("8")},
+                                   QStringLiteral("$CTL --json values; $CTL set dpi 2 1700; echo \"1700: $?\""));
+    const QJsonObject dpi = jsonObject(eight.out.left(eight.out.lastIndexOf(QLatin1Char('}')) + 1))[QStringLiteral("dpi")].toObject();
+    EXPECT_EQ(dpi[QStringLiteral("values")].toArray().size(), 5) << describe(eight);
+    EXPECT_FALSE(dpi.contains(QStringLiteral("step"))) << describe(eight);
+    EXPECT_TRUE(eight.out.contains(QStringLiteral("1700: 1"))) << describe(eight);
+    EXPECT_TRUE(eight.err.contains(QStringLiteral("takes 400, 800, 1600, 3200, 6400 DPI"))) << describe(eight);
+
     const CtlRun version = box.ctl({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.startsWith(QStringLiteral("qtx-k27ctl "))) << describe(version);
+}
+
+TEST(CtlE2eTest, FunctionsOfTheMacroWindowFromTheCommandLine)
+{
+    CtlSandbox box;
+    const CtlRun r = box.inSim({}, QStringLiteral(
+        "$CTL set button 2 combo ctrl+shift+F5 && $CTL set button 3 key-repeat a 20 0"
+        " && $CTL set button 4 click-repeat right 30 3 && $CTL set button 5 combo \"$($CTL --json get |"
+        " sed -n 's/.*\"argument\": \"\\(Ctrl[^\"]*\\)\".*/\\1/p' | head -1)\" && $CTL get; "
+        "$CTL set button 6 combo ctrl+nokey; echo \"bad key: $?\"; $CTL set button 6 key-repeat a 0 1; echo \"speed 0: $?\""));
+    EXPECT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("button 2    combo \"Ctrl+Shift+F5\"\n"))) << describe(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("button 3    key-repeat \"A 20 0\"\n"))) << describe(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("button 4    click-repeat \"right 30 3\"\n"))) << describe(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("bad key: 2"))) << describe(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("speed 0: 2"))) << describe(r);
+
+    // In the mouse: the combination's modifier markers and F5 (kind 3), the key repeat's press,
+    // delay, release, delay (kind 4, until released), the right-button repeat three times (kind 2).
+    const qtxsim::SimMemory memory = box.memory();
+    struct Case {
+        int key;
+        std::vector<int> bytes;  // kind, function code, repeat, count, then event words
+    } cases[] = {
+        {1, {3, 19, 0, 5, 0x0100, 0x0200, 0, 0, 0x003E}},
+        {2, {4, 17, 0, 4, 0x0004, 0xC014, 0x4004, 0xC014}},
+        {3, {2, 18, 3, 4, 0x2002, 0xC01E, 0x6002, 0xC01E}},
+        {4, {3, 19, 0, 5, 0x0100, 0x0200, 0, 0, 0x003E}},  // the argument of `get`, taken back
+    };
+    for (const Case& c : cases) {
+        const auto block = memory.keyBlock(static_cast<std::size_t>(c.key));
+        std::vector<int> got{block[0], block[1], block[2], block[3]};
+        for (std::size_t i = 4; i < c.bytes.size(); ++i)
+            got.push_back(block[4 + 2 * (i - 4)] | block[5 + 2 * (i - 4)] << 8);
+        EXPECT_EQ(got, c.bytes) << "key " << c.key + 1;
+    }
 }

@@ -82,6 +82,8 @@ TEST_F(InstallTest, TreeFileByFile)
         QStringLiteral("share/doc/qtx-k27/README.md"),
         QStringLiteral("share/gnome-shell/extensions/window-watch@qtxk27.org/extension.js"),
         QStringLiteral("share/gnome-shell/extensions/window-watch@qtxk27.org/metadata.json"),
+        QStringLiteral("share/fish/vendor_completions.d/qtx-k27ctl.fish"),
+        QStringLiteral("share/zsh/site-functions/_qtx-k27ctl"),
         QStringLiteral("share/man/man1/qtx-k27.1"),
         QStringLiteral("share/man/man1/qtx-k27ctl.1"),
         QStringLiteral("share/metainfo/org.qtxk27.configurator.metainfo.xml"),

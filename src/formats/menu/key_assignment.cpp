@@ -73,3 +73,46 @@ void ConfirmMacroSelection(MacroRecord& work)
     work.action.kindFlags &= static_cast<std::uint8_t>(~kRepeatUntilPressFlag);
     ApplyLoopChoice(work);
 }
+
+namespace {
+
+constexpr MacroEvent kModifierMarkers[] = {kModifierCtrl, kModifierShift, kModifierAlt, kModifierWin};
+
+void buildRepeat(ActionBlock& block, MacroEvent press, int speed, int times)
+{
+    const MacroEvent delay = static_cast<MacroEvent>(kEventDelay | std::clamp(speed, kRepeatSpeedMin, kRepeatSpeedMax));
+    block.setEvent(0, press);
+    block.setEvent(1, delay);
+    block.setEvent(2, ReleaseOf(press));
+    block.setEvent(3, delay);
+    block.eventCount = 4;
+    block.repeat = static_cast<std::uint8_t>(std::clamp(times, 0, kRepeatTimesMax));
+}
+
+}  // namespace
+
+void BuildMouseRepeat(ActionBlock& block, int button, int speed, int times)
+{
+    buildRepeat(block, static_cast<MacroEvent>(kEventClassMouse | (1u << std::clamp(button, 0, 2))), speed, times);
+}
+
+void BuildKeyRepeat(ActionBlock& block, MacroEvent keyPress, int speed, int times)
+{
+    buildRepeat(block, keyPress, speed, times);
+}
+
+bool BuildKeyCombination(MacroRecord& record, const std::array<bool, 4>& modifiers, MacroEvent keyPress)
+{
+    const bool any = std::find(modifiers.begin(), modifiers.end(), true) != modifiers.end();
+    if (!any && keyPress == 0)
+        return false;
+    ActionBlock& block = record.action;
+    for (std::size_t i = 0; i < modifiers.size(); ++i) {
+        block.setEvent(i, modifiers[i] ? kModifierMarkers[i] : 0);
+        record.modifierOn[i] = modifiers[i] ? 1 : 0;
+    }
+    block.setEvent(4, keyPress);
+    block.eventCount = 5;
+    block.repeat = 0;
+    return true;
+}

@@ -41,3 +41,18 @@ void SelectLibraryMacro(MacroRecord& work, const MacroRecord& entry);
 // The selection confirmed without changes: the repeat count and loop choice the window shows
 // (repeat count 1 for 0, "times" unless the record says otherwise) written into the block.
 void ConfirmMacroSelection(MacroRecord& work);
+
+// The functions the macro window builds, as its Ok writes them into the work record's block
+// (whose kind and function code are the catalogue row's already). speed: 1-255 ms between the
+// press and the release; times: 0-255 plays, 0 while the key is held.
+inline constexpr int kRepeatSpeedMin = 1;
+inline constexpr int kRepeatSpeedMax = 255;
+inline constexpr int kRepeatTimesMax = 255;
+// Mouse-button repeat of button 0 (left), 1 (right) or 2 (middle).
+void BuildMouseRepeat(ActionBlock& block, int button, int speed, int times);
+// Key repeat of the key whose press word is keyPress.
+void BuildKeyRepeat(ActionBlock& block, MacroEvent keyPress, int speed, int times);
+// Key combination of the modifiers Ctrl, Shift, Alt, Win that are set and the key keyPress (0:
+// modifiers only); the record's modifier choice follows. False, with nothing changed, when there
+// is neither a modifier nor a key.
+bool BuildKeyCombination(MacroRecord& record, const std::array<bool, 4>& modifiers, MacroEvent keyPress);
