@@ -2,6 +2,7 @@
 
 #include "ctl/ctl_options.h"
 #include "device/k27/k27_backlight.h"
+#include "device/k27/k27_dpi.h"
 #include "formats/menu/function_catalogue.h"
 
 #include <algorithm>
@@ -19,10 +20,9 @@ constexpr RateEntry kRates[] = {{1000, 1}, {500, 2}, {250, 4}, {125, 8}};
 // Effect numbers as the backlight page orders its names.
 constexpr const char* kEffectNames[] = {"breathe", "all-light", "dpi-breathe", "dpi", "marquee", "streamer"};
 
-constexpr int kDpiUnit = 200;
-constexpr int kMaxStepCode = 0x7F;  // 5-stage codes: step n in bits 0-6
-constexpr std::uint8_t kStepFlag = 0x80;
-constexpr int kFirstStepCode = 5;  // 6/8-stage codes: 0-4 the reported table, 5.. steps
+constexpr int kMaxStepCode = kDpiStepMask;  // 5-stage codes: step n in bits 0-6
+constexpr std::uint8_t kStepFlag = kDpiStepFlag;
+constexpr int kFirstStepCode = kDpiTableCodes;  // 6/8-stage codes: 0-4 the reported table, 5.. steps
 constexpr std::uint8_t kMultiColour = 0x80;
 
 // One name per catalogue row, in row order.
@@ -154,11 +154,8 @@ std::string EffectNames()
 
 int DpiOfCode(std::uint8_t code, const DpiContext& context)
 {
-    if (context.stageCount == 5)
-        return (code & kMaxStepCode) * kDpiUnit + kDpiUnit;
-    if (code < kFirstStepCode)
-        return context.table ? (*context.table)[code] : 0;
-    return (code - kFirstStepCode) * kDpiUnit + kDpiUnit;
+    // As the DPI page shows it.
+    return DpiOfCode(code, DpiLimits{context.stageCount, context.maxStep, context.table});
 }
 
 int MaxDpi(const DpiContext& context)

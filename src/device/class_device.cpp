@@ -114,7 +114,14 @@ int TClassDevice::FindProfileForProgram(int profile, const std::u16string& path)
         return -1;
     const QString bound = QString::fromUtf16(programPath);
     const QString given = QString::fromStdU16String(path);
-    return bound.compare(given, Qt::CaseInsensitive) == 0 ? switchedProfile : -1;
+    if (bound.isEmpty() || given.isEmpty())
+        return -1;
+    if (bound.compare(given, Qt::CaseInsensitive) == 0)
+        return switchedProfile;
+    // A program is bound by the path the user chose, which may be a link to it (an alternative,
+    // a name in /usr/bin): both paths name the same file once links are followed.
+    const QString boundFile = QFileInfo(bound).canonicalFilePath();
+    return !boundFile.isEmpty() && boundFile == QFileInfo(given).canonicalFilePath() ? switchedProfile : -1;
 }
 
 bool TClassDevice::ProfileProgramExists(int profile)
@@ -206,6 +213,10 @@ int TClassDevice::PollConnection()
     const bool open = IsOpen();
     if (!IsVirtual() && !open)
         return result;
+    // A virtual device is attached at its first poll: another device coming or going does not
+    // attach it again (which would read the stored profiles over the edits in memory).
+    if (!open && synchronised)
+        return 1;
 
     if (open) {
         connectionSerial += 1;

@@ -105,7 +105,8 @@ public:
     // The page table (tab text, caption text per page); returns the number of pages. Base: three
     // pages (87, 87), (88, 88), (89, 89).
     virtual int GetPageTable(const PageTableEntry** table);
-    // `switchedProfile` when `path` equals (ignoring case) the program bound to `profile`, else -1.
+    // `switchedProfile` when `path` equals (ignoring case) the program bound to `profile`, or names
+    // the same file once links are followed; else -1.
     virtual int FindProfileForProgram(int profile, const std::u16string& path);
     // Whether the program bound to `profile` is non-empty and an existing file.
     virtual bool ProfileProgramExists(int profile);

@@ -9,6 +9,9 @@
 #include "shell/control_factories.h"
 #include "shell/popup_menus.h"
 #include "skin/skin.h"
+#include "skin/skin_log.h"
+
+#include "platform/wayland/shortcuts_inhibitor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -261,11 +264,14 @@ bool TFormSetup::buildSkin(const QString& skinFile)
             itemClicked(item);
     });
     if (!skin_) {
-        qCInfo(lcSetup) << "macro window skin" << skinFile << "cannot be built";
+        qCWarning(lcSetup).noquote() << "the macro window does not open: it cannot be built from"
+                                     << SkinJoinPath(services_.skinsFolder, skinFile);
         return false;
     }
     if (services_.fontName)
         skin_->SetFont(services_.fontName(), 1, false);
+    // While the recorder or a key box takes the keyboard, Esc and Enter are keys to record.
+    skin_->SetDialogKeysAllowed([this] { return !recording_ && !grabbing_; });
     const QRect main = services_.mainWindowRect ? services_.mainWindowRect() : QRect();
     skin_->PlaceWindow(main.left(), main.top(), main.left() + main.width(), main.top() + main.height(), true,
                        kTransparent);

@@ -25,7 +25,7 @@ void TForm1::SetBusy(bool busy)
     qCDebug(lcShell) << (busy ? "busy: locked" : "busy: unlocked");
     // 3.
     if (busy)
-        SetShellHookActive(false, false);
+        UpdateShellHook();
     // 4. The tray's double click and its menu (Exit must not end the program mid-operation).
     if (busy)
         setCursor(Qt::WaitCursor);
@@ -65,10 +65,9 @@ void TForm1::SetBusy(bool busy)
     }
     // 6.
     ResetSkinHover();
-    // 7. The hold of step 3 ends in any case: a lock before the first arrival (reading the mouse)
-    // would otherwise keep the hook off once the arrival asks for it.
+    // 7.
     if (!busy)
-        SetShellHookActive(true, false);
+        UpdateShellHook();
     // 8.
     if (busy)
         QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));

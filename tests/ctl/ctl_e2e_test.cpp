@@ -184,18 +184,25 @@ TEST(CtlE2eTest, ExportNeverReplacesTheProgramsOwnFiles)
 TEST(CtlE2eTest, MouseUnpluggedDuringSet)
 {
     // Unplugged while it is read at attach, and while the change is written: a failure that says
-    // so, and the next run finds the mouse as it was.
-    for (int transfers : {11, 29}) {
+    // so. After the first nothing changed; after the second the change stays stored as it was
+    // saved, and the next run writes it into the mouse instead of taking over what the mouse held
+    // half-way.
+    const struct {
+        int transfers;
+        const char* rate;
+        int code;
+    } cases[] = {{11, "\"rate\": 500", 2}, {29, "\"rate\": 1000", 1}};
+    for (const auto& c : cases) {
         CtlSandbox box;
-        const CtlRun r = box.inSim({QStringLiteral("--fault"), QStringLiteral("unplug-after=%1").arg(transfers)},
+        const CtlRun r = box.inSim({QStringLiteral("--fault"), QStringLiteral("unplug-after=%1").arg(c.transfers)},
                                    QStringLiteral("$CTL set rate 1000"));
-        EXPECT_EQ(r.exitCode, 1) << transfers << "\n" << describe(r);
+        EXPECT_EQ(r.exitCode, 1) << c.transfers << "\n" << describe(r);
         EXPECT_TRUE(r.err.contains(QStringLiteral("(unplugged or not answering)"))) << describe(r);
         EXPECT_FALSE(r.err.contains(QStringLiteral(": \n"))) << describe(r);
         const CtlRun again = box.inSim({}, QStringLiteral("$CTL --json get"));
         EXPECT_EQ(again.exitCode, 0) << describe(again);
-        EXPECT_TRUE(again.out.contains(QStringLiteral("\"rate\": 500"))) << describe(again);
-        EXPECT_EQ(box.storedProfile(0).settings.reportRateCode, 2);
+        EXPECT_TRUE(again.out.contains(QLatin1String(c.rate))) << describe(again);
+        EXPECT_EQ(box.storedProfile(0).settings.reportRateCode, c.code);
     }
 }
 
@@ -371,7 +378,7 @@ TEST(CtlE2eTest, SetButtonReachesTheMouseWithTheAssignmentPagesRules)
         "$CTL set button 1 right-click; echo \"last left click: $?\"; "
         "$CTL set --fn button 6 copy; echo \"fn key: $?\"; $CTL set --fn button 3 fn; echo \"fn in fn: $?\"; "
         "$CTL set stage 6; echo \"stage 6: $?\"; $CTL set button 9 copy; echo \"key 9: $?\"; "
-        "$CTL set button 3 launch /etc/passwd; echo \"not a program: $?\"; $CTL set button 3 macro Nope; echo \"no macro: $?\""));
+        "$CTL set button 3 launch /nonexistent/qtx-k27-tool; echo \"not a program: $?\"; $CTL set button 3 macro Nope; echo \"no macro: $?\""));
     EXPECT_EQ(r.exitCode, 0) << describe(r);
     EXPECT_TRUE(r.out.contains(QStringLiteral("stage 2 set to 1800 DPI (1700 is not a step of the mouse: stored 1800)")))
         << describe(r);

@@ -79,6 +79,9 @@ TEST_F(InstallTest, TreeFileByFile)
         QStringLiteral("lib/udev/rules.d/70-qtx-k27.rules"),
         QStringLiteral("share/applications/org.qtxk27.Configurator.desktop"),
         QStringLiteral("share/bash-completion/completions/qtx-k27ctl"),
+        QStringLiteral("share/doc/qtx-k27/README.md"),
+        QStringLiteral("share/gnome-shell/extensions/window-watch@qtxk27.org/extension.js"),
+        QStringLiteral("share/gnome-shell/extensions/window-watch@qtxk27.org/metadata.json"),
         QStringLiteral("share/fish/vendor_completions.d/qtx-k27ctl.fish"),
         QStringLiteral("share/zsh/site-functions/_qtx-k27ctl"),
         QStringLiteral("share/man/man1/qtx-k27.1"),
@@ -155,7 +158,7 @@ TEST_F(InstallTest, InstalledProgramRunsFromThePrefix)
     QString window;
     const bool shown = QTest::qWaitFor([&] {
         window = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                                 QStringLiteral("^QTX K27 Gaming Software Semaphore$")}).output.trimmed();
+                                                 QStringLiteral("^K27 Gaming Mouse( .+ QTX-K27)?$")}).output.trimmed();
         return !window.isEmpty();
     }, 15000);
     EXPECT_TRUE(shown) << QString::fromLocal8Bit(p.readAll()).toStdString();

@@ -3,6 +3,7 @@
 #include "formats/menu/key_assignment.h"
 
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -23,27 +24,53 @@ bool IsLaunchAddress(const QString& path)
                              scheme == QLatin1String("mailto"));
 }
 
-LaunchKind ClassifyLaunchPath(const QString& path)
+namespace {
+
+struct Target {
+    LaunchKind kind = LaunchKind::None;
+    QString path;  // the absolute file, or the address
+};
+
+Target resolve(const QString& path)
 {
     if (path.trimmed().isEmpty())
-        return LaunchKind::None;
+        return {};
     if (IsLaunchAddress(path))
-        return LaunchKind::Open;
-    const QFileInfo file(localPath(path));
+        return {LaunchKind::Open, path};
+    const QString local = localPath(path);
+    // A bare name is a program to find in PATH, as a shell would find it.
+    if (!local.contains(QLatin1Char('/'))) {
+        const QString found = QStandardPaths::findExecutable(local);
+        if (!found.isEmpty())
+            return {LaunchKind::Executable, QFileInfo(found).absoluteFilePath()};
+    }
+    const QFileInfo file(local);
     if (!file.exists())
-        return LaunchKind::None;
+        return {};
     if (file.isFile() && file.isExecutable())
-        return LaunchKind::Executable;
-    return LaunchKind::Open;
+        return {LaunchKind::Executable, file.absoluteFilePath()};
+    return {LaunchKind::Open, file.absoluteFilePath()};
+}
+
+}  // namespace
+
+LaunchKind ClassifyLaunchPath(const QString& path)
+{
+    return resolve(path).kind;
+}
+
+QString ResolveLaunchPath(const QString& path)
+{
+    return resolve(path).path;
 }
 
 KeyProgramCheck CheckKeyProgramPath(QString& path)
 {
-    if (ClassifyLaunchPath(path) != LaunchKind::Executable)
+    const QString target = ResolveLaunchPath(path);
+    if (target.isEmpty())
         return KeyProgramCheck::NotAProgram;
-    const QString absolute = QFileInfo(localPath(path)).absoluteFilePath();
-    if (absolute.size() > static_cast<qsizetype>(kKeyBufferChars))
+    if (target.size() > static_cast<qsizetype>(kKeyBufferChars))
         return KeyProgramCheck::TooLong;
-    path = absolute;
+    path = target;
     return KeyProgramCheck::Ok;
 }
