@@ -267,7 +267,9 @@ std::optional<PeerInstance> FindInstance(const std::string& name)
     return PeerInstance{fd, credentials.pid};
 }
 
-bool PostInstanceMessage(PeerInstance& peer, const InstanceMessage& message)
+namespace {
+
+bool sendMessage(PeerInstance& peer, const InstanceMessage& message)
 {
     if (peer.socketFd < 0)
         return false;
@@ -282,9 +284,41 @@ bool PostInstanceMessage(PeerInstance& peer, const InstanceMessage& message)
             break;
         sent += static_cast<std::size_t>(n);
     }
-    close(peer.socketFd);
-    peer.socketFd = -1;
     return sent == sizeof bytes;
+}
+
+void closePeer(PeerInstance& peer)
+{
+    if (peer.socketFd >= 0)
+        close(peer.socketFd);
+    peer.socketFd = -1;
+}
+
+}  // namespace
+
+bool PostInstanceMessage(PeerInstance& peer, const InstanceMessage& message)
+{
+    const bool sent = sendMessage(peer, message);
+    closePeer(peer);
+    return sent;
+}
+
+InstanceReply SendInstanceMessage(PeerInstance& peer, const InstanceMessage& message, int replyMs)
+{
+    InstanceReply reply = InstanceReply::None;
+    if (sendMessage(peer, message)) {
+        pollfd p {peer.socketFd, POLLIN, 0};
+        int n = 0;
+        do
+            n = poll(&p, 1, replyMs);
+        while (n < 0 && errno == EINTR);
+        std::uint8_t byte = 0;
+        if (n > 0 && recv(peer.socketFd, &byte, 1, MSG_DONTWAIT) == 1
+            && (byte == std::uint8_t(InstanceReply::Taken) || byte == std::uint8_t(InstanceReply::Busy)))
+            reply = InstanceReply(byte);
+    }
+    closePeer(peer);
+    return reply;
 }
 
 ProcessHandle::~ProcessHandle()
@@ -476,10 +510,20 @@ void InstanceServer::readConnection(int fd)
 
     const InstanceMessage m =
         DecodeMessage(reinterpret_cast<const std::uint8_t*>(it->second.received.data()));
-    dropConnection(fd);
     if (!IsValidInstanceMessage(m)) {
+        dropConnection(fd);
         qCWarning(lcIpc).nospace() << "instance message 0x" << Qt::hex << m.message << " (0x"
                                    << m.wParam << ", 0x" << m.lParam << ") dropped";
+        return;
+    }
+    // The sender learns whether the message is taken (a sender that does not wait for the answer
+    // has closed its end: the answer goes nowhere).
+    const bool busy = busyCheck && busyCheck(m);
+    const std::uint8_t answer = std::uint8_t(busy ? InstanceReply::Busy : InstanceReply::Taken);
+    (void)send(fd, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    dropConnection(fd);
+    if (busy) {
+        qCInfo(lcIpc).nospace() << "instance message 0x" << Qt::hex << m.message << " refused: busy";
         return;
     }
     emit messageReceived(m.message, m.wParam, m.lParam);

@@ -6,13 +6,14 @@
 // /tmp/qtx-k27-<uid>, made 0700 and used only when it is a real folder of this user that no one
 // else may enter (never through a link). The receiver accepts a message only from a peer of the same user id,
 // only for the instance messages, and only with the instance key and magic; anything else is
-// dropped and logged.
+// dropped and logged. A valid message is answered with one byte: taken, or busy (refused).
 #pragma once
 
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -81,8 +82,15 @@ struct PeerInstance {
 // Connects to the instance named `name`; nullopt when none is listening (or the listener belongs
 // to another user).
 std::optional<PeerInstance> FindInstance(const std::string& name);
+// The receiver's one-byte answer to a message: taken (it acts on it), or busy (it cannot act on
+// it now and will not later). Nothing comes from a receiver that ends or hangs meanwhile.
+enum class InstanceReply : std::uint8_t { None = 0, Taken = 1, Busy = 2 };
+
 // Sends one message and closes the connection without waiting for the receiver.
 bool PostInstanceMessage(PeerInstance& peer, const InstanceMessage& message);
+// Sends one message, then waits up to `replyMs` for the receiver's answer and closes the
+// connection; None when the sending failed or no answer came.
+InstanceReply SendInstanceMessage(PeerInstance& peer, const InstanceMessage& message, int replyMs);
 
 // Outcome of waiting for a process to end.
 enum class WaitResult { Ended, Timeout, Failed };
@@ -108,6 +116,8 @@ public:
     bool Listen(const std::string& name);
     void Close();
     bool IsListening() const { return listenFd >= 0; }
+    // Asked for every valid message before it is taken: true answers Busy and drops it.
+    void SetBusyCheck(std::function<bool(const InstanceMessage&)> check) { busyCheck = std::move(check); }
 
 signals:
     // A valid instance message from a process of this user.
@@ -124,6 +134,7 @@ private:
         std::string received;
     };
 
+    std::function<bool(const InstanceMessage&)> busyCheck;
     int listenFd = -1;
     std::string socketPath;
     unsigned long long socketInode = 0;
