@@ -134,6 +134,33 @@ TEST(SkinLoad, SlantsOfAnySizeLoadDrawAndHitTest)
     skin->MouseLeave();
 }
 
+TEST(SkinLoad, ItemsFarOutsideThePictureDrawAsEveryKind)
+{
+    // Edges past the picture's are cut to it, so that these rectangles end before they start
+    // (by about 2^30): every kind must draw them without overflowing.
+    ScratchSkin scratch;
+    scratch.write("far.ini",
+                  "[SCREEN]\nNormal=normal.bmp\nOver=over.bmp\nDown=over.bmp\n[BUTTONPOS]\n"
+                  "A=A, 2000000000,2000000000,10,6\nB=B, 2000000000,5,10,6\nC=C, 5,2000000000,10,6\n");
+    for (int kind = 0; kind < 5; ++kind) {
+        SCOPED_TRACE(kind);
+        SkinPtr skin(LoadSkin(scratch.folder(), "far.ini", nullptr, nullptr, nullptr));
+        ASSERT_TRUE(skin);
+        for (const QString name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+            switch (kind) {
+            case 0: skin->MakeProgress(name, 0, 100, 3, 50, true, false); break;
+            case 1: skin->MakeProgress(name, 0, 100, 0, 50, false, true); break;
+            case 2: skin->MakeTrackBar(name, 0, 10, 4, false, true, 0, 1, 1, 1, 1, true); break;
+            case 3: skin->MakeUDBox(name, 0, 10, 4, true, QStringLiteral("t")); break;
+            default: skin->MakeColorBox(name, true); skin->SetSpectrum(name, true); break;
+            }
+        }
+        skin->RedrawItems(QString(), true);
+        for (int x = -2; x < 70; x += 7)
+            skin->HandleMouse(x, x / 2, x & 1, true);
+    }
+}
+
 TEST(SkinLoad, MaxSizeCutsThePictures)
 {
     SkinPtr skin(LoadSkin(fixtureFolder(), "controls.ini", nullptr, nullptr, nullptr, 0, 0, 30, 20));
