@@ -102,6 +102,10 @@ bool TClassDeviceQTXK27::WriteProfileToDevice(bool makeActive, bool force)
     const bool nestedWrite = std::exchange(writingProfile, true);
     EnsureProfilesLoaded();
 
+    // Marked before the files and the mouse part: a program ended in between (killed, the session
+    // over) leaves the mark for the next start, which then takes none of the mouse's memory over.
+    if (!IsVirtual() && !deviceWriteIncomplete)
+        profiles.SaveDeviceWriteIncomplete(true);
     CommitTextMirrors();
     profiles.PrepareProfilesForWrite();
     ApplyPointerSettings(editedProfile);
@@ -156,9 +160,10 @@ bool TClassDeviceQTXK27::WriteProfileToDevice(bool makeActive, bool force)
     // "ActiveProfile" names what the mouse holds: a switch that did not reach it is not recorded.
     if (reached && makeActive)
         SaveActiveProfileIndex(written);
-    if (!IsVirtual() && deviceWriteIncomplete == reached) {
+    if (!IsVirtual()) {
         deviceWriteIncomplete = !reached;
-        profiles.SaveDeviceWriteIncomplete(deviceWriteIncomplete);
+        if (reached)
+            profiles.SaveDeviceWriteIncomplete(false);
     }
     if (!reached)
         qCInfo(lcK27) << "write: the mouse does not hold profile" << written + 1;
