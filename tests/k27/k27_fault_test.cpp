@@ -212,7 +212,61 @@ void WriteFolderFiles(const std::filesystem::path& folder, const std::map<std::s
     }
 }
 
+// An edit of PROFILE1 (the mouse's), or a switch to a different PROFILE2, ready to be applied.
+void PrepareAnApply(K27Rig& rig, bool switchProfile)
+{
+    if (switchProfile) {
+        ChooseADifferentSecondProfile(rig);
+        return;
+    }
+    rig.plug();
+    rig.k27->Profiles().profile(0).settings.reportRateCode = 1;
+    rig.k27->GetKeyRecord(1, -1)->action = CatalogueBlock(kRowMiddleClick);
+    rig.k27->GetKeyRecord(8 + 7, -1)->action = CatalogueBlock(kRowDpiUp);
+}
+
+unsigned TransfersOfAnApply(bool switchProfile)
+{
+    K27Rig rig;
+    PrepareAnApply(rig, switchProfile);
+    const unsigned before = rig.mouse().transferCount();
+    rig.k27->ApplyChanges(true);
+    return rig.mouse().transferCount() - before;
+}
+
 }  // namespace
+
+// The cable pulled and plugged in again while an Apply waits for the mouse: the attach that runs
+// meanwhile finds the stored profiles as saved, and the mouse ends holding the active one.
+TEST(K27Faults, AMouseReplugedDuringAnApplyFindsItsStoredProfilesAsSaved)
+{
+    for (const bool switchProfile : {false, true}) {
+        const unsigned total = TransfersOfAnApply(switchProfile);
+        for (unsigned cut = 1; cut < total; ++cut) {
+            SCOPED_TRACE(testing::Message() << (switchProfile ? "switch" : "same profile") << ", replugged after "
+                                            << cut << " transfers");
+            K27Rig rig;
+            rig.host.showNotice = [](const std::u16string&) {};
+            PrepareAnApply(rig, switchProfile);
+            std::vector<QByteArray> saved;
+            qtxsim::SimMouse::Events events = rig.mouse().events();
+            events.unplug = [&, unplug = events.unplug] {
+                saved = StoredFiles(rig.folder());
+                unplug();
+                QMetaObject::invokeMethod(&rig.hid, [&] { rig.hid.plug(rig.slot); }, Qt::QueuedConnection);
+            };
+            rig.mouse().setEvents(events);
+            rig.mouse().faults().unplugAfter = static_cast<int>(cut);
+            rig.k27->ApplyChanges(true);
+            K27Rig::pump(20);
+            ASSERT_FALSE(saved.empty());
+            ASSERT_TRUE(rig.k27->IsOpen());
+            EXPECT_EQ(FirstDifference(StoredFiles(rig.folder()), saved), "");
+            // The mouse holds the active profile, or the next attach or Apply writes it in full.
+            EXPECT_TRUE(MouseHolds(rig, rig.k27->activeProfile) || rig.k27->deviceWriteIncomplete);
+        }
+    }
+}
 
 // The program ends (killed, the session over) in the middle of an Apply, with or without a
 // profile switch: what is on disk at that moment and what the mouse holds meet at the next start.
@@ -220,24 +274,8 @@ void WriteFolderFiles(const std::filesystem::path& folder, const std::map<std::s
 TEST(K27Faults, AProgramEndedDuringAnApplyFindsItsStoredProfilesAsSavedAtTheNextStart)
 {
     for (const bool switchProfile : {false, true}) {
-        auto prepare = [switchProfile](K27Rig& rig) {
-            if (switchProfile) {
-                ChooseADifferentSecondProfile(rig);
-                return;
-            }
-            rig.plug();
-            rig.k27->Profiles().profile(0).settings.reportRateCode = 1;
-            rig.k27->GetKeyRecord(1, -1)->action = CatalogueBlock(kRowMiddleClick);
-            rig.k27->GetKeyRecord(8 + 7, -1)->action = CatalogueBlock(kRowDpiUp);
-        };
-        unsigned total = 0;
-        {
-            K27Rig rig;
-            prepare(rig);
-            const unsigned before = rig.mouse().transferCount();
-            rig.k27->ApplyChanges(true);
-            total = rig.mouse().transferCount() - before;
-        }
+        auto prepare = [switchProfile](K27Rig& rig) { PrepareAnApply(rig, switchProfile); };
+        const unsigned total = TransfersOfAnApply(switchProfile);
         for (unsigned cut = 1; cut < total; ++cut) {
             SCOPED_TRACE(testing::Message() << (switchProfile ? "switch" : "same profile") << ", ended after "
                                             << cut << " transfers");

@@ -102,9 +102,10 @@ bool TClassDeviceQTXK27::WriteProfileToDevice(bool makeActive, bool force)
     const bool nestedWrite = std::exchange(writingProfile, true);
     EnsureProfilesLoaded();
 
-    // Marked before the files and the mouse part: a program ended in between (killed, the session
-    // over) leaves the mark for the next start, which then takes none of the mouse's memory over.
-    if (!IsVirtual() && !deviceWriteIncomplete)
+    // Marked before the files and the mouse part: an attach while the write waits for the mouse
+    // (the cable pulled and plugged in again), or the next start after the program ended in
+    // between (killed, the session over), then takes none of the mouse's memory over.
+    if (!IsVirtual() && !std::exchange(deviceWriteIncomplete, true))
         profiles.SaveDeviceWriteIncomplete(true);
     CommitTextMirrors();
     profiles.PrepareProfilesForWrite();
@@ -162,8 +163,7 @@ bool TClassDeviceQTXK27::WriteProfileToDevice(bool makeActive, bool force)
         SaveActiveProfileIndex(written);
     if (!IsVirtual()) {
         deviceWriteIncomplete = !reached;
-        if (reached)
-            profiles.SaveDeviceWriteIncomplete(false);
+        profiles.SaveDeviceWriteIncomplete(deviceWriteIncomplete);
     }
     if (!reached)
         qCInfo(lcK27) << "write: the mouse does not hold profile" << written + 1;
