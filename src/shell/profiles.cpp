@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <unistd.h>
@@ -248,6 +249,10 @@ void TForm1::ImportProfile(int profile)
     TClassDevice* model = host.deviceTable.Current();
     if (!model)
         return;
+    // The file goes into the profile shown when it was asked for, and is shown there: a switch
+    // by program while the file is chosen waits for the import's end.
+    HoldProgramSwitches(true);
+    const auto release = qScopeGuard([this] { HoldProgramSwitches(false); });
     // The import belongs to the connection the dialog was opened for, as a transfer does: the
     // mouse pulled and plugged in again meanwhile has read its profiles anew.
     const std::int32_t serial = model->connectionSerial;

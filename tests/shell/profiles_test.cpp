@@ -312,6 +312,20 @@ TEST_F(Profiles, AnImportSaysWhyItIsRefusedAndBelongsToTheConnectionItWasChosenF
     form->ImportProfile(3);
     EXPECT_EQ(hints.size(), 2u);
     EXPECT_EQ(unitsText(k27->GetProfileName(3, nullptr)), QStringLiteral("Work"));
+
+    // A bound program's window comes while the file is chosen: the import goes into the profile
+    // shown when it was asked for, and is shown there; the switch follows.
+    ASSERT_EQ(k27->editedProfile, 0);
+    behindTheDialog = [&] {
+        PostWindowMessage(form.get(), UM_SELECT_PROFILE, 2, host.appToken);
+        settle();
+        EXPECT_EQ(k27->editedProfile, 0);
+    };
+    form->ImportProfile(0);
+    EXPECT_EQ(unitsText(k27->GetProfileName(0, nullptr)), QStringLiteral("Work"));
+    settle();
+    EXPECT_EQ(k27->editedProfile, 2);
+    EXPECT_EQ(hints.size(), 2u);
 }
 
 TEST_F(Profiles, ImportedMacroKeysAreLinkedIntoTheLibrary)
