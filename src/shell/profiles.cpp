@@ -340,8 +340,9 @@ void TForm1::SelectProfileMessage(std::uintptr_t wParam, std::intptr_t lParam)
 void TForm1::RunPendingSelections()
 {
     // A modal window may have taken a record of the edited profile, which it writes back once
-    // it closes: the switch waits for that (the window's end runs it).
-    if (selectingProfile || switchHolds > 0 || host.IsModalOpen())
+    // it closes: the switch waits for that (the window's end runs it). So does a device operation
+    // that locks the window (an attach writing the mouse): its unlock runs it.
+    if (selectingProfile || switchHolds > 0 || busyDepth > 0 || host.IsModalOpen())
         return;
     selectingProfile = true;
     while (!pendingSelections.empty()) {

@@ -485,6 +485,18 @@ TEST_F(Profiles, SwitchesByProgramWaitForOpenWindowsAndTheirCallers)
     host.SetModal(false);
     settle();
     EXPECT_EQ(model->appliedProfiles, (std::vector<int>{2, 3}));
+
+    // A device operation locks the window (an attach writing the mouse, which waits for it and
+    // pumps events): a switch then would write another profile into the middle of that write.
+    model->appliedProfiles.clear();
+    host.SetBusy(true);
+    PostWindowMessage(form.get(), UM_SELECT_PROFILE, 4, host.appToken);
+    settle();
+    EXPECT_TRUE(model->appliedProfiles.empty());
+    EXPECT_EQ(model->editedProfile, 3);
+    host.SetBusy(false);
+    settle();
+    EXPECT_EQ(model->appliedProfiles, std::vector<int>{4});
 }
 
 TEST_F(Profiles, ASwitchByProgramDuringApplyWaitsForItsEnd)
