@@ -238,7 +238,7 @@ unsigned TransfersOfAnApply(bool switchProfile)
 
 // The cable pulled and plugged in again while an Apply waits for the mouse: the attach that runs
 // meanwhile finds the stored profiles as saved, and the mouse ends holding the active one.
-TEST(K27Faults, AMouseReplugedDuringAnApplyFindsItsStoredProfilesAsSaved)
+TEST(K27Faults, AReplugDuringAnApplyLeavesTheStoredProfilesAsSaved)
 {
     for (const bool switchProfile : {false, true}) {
         const unsigned total = TransfersOfAnApply(switchProfile);
