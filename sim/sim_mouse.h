@@ -89,6 +89,7 @@ public:
     explicit SimMouse(SimConfig config = {});
 
     void setEvents(Events events) { events_ = std::move(events); }
+    const Events& events() const { return events_; }
     const SimConfig& config() const { return config_; }
 
     // Host transfers. `report[0]` is the report ID.

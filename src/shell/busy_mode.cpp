@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QTimer>
 
 void TForm1::SetBusy(bool busy)
 {
@@ -66,8 +67,11 @@ void TForm1::SetBusy(bool busy)
     // 6.
     ResetSkinHover();
     // 7.
-    if (!busy)
+    if (!busy) {
         UpdateShellHook();
+        // Switches by program that came meanwhile, once the operation has returned.
+        QTimer::singleShot(0, this, [this] { RunPendingSelections(); });
+    }
     // 8.
     if (busy)
         QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));

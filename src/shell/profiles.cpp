@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <unistd.h>
@@ -259,6 +260,10 @@ void TForm1::ImportProfile(int profile)
     TClassDevice* model = host.deviceTable.Current();
     if (!model)
         return;
+    // The file goes into the profile shown when it was asked for, and is shown there: a switch
+    // by program while the file is chosen waits for the import's end.
+    HoldProgramSwitches(true);
+    const auto release = qScopeGuard([this] { HoldProgramSwitches(false); });
     // The import belongs to the connection the dialog was opened for, as a transfer does: the
     // mouse pulled and plugged in again meanwhile has read its profiles anew.
     const std::int32_t serial = model->connectionSerial;
@@ -344,8 +349,9 @@ void TForm1::SelectProfileMessage(std::uintptr_t wParam, std::intptr_t lParam)
 void TForm1::RunPendingSelections()
 {
     // A modal window may have taken a record of the edited profile, which it writes back once
-    // it closes: the switch waits for that (the window's end runs it).
-    if (selectingProfile || switchHolds > 0 || host.IsModalOpen())
+    // it closes: the switch waits for that (the window's end runs it). So does a device operation
+    // that locks the window (an attach writing the mouse): its unlock runs it.
+    if (selectingProfile || switchHolds > 0 || busyDepth > 0 || host.IsModalOpen())
         return;
     selectingProfile = true;
     while (!pendingSelections.empty()) {

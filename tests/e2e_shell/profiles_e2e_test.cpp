@@ -6,10 +6,13 @@
 #include "formats/k27/profile_files.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QThread>
 
 #include <functional>
 #include <vector>
+
+#include <signal.h>
 
 namespace {
 
@@ -397,4 +400,66 @@ TEST(ProfilesEndToEnd, AProgramStartedThroughALinkRightAfterTheStartSwitchesWith
         << run.log.mid(replug).toStdString();
     eyes.terminate();
     eyes.waitForFinished(5000);
+}
+
+namespace {
+
+// The processes whose parent is `parent`.
+QList<qint64> childrenOf(qint64 parent)
+{
+    QList<qint64> children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid ...: the name may hold spaces, the fields after it do not.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == parent)
+            children << pid;
+    }
+    return children;
+}
+
+}  // namespace
+
+TEST(ProfilesEndToEnd, AProgramKilledDuringAnApplyFindsItsStoredProfilesAsSavedAtTheNextStart)
+{
+    ProgramRun run(QStringLiteral("killed-in-apply"));
+    storeTwoDifferentProfiles(run);
+    const QString memory = run.dir.path() + QStringLiteral("/mouse-memory");
+    run.start(1, {QStringLiteral("--memory-file"), memory});
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("main window opened"))) << run.log.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return profileCaption(run) == QLatin1String("PROFILE1"); }, 3000));
+    QTest::qWait(500);
+
+    // PROFILE2 chosen and applied to a slow mouse; the program is killed while the mouse is written.
+    chooseProfileWithKeys(run, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return profileCaption(run) == QLatin1String("PROFILE2"); }, 3000));
+    QTest::qWait(500);
+    run.send(QStringLiteral("fault 0 latency=150"));
+    QTest::qWait(200);
+    const QList<qint64> program = childrenOf(run.process.processId());
+    ASSERT_EQ(program.size(), 1);
+    qsizetype mark = run.logSize();
+    clickWindow(run, kApply.x(), kApply.y());
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("busy: locked"), mark, 5000)) << run.log.mid(mark).toStdString();
+    QTest::qWait(500);
+    ASSERT_EQ(::kill(static_cast<pid_t>(program[0]), SIGKILL), 0);
+    ASSERT_TRUE(run.process.waitForFinished(10000));
+    EXPECT_NE(mouseSettings(memory).left(SettingsBlock::kChecksummedBytes), storedSettings(run, 0))
+        << "the kill came after the write";
+    const std::vector<QByteArray> saved = storedFiles(run);
+
+    // The next start: the stored profiles are as they were, and the mouse holds PROFILE1 again.
+    mark = run.logSize();
+    run.start(1, {QStringLiteral("--memory-file"), memory});
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("main window opened"), mark)) << run.log.mid(mark).toStdString();
+    QTest::qWait(1500);
+    const std::vector<QByteArray> after = storedFiles(run);
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        EXPECT_TRUE(after[i] == saved[i]) << "PROFILE" << i + 1 << " changed";
+    EXPECT_TRUE(mouseHoldsProfile(run, memory, 0));
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -186,4 +187,127 @@ TEST(K27Faults, AnApplyThatDoesNotReachTheMouseChangesNoStoredProfileAtTheNextAt
     host.configFolder = first.host.configFolder;
     TClassDeviceQTXK27 next(&host);
     EXPECT_TRUE(next.deviceWriteIncomplete);
+}
+
+namespace {
+
+// The config folder's files (profiles, the model's INI file), as bytes by name.
+std::map<std::string, QByteArray> FolderFiles(const std::filesystem::path& folder)
+{
+    std::map<std::string, QByteArray> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        QFile file(QString::fromStdString(entry.path().string()));
+        if (entry.is_regular_file() && file.open(QIODevice::ReadOnly))
+            files[entry.path().filename().string()] = file.readAll();
+    }
+    return files;
+}
+
+void WriteFolderFiles(const std::filesystem::path& folder, const std::map<std::string, QByteArray>& files)
+{
+    for (const auto& [name, bytes] : files) {
+        QFile file(QString::fromStdString((folder / name).string()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+}
+
+// An edit of PROFILE1 (the mouse's), or a switch to a different PROFILE2, ready to be applied.
+void PrepareAnApply(K27Rig& rig, bool switchProfile)
+{
+    if (switchProfile) {
+        ChooseADifferentSecondProfile(rig);
+        return;
+    }
+    rig.plug();
+    rig.k27->Profiles().profile(0).settings.reportRateCode = 1;
+    rig.k27->GetKeyRecord(1, -1)->action = CatalogueBlock(kRowMiddleClick);
+    rig.k27->GetKeyRecord(8 + 7, -1)->action = CatalogueBlock(kRowDpiUp);
+}
+
+unsigned TransfersOfAnApply(bool switchProfile)
+{
+    K27Rig rig;
+    PrepareAnApply(rig, switchProfile);
+    const unsigned before = rig.mouse().transferCount();
+    rig.k27->ApplyChanges(true);
+    return rig.mouse().transferCount() - before;
+}
+
+}  // namespace
+
+// The cable pulled and plugged in again while an Apply waits for the mouse: the attach that runs
+// meanwhile finds the stored profiles as saved, and the mouse ends holding the active one.
+TEST(K27Faults, AReplugDuringAnApplyLeavesTheStoredProfilesAsSaved)
+{
+    for (const bool switchProfile : {false, true}) {
+        const unsigned total = TransfersOfAnApply(switchProfile);
+        for (unsigned cut = 1; cut < total; ++cut) {
+            SCOPED_TRACE(testing::Message() << (switchProfile ? "switch" : "same profile") << ", replugged after "
+                                            << cut << " transfers");
+            K27Rig rig;
+            rig.host.showNotice = [](const std::u16string&) {};
+            PrepareAnApply(rig, switchProfile);
+            std::vector<QByteArray> saved;
+            qtxsim::SimMouse::Events events = rig.mouse().events();
+            events.unplug = [&, unplug = events.unplug] {
+                saved = StoredFiles(rig.folder());
+                unplug();
+                QMetaObject::invokeMethod(&rig.hid, [&] { rig.hid.plug(rig.slot); }, Qt::QueuedConnection);
+            };
+            rig.mouse().setEvents(events);
+            rig.mouse().faults().unplugAfter = static_cast<int>(cut);
+            rig.k27->ApplyChanges(true);
+            K27Rig::pump(20);
+            ASSERT_FALSE(saved.empty());
+            ASSERT_TRUE(rig.k27->IsOpen());
+            EXPECT_EQ(FirstDifference(StoredFiles(rig.folder()), saved), "");
+            // The mouse holds the active profile, or the next attach or Apply writes it in full.
+            EXPECT_TRUE(MouseHolds(rig, rig.k27->activeProfile) || rig.k27->deviceWriteIncomplete);
+        }
+    }
+}
+
+// The program ends (killed, the session over) in the middle of an Apply, with or without a
+// profile switch: what is on disk at that moment and what the mouse holds meet at the next start.
+// The profiles stay as saved, whatever part of the write reached the mouse.
+TEST(K27Faults, AProgramEndedDuringAnApplyFindsItsStoredProfilesAsSavedAtTheNextStart)
+{
+    for (const bool switchProfile : {false, true}) {
+        auto prepare = [switchProfile](K27Rig& rig) { PrepareAnApply(rig, switchProfile); };
+        const unsigned total = TransfersOfAnApply(switchProfile);
+        for (unsigned cut = 1; cut < total; ++cut) {
+            SCOPED_TRACE(testing::Message() << (switchProfile ? "switch" : "same profile") << ", ended after "
+                                            << cut << " transfers");
+            QTemporaryDir memoryDir;
+            const std::string memoryFile = memoryDir.filePath("memory.bin").toStdString();
+            std::map<std::string, QByteArray> onDisk;
+            {
+                K27Rig first;
+                prepare(first);
+                // The moment the program ends: the folder and the mouse's memory as they are then.
+                qtxsim::SimMouse::Events events = first.mouse().events();
+                events.unplug = [&, unplug = events.unplug] {
+                    onDisk = FolderFiles(first.folder());
+                    first.mouse().memory().save(memoryFile);
+                    unplug();
+                };
+                first.mouse().setEvents(events);
+                first.mouse().faults().unplugAfter = static_cast<int>(cut);
+                first.k27->ApplyChanges(true);
+                K27Rig::pump(5);
+            }
+            ASSERT_FALSE(onDisk.empty());
+
+            K27Rig next(false, [&](const std::filesystem::path& folder) { WriteFolderFiles(folder, onDisk); });
+            const std::vector<QByteArray> saved = StoredFiles(next.folder());
+            qtxsim::SimConfig config;
+            config.memoryFile = memoryFile;
+            next.plug(config);
+            K27Rig::pump(20);
+            ASSERT_TRUE(next.k27->IsOpen());
+            EXPECT_EQ(FirstDifference(StoredFiles(next.folder()), saved), "");
+            EXPECT_TRUE(MouseHolds(next, next.k27->activeProfile));
+        }
+    }
 }

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -71,9 +72,14 @@ struct K27Rig {
     int slot = -1;
 
     // withIdleModel puts a model without a device at table index 0 (the K27 is then index 1).
-    explicit K27Rig(bool withIdleModel = false)
+    // beforeStart fills the config folder before the models are made (a later start of the
+    // program).
+    explicit K27Rig(bool withIdleModel = false,
+                    const std::function<void(const std::filesystem::path&)>& beforeStart = {})
     {
         host.configFolder = dir.path().toStdU16String() + u"/";
+        if (beforeStart)
+            beforeStart(folder());
         host.hidController = &hid;
         host.mainWindow = &window;
         host.appToken = 0x51E1;

@@ -312,6 +312,20 @@ TEST_F(Profiles, AnImportSaysWhyItIsRefusedAndBelongsToTheConnectionItWasChosenF
     form->ImportProfile(3);
     EXPECT_EQ(hints.size(), 2u);
     EXPECT_EQ(unitsText(k27->GetProfileName(3, nullptr)), QStringLiteral("Work"));
+
+    // A bound program's window comes while the file is chosen: the import goes into the profile
+    // shown when it was asked for, and is shown there; the switch follows.
+    ASSERT_EQ(k27->editedProfile, 0);
+    behindTheDialog = [&] {
+        PostWindowMessage(form.get(), UM_SELECT_PROFILE, 2, host.appToken);
+        settle();
+        EXPECT_EQ(k27->editedProfile, 0);
+    };
+    form->ImportProfile(0);
+    EXPECT_EQ(unitsText(k27->GetProfileName(0, nullptr)), QStringLiteral("Work"));
+    settle();
+    EXPECT_EQ(k27->editedProfile, 2);
+    EXPECT_EQ(hints.size(), 2u);
 }
 
 TEST_F(Profiles, ImportedMacroKeysAreLinkedIntoTheLibrary)
@@ -471,6 +485,18 @@ TEST_F(Profiles, SwitchesByProgramWaitForOpenWindowsAndTheirCallers)
     host.SetModal(false);
     settle();
     EXPECT_EQ(model->appliedProfiles, (std::vector<int>{2, 3}));
+
+    // A device operation locks the window (an attach writing the mouse, which waits for it and
+    // pumps events): a switch then would write another profile into the middle of that write.
+    model->appliedProfiles.clear();
+    host.SetBusy(true);
+    PostWindowMessage(form.get(), UM_SELECT_PROFILE, 4, host.appToken);
+    settle();
+    EXPECT_TRUE(model->appliedProfiles.empty());
+    EXPECT_EQ(model->editedProfile, 3);
+    host.SetBusy(false);
+    settle();
+    EXPECT_EQ(model->appliedProfiles, std::vector<int>{4});
 }
 
 TEST_F(Profiles, ASwitchByProgramDuringApplyWaitsForItsEnd)

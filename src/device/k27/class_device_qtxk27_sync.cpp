@@ -102,6 +102,11 @@ bool TClassDeviceQTXK27::WriteProfileToDevice(bool makeActive, bool force)
     const bool nestedWrite = std::exchange(writingProfile, true);
     EnsureProfilesLoaded();
 
+    // Marked before the files and the mouse part: an attach while the write waits for the mouse
+    // (the cable pulled and plugged in again), or the next start after the program ended in
+    // between (killed, the session over), then takes none of the mouse's memory over.
+    if (!IsVirtual() && !std::exchange(deviceWriteIncomplete, true))
+        profiles.SaveDeviceWriteIncomplete(true);
     CommitTextMirrors();
     profiles.PrepareProfilesForWrite();
     ApplyPointerSettings(editedProfile);
@@ -156,7 +161,7 @@ bool TClassDeviceQTXK27::WriteProfileToDevice(bool makeActive, bool force)
     // "ActiveProfile" names what the mouse holds: a switch that did not reach it is not recorded.
     if (reached && makeActive)
         SaveActiveProfileIndex(written);
-    if (!IsVirtual() && deviceWriteIncomplete == reached) {
+    if (!IsVirtual()) {
         deviceWriteIncomplete = !reached;
         profiles.SaveDeviceWriteIncomplete(deviceWriteIncomplete);
     }
