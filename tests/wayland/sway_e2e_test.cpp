@@ -123,8 +123,8 @@ TEST(ProgramOnSway, WindowsFloatMoveWhenDraggedAndApplyReachesTheMouse)
     const QRect placed = sway_tree::rectOf(*main);
     EXPECT_EQ(placed.size(), QSize(kMainWidth, kMainHeight));
     EXPECT_TRUE(run.log.contains(QStringLiteral("pointer settings: sway"))) << run.log.toStdString();
-    if (!xwayland())
-        EXPECT_TRUE(run.log.contains(QStringLiteral("No X11: typing, program profiles and macro recording are off")));
+    // The compositor moves the windows: the status line does not name dragging among what is off.
+    EXPECT_FALSE(run.log.contains(QStringLiteral("window dragging"))) << run.log.toStdString();
     run.shot(QStringLiteral("1-main"));
 
     // A drag on the background moves the window with the pointer.
