@@ -9,11 +9,15 @@
 #include "dialogs/form_edit.h"
 #include "dialogs/form_hint.h"
 #include "macro/form_setup.h"
+#include "platform/files/atomic_file.h"
 #include "platform/hid/hidraw_controller.h"
 #include "platform/memory/release_memory.h"
 #include "platform/pointer/pointer_settings.h"
-#include "platform/x11/x11_session.h"
 #include "platform/ui/window_message.h"
+#include "platform/wayland/wayland_key_names.h"
+#include "platform/x11/x11_key_names.h"
+#include "platform/x11/x11_session.h"
+#include "shell/autostart.h"
 #include "shell/button_menu.h"
 #include "shell/control_factories.h"
 #include "shell/tray_icon_files.h"
@@ -31,6 +35,8 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -39,6 +45,7 @@ Q_LOGGING_CATEGORY(lcApp, "qtx.app")
 namespace {
 
 constexpr int kCloseWaitMs = 10000;
+constexpr int kCloseReplyMs = 3000;  // the running instance answers from its event loop
 constexpr int kShowPauseMs = 200;
 constexpr int kReleaseAfterStartMs = 2000;  // the first window has been shown and painted
 
@@ -100,6 +107,7 @@ Application::Application(const QStringList& arguments) : arguments(arguments)
                                               InstallDataFolder(QCoreApplication::applicationDirPath()),
                                               qEnvironmentVariable("XDG_CONFIG_HOME"));
     state.programFolder = folders.programFolder;
+    state.documentationFile = DocumentationFile(QCoreApplication::applicationDirPath());
     host.skinsFolder = folders.skinsFolder.toStdU16String();
     host.configFolder = folders.configFolder.toStdU16String();
     configIsXdg = folders.configIsXdg;
@@ -122,6 +130,23 @@ int Application::Run()
     // start, "Destroy"): either way it has ended before the other windows are made, whose widgets
     // may look for the session bus (see EndStartReadAhead).
     EndStartReadAhead();
+    // The keyboard layout's key names for the macro window and the key captions; the key
+    // table's own names without X11.
+    std::unique_ptr<X11KeyNames> x11KeyNames;
+    std::unique_ptr<WaylandKeyNames> waylandKeyNames;
+    SystemKeyNames* keyNames = nullptr;
+    if (RunsOnX11()) {
+        x11KeyNames = std::make_unique<X11KeyNames>();
+        QObject::connect(x11KeyNames.get(), &X11KeyNames::layoutChanged, mainForm.get(),
+                         [main = mainForm.get()] { main->ApplyInterfaceTexts(); });
+        keyNames = x11KeyNames.get();
+    } else if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        // The compositor's keymap for a native Wayland client.
+        waylandKeyNames = std::make_unique<WaylandKeyNames>();
+        QObject::connect(waylandKeyNames.get(), &WaylandKeyNames::layoutChanged, mainForm.get(),
+                         [main = mainForm.get()] { main->ApplyInterfaceTexts(); });
+        keyNames = waylandKeyNames.get();
+    }
     auto setup = std::make_unique<TFormSetup>(std::filesystem::path(host.configFolder) / "macro.qel");
     auto hint = std::make_unique<TFormHint>();
     auto edit = std::make_unique<TFormEdit>();
@@ -139,6 +164,10 @@ int Application::Run()
     hintServices.mainWindowRect = [main] { return main->geometry(); };
     hintServices.fontName = [main] { return main->font().family(); };
     hint->setServices(std::move(hintServices));
+    host.showNotice = [form = hint.get()](const std::u16string& message) {
+        form->ShowMessageWindow(QLatin1String(kMessageHintSkin), QString::fromStdU16String(message), QString(),
+                                QString());
+    };
     mainForm->actions.confirmResetDefault = [form = hint.get(), text] {
         return form->ShowMessageWindow(QStringLiteral("skin_message.ini"), text(138), text(90), text(139));
     };
@@ -168,6 +197,7 @@ int Application::Run()
         },
         QString::fromStdU16String(host.configFolder));
     WireButtonMenu(*main, edit.get(), hint.get());
+    main->ButtonMenu().services().keyNames = keyNames;
     // The update window: the update check, the window itself and the firmware dialogs.
     TFormUpdate::Services updateServices;
     updateServices.host = &host;
@@ -206,6 +236,7 @@ int Application::Run()
     setupServices.showMessage = [form = hint.get()](const QString& skinFile, const QString& message) {
         return form->ShowMessageWindow(skinFile, message, QString(), QString());
     };
+    setupServices.keyNames = keyNames;
     setup->setServices(std::move(setupServices));
     main->keyboardHookEvent = [form = setup.get()](int virtualKey, int scanCode, std::uint32_t flags,
                                                    std::uint32_t time) {
@@ -238,6 +269,7 @@ int Application::Run()
     update.reset();
     WireButtonMenu(*main, nullptr, nullptr);
     main->ButtonMenu().services().openMacroWindow = nullptr;
+    main->ButtonMenu().services().keyNames = nullptr;
     edit.reset();
     hint.reset();
     host.mergeDeviceMacro = nullptr;
@@ -276,6 +308,15 @@ bool Application::StartUp(TForm1& mainForm)
     const ipc::InstanceSemaphore::Result created = semaphore.Create(instanceName());
     if (created == ipc::InstanceSemaphore::Result::Failed)
         qCWarning(lcApp) << "single-instance semaphore unavailable; starting without it";
+    if (created == ipc::InstanceSemaphore::Result::Refused) {
+        // Without a private runtime folder a second start could neither find this one nor be
+        // kept out, and another user would choose where the lock and the socket go.
+        failStart(QStringLiteral("No private runtime folder: %1. Remove it, or set XDG_RUNTIME_DIR to a "
+                                 "folder of yours with mode 0700.")
+                      .arg(QString::fromStdString(semaphore.refusal())));
+        state.purgeOnExit = false;
+        return false;
+    }
     if (created == ipc::InstanceSemaphore::Result::Created)
         semaphore.SetHolder("qtx-k27");
     if (created == ipc::InstanceSemaphore::Result::AlreadyExists) {
@@ -284,11 +325,19 @@ bool Application::StartUp(TForm1& mainForm)
             ipc::ProcessHandle process;
             const bool opened = ipc::OpenProcess(peer->pid, process);
             const int openError = opened ? 0 : errno;
-            ipc::PostInstanceMessage(
+            const ipc::InstanceReply reply = ipc::SendInstanceMessage(
                 *peer, {UM_CLOSE_INSTANCE, state.purgeOnExit ? INSTANCE_KEY_PURGE : INSTANCE_KEY,
-                        INSTANCE_MAGIC});
+                        INSTANCE_MAGIC},
+                kCloseReplyMs);
             ipc::WaitResult waited = ipc::WaitResult::Failed;
-            if (opened)
+            if (reply == ipc::InstanceReply::Busy) {
+                // Neither waited for nor ended: it is flashing the mouse, which a cut would leave
+                // without firmware.
+                std::fprintf(stderr, "qtx-k27: the running instance (pid %d) is updating the mouse's firmware and "
+                                     "cannot be closed now; try again when the update has finished.\n",
+                             static_cast<int>(peer->pid));
+                startFailed = true;
+            } else if (opened)
                 waited = ipc::WaitForProcess(process, kCloseWaitMs);
             else
                 errno = openError;
@@ -301,7 +350,8 @@ bool Application::StartUp(TForm1& mainForm)
                 ipc::TerminateProcess(process);
                 break;
             case ipc::WaitResult::Failed:
-                qCDebug(lcApp, "QelWindow_IsProcessExist---return WAIT_FAIL %s", std::strerror(errno));
+                if (!startFailed)
+                    qCDebug(lcApp, "QelWindow_IsProcessExist---return WAIT_FAIL %s", std::strerror(errno));
                 break;
             }
         } else if (peer) {
@@ -327,8 +377,16 @@ bool Application::StartUp(TForm1& mainForm)
         return false;
     }
     state.applicationTitle = QString::fromLatin1(kApplicationTitle);
-    QApplication::setApplicationDisplayName(state.applicationTitle);
+    // Window titles end in the product's name (the platform adds it after the window's own).
+    QApplication::setApplicationDisplayName(QString::fromLatin1(kProductName));
     mainForm.SetToolWindow(wasToolWindow);
+    // This is the running instance: the session's or a terminal's request to end goes the way of
+    // the tray's exit entry.
+    endSignals = std::make_unique<ipc::TerminationSignals>();
+    QObject::connect(endSignals.get(), &ipc::TerminationSignals::received, form, [this](int number) {
+        qCInfo(lcApp) << (number == SIGINT ? "SIGINT" : "SIGTERM") << "received: the program ends";
+        form->RequestExit(false);
+    });
 
     // 8.
     if (!PrepareEnvironment() || host.IsTerminating()) {
@@ -348,10 +406,11 @@ bool Application::StartUp(TForm1& mainForm)
         failStart(QStringLiteral("Application Init Fail!!"));
         return false;
     }
-    mainForm.setWindowTitle(QString::fromLatin1(kInstanceName));
+    // Found by the socket, not by its title: the title names the mouse (and the product).
+    mainForm.setWindowTitle(QString::fromLatin1(kMainWindowTitle));
     listenForInstances();
     qCInfo(lcApp) << "started" << (state.demoMode ? "in demo mode" : "");
-    if (const QString notice = MissingX11Notice(); !notice.isEmpty())
+    if (const QString notice = mainForm.DesktopNotice(); !notice.isEmpty())
         qCWarning(lcApp).noquote() << "platform" << QGuiApplication::platformName() << "-" << notice;
     return true;
 }
@@ -359,6 +418,11 @@ bool Application::StartUp(TForm1& mainForm)
 void Application::listenForInstances()
 {
     server = std::make_unique<ipc::InstanceServer>();
+    // A close asked for during a flash is refused (the second start says so): the flash must
+    // finish, and the user may not want to wait for it.
+    server->SetBusyCheck([this](const ipc::InstanceMessage& m) {
+        return m.message == UM_CLOSE_INSTANCE && host.firmwareUpdateRunning;
+    });
     QObject::connect(server.get(), &ipc::InstanceServer::messageReceived, form,
                      [this](quint32 message, quint32 wParam, quint32 lParam) {
                          PostWindowMessage(form, message, wParam, lParam);
@@ -377,6 +441,12 @@ bool Application::PrepareEnvironment()
         else
             QDir().mkdir(configFolder);
     }
+    // What saves of a process that died on the way left behind (this one holds the semaphore: no
+    // other instance is saving).
+    const int leftovers = RemoveLeftoverTemporaries(QFile::encodeName(configFolder).toStdString())
+        + RemoveAutostartLeftovers(AutostartEntryPath());
+    if (leftovers > 0)
+        qCInfo(lcApp) << "removed" << leftovers << "temporary files left by an interrupted save";
     // 2.-4. Light-sync data, language setting and table.
     form->LoadLightSyncData();
     form->ReadLanguageSetting();

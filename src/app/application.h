@@ -5,6 +5,7 @@
 
 #include "device/device_host.h"
 #include "platform/ipc/single_instance.h"
+#include "platform/ipc/termination_signals.h"
 #include "shell/form1.h"
 #include "shell/startup_state.h"
 
@@ -53,6 +54,7 @@ private:
     std::unique_ptr<PointerSettings> pointerSettings;  // the desktop's, for the models
     ipc::InstanceSemaphore semaphore;
     std::unique_ptr<ipc::InstanceServer> server;
+    std::unique_ptr<ipc::TerminationSignals> endSignals;
     bool configIsXdg = false;
     bool startFailed = false;
     TForm1* form = nullptr;

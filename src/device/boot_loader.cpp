@@ -26,10 +26,15 @@ constexpr std::uint32_t kRestartRetryGapMs = 10;
 constexpr std::size_t kUnlockReports = 8;
 constexpr std::size_t kUnlockBytesPerReport = 7;
 
+// A device that has left for its restart is back on the bus within a few seconds: its boot
+// loader starts the new firmware at once, and the bus enumerates it in well under a second.
+// Waiting longer only delays the failure text for a mouse that was unplugged meanwhile.
+constexpr std::uint32_t kReturnWaitMs = 10000;
+
 // Only the K27's loader payload is known to this build; a kind-3 device would bring its own.
 const BootLoaderKind kKinds[] = {
-    {3, 1, 50000, kBootUnlockPayload},
-    {4, 2, 60000, kBootUnlockPayload},
+    {3, 1, 50000, kReturnWaitMs, kBootUnlockPayload},
+    {4, 2, 60000, kReturnWaitMs, kBootUnlockPayload},
 };
 
 std::uint8_t sum8(const std::uint8_t* p, std::size_t n)
@@ -249,14 +254,15 @@ bool BootLoader::Restart(const BootLoaderKind& kind)
     if (!sent)
         return false;
 
-    const std::uint32_t waitMs = restartWaitOverride ? restartWaitOverride : kind.restartWaitMs;
+    const std::uint32_t goneMs = restartWaitOverride ? restartWaitOverride : kind.restartWaitMs;
+    const std::uint32_t backMs = restartWaitOverride ? restartWaitOverride : kind.returnWaitMs;
     const std::uint64_t before = Open() ? device.hidDevice->enumerationId() : 0;
     const auto gone = [&] { return !Open() || device.hidDevice->enumerationId() != before; };
-    if (!WaitFor(waitMs, gone))
+    if (!WaitFor(goneMs, gone))
         return false;
     // The mouse comes back as a new connection.
     const auto back = [&] { return device.IsOpen() && device.hidDevice->enumerationId() != before; };
-    return WaitFor(waitMs, back);
+    return WaitFor(backMs, back);
 }
 
 int BootLoader::DownloadFirmware(int kindNumber)

@@ -50,7 +50,8 @@ static_assert(sizeof(BootReport) == kBootReportSize);
 struct BootLoaderKind {
     int kind;
     std::size_t pageCountBytes;       // width of the page count in the prepare command
-    std::uint32_t restartWaitMs;      // each of the two restart waits
+    std::uint32_t restartWaitMs;      // the wait for the device to leave after the restart request
+    std::uint32_t returnWaitMs;       // the wait for it to come back once it has left
     const std::uint8_t* unlockPayload;// 56 bytes, sent in eight 7-byte unlock reports
 };
 
@@ -74,7 +75,7 @@ public:
     bool EnterBootMode(const BootLoaderKind& kind);
     bool Restart(const BootLoaderKind& kind);
 
-    // Tests shorten the restart waits; 0 keeps the kind's own.
+    // Tests shorten both restart waits; 0 keeps the kind's own.
     void SetRestartWaitMs(std::uint32_t ms) { restartWaitOverride = ms; }
 
 private:

@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 class CenterEdit;
+class ShortcutsInhibitor;
 class ControlFactories;
 class PopupMenus;
 class QAction;
@@ -194,6 +196,10 @@ private:
     void stopRecording();
     void toggleRecording();
     void recordKey(MacroEvent word, bool down, std::uint32_t delay, bool pairKey);
+    // Rows a key's release may take (its delay row and itself).
+    int releaseRows() const;
+    // Stops the recording because the list cannot take another key, and says so.
+    void stopRecordingFull();
     void rebuildFromRows();
     void newMacro();
     void deleteMacro();
@@ -260,6 +266,8 @@ private:
     bool hookDelivers_ = false;
     QWidget* initialFocus_ = nullptr;
     bool grabbing_ = false;  // the keyboard is grabbed for the recorder or the key box
+    // On Wayland the grab is the compositor's shortcuts inhibited for this window.
+    std::unique_ptr<ShortcutsInhibitor> shortcutsInhibitor_;
     std::function<QString(bool save, const QString& suggested)> fileChooser_;
     bool hookWish_ = false;
     bool recording_ = false;
@@ -270,6 +278,10 @@ private:
     std::uint32_t lastFlags_ = 0;
     std::uint32_t lastTime_ = 0;
     bool timeBaseSet_ = false;
+    // Keys whose press this recording took and whose release it still owes (room is kept for
+    // each), and keys whose press found no room (their release is dropped too).
+    std::vector<MacroEvent> heldKeys_;
+    std::vector<MacroEvent> refusedKeys_;
 
     // insert page
     TSkin* insertSkin_ = nullptr;       // "skin_macro_insert.ini" at "Page Insert Option"

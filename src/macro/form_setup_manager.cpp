@@ -3,6 +3,7 @@
 #include "macro/form_setup.h"
 #include "macro/form_setup_style.h"
 
+#include "formats/lang/notice_texts.h"
 #include "formats/macro/describe_action.h"
 #include "formats/menu/function_catalogue.h"
 #include "platform/ui/center_edit.h"
@@ -15,6 +16,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <QLoggingCategory>
 
@@ -518,6 +520,8 @@ void TFormSetup::startRecording()
     lastCode_ = 0;
     lastFlags_ = 0;
     timeBaseSet_ = false;
+    heldKeys_.clear();
+    refusedKeys_.clear();
     skin_->SetWindowDrag(false);
     skin_->SetChecked(QStringLiteral("BUTTON_Start_Record"), true);
     skin_->SetCaption(QStringLiteral("BUTTON_Start_Record"), text(kStopText));
@@ -593,24 +597,69 @@ void TFormSetup::recordKey(MacroEvent word, bool down, std::uint32_t delay, bool
         }
         return true;
     };
-    // A key recorded as press and release goes in whole or not at all: a press without its
-    // release would leave the key held when the macro runs.
-    const int needed = (delays && delay != 0 ? 1 : 0) + (pairKey ? (delays ? 3 : 2) : 1);
-    if (pairKey && rowCount() + needed > kMaxRows)
+    // A press goes in only with room for its release, which is kept for it until the release
+    // comes: a macro never ends with a key held. Press and release of the pair keys go in whole
+    // or not at all.
+    const MacroEvent keyWord = static_cast<MacroEvent>(word & ~kEventRelease);
+    const auto held = std::find(heldKeys_.begin(), heldKeys_.end(), keyWord);
+    const auto refused = std::find(refusedKeys_.begin(), refusedKeys_.end(), keyWord);
+    const int delayRows = delays && delay != 0 ? 1 : 0;
+    const int owed = static_cast<int>(heldKeys_.size()) * releaseRows();
+    if (!down && refused != refusedKeys_.end()) {
+        refusedKeys_.erase(refused);
         return;
-    if (delays && delay != 0)
+    }
+    if (down && !pairKey && held != heldKeys_.end())
+        return;  // a second press of a held key (its repeat with other flags)
+    int needed = delayRows + 1;
+    if (pairKey)
+        needed += delays ? 2 : 1;
+    else if (down)
+        needed += releaseRows();
+    const bool owedRelease = !down && held != heldKeys_.end();
+    if (rowCount() + needed + (owedRelease ? owed - releaseRows() : owed) > kMaxRows) {
+        if (down && !pairKey)
+            refusedKeys_.push_back(keyWord);
+        if (heldKeys_.empty())
+            stopRecordingFull();
+        return;
+    }
+    if (delayRows)
         add(delayText(static_cast<int>(delay)), DelayEvent(delay), kRowDelay);
     const KeyNameInfo info = KeyNameFromCode(KeyOfEvent(word), keyNames());
     const QString name = QString::fromStdU16String(info.name);
-    if (add(name, word, down ? kRowKeyDown : kRowKeyUp) && pairKey) {
-        if (delays)
-            add(delayText(10), DelayEvent(10), kRowDelay);
-        add(name, static_cast<MacroEvent>(word | kEventRelease), kRowKeyUp);
+    if (add(name, word, down ? kRowKeyDown : kRowKeyUp)) {
+        if (pairKey) {
+            if (delays)
+                add(delayText(10), DelayEvent(10), kRowDelay);
+            add(name, static_cast<MacroEvent>(word | kEventRelease), kRowKeyUp);
+        } else if (down) {
+            heldKeys_.push_back(keyWord);
+        } else if (owedRelease) {
+            heldKeys_.erase(held);
+        }
     }
-    if (rowCount() >= kMaxRows)
-        stopRecording();
+    // Full: no row left, or no room for another press and its release with no key held.
+    if (rowCount() >= kMaxRows || (heldKeys_.empty() && rowCount() + 1 + releaseRows() > kMaxRows))
+        stopRecordingFull();
     else
         enableManager();
+}
+
+int TFormSetup::releaseRows() const
+{
+    return library.editBuffer().recordFlags & 0x01 ? 2 : 1;
+}
+
+void TFormSetup::stopRecordingFull()
+{
+    stopRecording();
+    qCInfo(lcSetup) << "the macro is full";
+    // Said once the hook's call has returned, so that no modal window runs inside it.
+    QTimer::singleShot(0, this, [this] {
+        if (services_.showMessage)
+            services_.showMessage(QStringLiteral("skin_message_hint.ini"), text(kTextMacroListFull));
+    });
 }
 
 void TFormSetup::rebuildFromRows()

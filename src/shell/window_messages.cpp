@@ -5,9 +5,24 @@
 #include "device/class_device.h"
 #include "device/device_host.h"
 #include "platform/ui/window_message.h"
+#include "platform/wayland/desktop_window_watcher.h"
+#include "platform/wayland/fake_input_typer.h"
+#include "platform/wayland/virtual_keyboard_typer.h"
+#include "platform/wayland/wayland_session.h"
+#include "platform/x11/x11_session.h"
+
+#include <QGuiApplication>
 #include "platform/x11/program_launcher.h"
 #include "platform/x11/text_typer.h"
 #include "shell/status_text.h"
+
+#include <QTimer>
+
+namespace {
+
+constexpr int kExitAfterFlashPollMs = 200;
+
+}  // namespace
 
 bool TForm1::event(QEvent* e)
 {
@@ -26,9 +41,7 @@ void TForm1::WndProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t
     case UM_CLOSE_INSTANCE:
         if (magic && (wParam == INSTANCE_KEY || wParam == INSTANCE_KEY_PURGE)) {
             qCInfo(lcShell) << "UM_CLOSE_INSTANCE" << (wParam == INSTANCE_KEY_PURGE ? "with purge" : "");
-            state.purgeOnExit = wParam == INSTANCE_KEY_PURGE;
-            exitRequested = 1;
-            Close();
+            RequestExit(wParam == INSTANCE_KEY_PURGE);
         }
         break;
     case UM_SHOW_MAIN:
@@ -56,6 +69,32 @@ void TForm1::WndProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t
     }
 }
 
+void TForm1::RequestExit(bool purge)
+{
+    if (!host.firmwareUpdateRunning) {
+        state.purgeOnExit = purge;
+        exitRequested = 1;
+        Close();
+        return;
+    }
+    // A flash cut off leaves the mouse without firmware: the program ends once it has finished.
+    purgeAfterFlash = purgeAfterFlash || purge;
+    if (exitAfterFlash)
+        return;
+    qCInfo(lcShell) << "exit requested during a firmware update: the program ends when it has finished";
+    exitAfterFlash = new QTimer(this);
+    exitAfterFlash->setInterval(kExitAfterFlashPollMs);
+    connect(exitAfterFlash, &QTimer::timeout, this, [this] {
+        if (host.firmwareUpdateRunning)
+            return;
+        exitAfterFlash->deleteLater();
+        exitAfterFlash = nullptr;
+        qCInfo(lcShell) << "the firmware update has finished: the program ends";
+        RequestExit(purgeAfterFlash);
+    });
+    exitAfterFlash->start();
+}
+
 void TForm1::ButtonActionMessage(std::uintptr_t wParam, std::intptr_t lParam)
 {
     const ButtonAction action = DecodeButtonAction(wParam, lParam, host.appToken, host.deviceTable.Count());
@@ -74,9 +113,7 @@ void TForm1::ButtonActionMessage(std::uintptr_t wParam, std::intptr_t lParam)
         if (typeText) {
             typed = typeText(chars);
         } else {
-            if (!typer)
-                typer = std::make_unique<TextTyper>();
-            typed = typer->TypeText(chars.toStdU16String());
+            typed = typeIntoFocusedWindow(chars.toStdU16String());
         }
         if (!typed)
             qCInfo(lcShell) << "text not typed in full: no window to type into, or characters no key can give";
@@ -89,4 +126,45 @@ void TForm1::ButtonActionMessage(std::uintptr_t wParam, std::intptr_t lParam)
         if (!(launchProgram ? launchProgram(program) : LaunchProgram(program)))
             qCInfo(lcShell) << "cannot open" << program;
     }
+}
+
+bool TForm1::waylandTyping()
+{
+    if (!waylandTyperTried && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        waylandTyperTried = true;
+        // wlroots compositors offer the virtual keyboard, KWin its fake input.
+        waylandTyper = std::make_unique<VirtualKeyboardTyper>();
+        if (!waylandTyper->available())
+            waylandTyper = std::make_unique<FakeInputTyper>();
+        if (!waylandTyper->available())
+            waylandTyper.reset();
+    }
+    return waylandTyper != nullptr;
+}
+
+bool TForm1::typeIntoFocusedWindow(std::u16string_view text)
+{
+    // A Wayland compositor's keyboard reaches its native windows and XWayland's alike; the X
+    // server's keys reach X clients only.
+    if (waylandTyping())
+        return waylandTyper->TypeText(text);
+    if (!typer)
+        typer = std::make_unique<TextTyper>();
+    return typer->TypeText(text);
+}
+
+QString TForm1::DesktopNotice()
+{
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        return MissingX11Notice();
+    WaylandFeatures features;
+    features.desktop = WaylandDesktopName();
+    for (const auto& desktop : desktopWatchers)
+        features.programProfiles = features.programProfiles || desktop->IsAvailable();
+    features.typing = waylandTyping();
+    features.recording = true;
+    // A skin's window drag is handed to the compositor's own move (StartSystemMove).
+    features.dragging = true;
+    return WaylandFeaturesNotice(features);
 }

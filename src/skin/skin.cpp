@@ -1,5 +1,6 @@
 // Loading, destruction, window placement and shape, fonts and refresh of a skin.
 #include "skin/skin.h"
+#include "skin/skin_accessible.h"
 
 #include "platform/ui/balloon_hint.h"
 #include "platform/ui/skin_image.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QPalette>
 #include <QScreen>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -81,27 +83,34 @@ int ApplyMaskRegion(QWidget* window, const QString& maskFile, std::uint32_t keyC
 TSkin* LoadSkin(const QString& folder, const QString& fileName, QWidget* form, SkinImage* image,
                 TSkinItemEvent onItemEvent, int left, int top, int maxWidth, int maxHeight)
 {
-    auto* skin = new TSkin;
-    skin->onItemEvent_ = std::move(onItemEvent);
-    if (!skin->load(folder, fileName, form, image, left, top, maxWidth, maxHeight)) {
-        delete skin;
+    std::unique_ptr<SkinFiles> files = TakePreloadedSkin(SkinJoinPath(folder, fileName), maxWidth, maxHeight);
+    QString failure;
+    if (!files)
+        files = ReadSkinFiles(folder, fileName, maxWidth, maxHeight, {}, PictureRows::Decoders::Any, &failure);
+    if (!files) {
+        qCWarning(lcSkin).noquote() << "skin cannot be loaded:" << failure;
         return nullptr;
     }
+    return LoadSkin(std::move(files), form, image, std::move(onItemEvent), left, top);
+}
+
+TSkin* LoadSkin(std::unique_ptr<SkinFiles> files, QWidget* form, SkinImage* image, TSkinItemEvent onItemEvent,
+                int left, int top)
+{
+    if (!files)
+        return nullptr;
+    auto* skin = new TSkin;
+    skin->onItemEvent_ = std::move(onItemEvent);
+    skin->load(std::move(files), form, image, left, top);
     return skin;
 }
 
-bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, SkinImage* image,
-                 int left, int top, int maxWidth, int maxHeight)
+void TSkin::load(std::unique_ptr<SkinFiles> files, QWidget* form, SkinImage* image, int left, int top)
 {
     windowDrag_ = true;
     form_ = form;
     fontName_ = QApplication::font().family();
 
-    std::unique_ptr<SkinFiles> files = TakePreloadedSkin(SkinJoinPath(folder, fileName), maxWidth, maxHeight);
-    if (!files)
-        files = ReadSkinFiles(folder, fileName, maxWidth, maxHeight);
-    if (!files)
-        return false;
     workSize_ = files->normal.size();
     work_ = std::move(files->normal);
     if (form_) {
@@ -148,12 +157,31 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
     image_->setMouseHandler([this](int x, int y, bool leftDown, bool press) {
         // A press event means the button was released in between, even when no release reached
         // this image: it is a new press, not one still held over a callback.
-        if (press)
+        if (press) {
             swallowPress_ = false;
-        MouseEvent(x, y, leftDown);
+            pressedHere_ = true;
+        }
+        // A press on the image acts even when it is what makes the window active (the window
+        // manager activates it only after the press arrived): until its release the step counts
+        // the window as active.
+        const bool active = formIsActive() || pressedHere_;
+        if (!leftDown)
+            pressedHere_ = false;
+        const std::shared_ptr<bool> alive = alive_;
+        HandleMouse(x, y, leftDown, active);
+        if (*alive && press && capturedItem_ && IsFocusable(*capturedItem_))
+            SetFocusItem(capturedItem_, false);
     });
     image_->setShownHandler([this](bool shown) { imageShown(shown); });
     image_->setPaintHook([this] { makeWork(); });
+    image_->setOverlayPainter([this](QPainter& painter) { paintFocusMark(painter); });
+    image_->setKeyHandler([this](QKeyEvent* event) { return HandleKey(event->key(), event->modifiers()); });
+    image_->setFocusStepHandler([this](bool next, bool fromEdge) { return MoveFocus(next, fromEdge); });
+    image_->setFocusHandler([this](bool in) {
+        if (in)
+            focusChanged();
+    });
+    SkinAccessibleAdd(this, image_);
 
     items_ = std::move(files->items);
     normalLayer_.takeFrom(files->normalLayer, nullptr);
@@ -171,7 +199,6 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
     // An image that cannot be seen yet is drawn when it is painted first.
     if (!keepsWork())
         dropWork();
-    return true;
 }
 
 std::optional<std::uint32_t> TSkin::NormalPixel(int x, int y) const
@@ -255,6 +282,7 @@ void TSkin::imageShown(bool shown)
             dropWork();
         return;
     }
+    windowShown();
     // The window's shape follows the key colour's pixels: known before the window is mapped.
     if (shapesForm_ && hasTransparentColor_)
         makeWork();
@@ -263,6 +291,8 @@ void TSkin::imageShown(bool shown)
 TSkin::~TSkin()
 {
     *alive_ = false;
+    SkinAccessibleRemove(this);
+    detachDialogKeys();
     if (form_ && shapesForm_)
         form_->setProperty(kFormShaperProperty, QVariant());
     delete hoverTimer_;
@@ -274,6 +304,10 @@ TSkin::~TSkin()
         image_->setMouseHandler({});
         image_->setShownHandler({});
         image_->setPaintHook({});
+        image_->setOverlayPainter({});
+        image_->setKeyHandler({});
+        image_->setFocusStepHandler({});
+        image_->setFocusHandler({});
         // The image may outlive the skin: it keeps the last picture.
         image_->setPicture(imageSupplied_ ? work() : work_);
         if (!imageSupplied_) {

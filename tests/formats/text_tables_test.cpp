@@ -26,11 +26,11 @@ TEST(TextTables, FixedEntriesAndLookupRules)
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(Text(&table, i), f.entries[i]) << static_cast<int>(f.language) << " " << i;
         EXPECT_EQ(Text(&table, 78), u"");
-        EXPECT_EQ(Text(&table, int(kTextTableSize)), u"[351]");
+        const std::string past = "[" + std::to_string(kTextTableSize) + "]";
+        EXPECT_EQ(Text(&table, int(kTextTableSize)), std::u16string(past.begin(), past.end()));
         EXPECT_EQ(Text(&table, -1), u"[???]");
         for (int i = 5; i < int(kTextTableSize); ++i) {
-            // 291-349: indexes not taken yet.
-            if (i != 78 && (i < 291 || i >= 350)) {
+            if (i != 78) {
                 EXPECT_FALSE(Text(&table, i).empty()) << static_cast<int>(f.language) << " " << i;
             }
         }

@@ -61,6 +61,25 @@ struct Watchdog {
 
 }  // namespace
 
+// A mouse pulled as it restarts after a whole flash is not waited for as long as a restart may
+// take to begin: once it has left, the failure text comes when its return is overdue.
+TEST(K27FlashFaults, MousePulledWhileItRestartsIsNotWaitedForAMinute)
+{
+    K27Rig rig;
+    rig.plug(OldFirmware());
+    // The mouse leaves the bus for its restart and, pulled meanwhile, never comes back.
+    rig.hid.setReenumerateDelay(600000);
+    RecordingUi ui;
+    ui.restartWaitMs = 0;  // the boot loader's own waits
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(FlashBuiltIn(rig, ui), kFirmwareUpdateRan);
+    EXPECT_EQ(rig.mouse().version(), 0x0012) << "the image went in whole";
+    ASSERT_FALSE(ui.texts.empty());
+    EXPECT_EQ(ui.texts.back(), kTextDeviceRestartFailed);
+    EXPECT_LT(timer.elapsed(), 20000) << "waited " << timer.elapsed() << " ms for a mouse that was pulled";
+}
+
 TEST(K27FlashFaults, UnplugAfterEveryTransferOfAFlash)
 {
     // The transfers of one whole flash.

@@ -204,8 +204,8 @@ TEST(FormSetupInsert, CancelRestoresThePreviousList)
     });
 }
 
-// The insert path takes no 126th event: recording stops at 125 rows, the start buttons and the
-// delay insert refuse more.
+// The insert path takes no 126th event: a press without room for its release is refused and
+// ends the recording, a delay fills the last row, and nothing goes in beyond 125 rows.
 TEST(FormSetupInsert, NoRowBeyond125ThroughTheInsertPage)
 {
     FormSetupRig rig;
@@ -219,20 +219,21 @@ TEST(FormSetupInsert, NoRowBeyond125ThroughTheInsertPage)
         rig.click("BUTTON_Start_Record", page);
         ASSERT_TRUE(rig.form.isRecording());
         rig.key(kScanK, true, 1000);
-        EXPECT_FALSE(rig.form.isRecording()) << "recording stops at 125 rows";
+        EXPECT_FALSE(rig.form.isRecording()) << "no room for the press and its release";
         rig.key(kScanK, false, 1100);
         rig.key(kScanB, true, 1200);
-        EXPECT_EQ(rig.form.rowCount(), 125);
-        EXPECT_EQ(rig.form.rowWord(1), kK) << "the first event has no delay before it";
-        EXPECT_FALSE(page->IsEnabled(QStringLiteral("BUTTON_Start_Record")));
+        EXPECT_EQ(rowsOf(rig.form), keyEvents(124));
         rig.menuChoice = TFormSetup::kInsertDelayAfterMode;
         rig.click("Insert Mode Select", page);
         rig.click("Ok", page);
-        EXPECT_EQ(rig.form.rowCount(), 125) << "no delay row beyond 125";
+        ASSERT_EQ(rig.form.rowCount(), 125) << "a delay takes the last row";
         EXPECT_FALSE(rig.form.skin()->IsEnabled(QStringLiteral("Macro_Item_Insert")));
         EXPECT_FALSE(rig.form.skin()->IsEnabled(QStringLiteral("Insert_Delay")));
         rig.form.UpdateEditMenu();
         EXPECT_FALSE(MenuEntry(rig.form.TntPopupMenuMacroEdit, TFormSetup::kStartRecordAfter)->isVisible());
+        rig.click("Macro_Item_Insert");
+        EXPECT_FALSE(rig.form.isInsertPageOpen());
+        EXPECT_EQ(rig.form.rowCount(), 125);
         rig.click("Cancel");
     });
 }
@@ -271,7 +272,7 @@ TEST(FormSetupInsert, PressAndReleaseKeyNearTheLimit)
             const Events old = keyEvents(c.rows);
             expected.insert(expected.end(), old.begin(), old.end());
             EXPECT_EQ(rowsOf(rig.form), expected) << c.rows << " rows, delays " << c.delays;
-            EXPECT_EQ(rig.form.isRecording(), rig.form.rowCount() < 125);
+            EXPECT_FALSE(rig.form.isRecording()) << "the list is full either way";
             rig.click("Cancel");
         });
     }

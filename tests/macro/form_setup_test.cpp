@@ -14,7 +14,7 @@ using Events = std::vector<MacroEvent>;
 
 namespace {
 
-constexpr int kScanA = 0x1E, kScanK = 0x25, kScanKana = 0x72;
+constexpr int kScanA = 0x1E, kScanK = 0x25, kScanKana = 0x72, kScanShift = 0x2A;
 
 Events rowsOf(const TFormSetup& form)
 {
@@ -376,6 +376,9 @@ TEST(FormSetupManager, FixedAndNoDelaysAndTheRowLimit)
         rig.click("BUTTON_Delay_OFF");
         rig.click("BUTTON_Start_Record");
         std::uint32_t t = 0;
+        // A key held since before the recording gives its release alone, so that 62 pairs fill
+        // the list to its last row.
+        rig.key(kScanShift, false, t += 10);
         for (int i = 0; i < 70 && rig.form.isRecording(); ++i) {
             rig.key(i % 2 ? kScanA : kScanK, true, t += 10);
             rig.key(i % 2 ? kScanA : kScanK, false, t += 10);
@@ -388,6 +391,60 @@ TEST(FormSetupManager, FixedAndNoDelaysAndTheRowLimit)
     MacroLibrary file(rig.form.Library().file());
     file.LoadMacroLibrary();
     EXPECT_EQ(file.record(0).action.eventCount, 3) << "Cancel leaves the library file as it was";
+}
+
+// A full list never ends with a key held: every press goes in with room for its release, a key
+// held through the recording gets its release, and the user is told that the macro is full.
+TEST(FormSetupManager, AFullMacroEndsWithEveryKeyReleased)
+{
+    const struct {
+        bool delays;
+        bool holdShift;  // held from the first event on, released after the list has filled
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& c : cases) {
+        FormSetupRig rig;
+        rig.writeLibrary({u"Long"});
+        MacroRecord record = RecordOfKind(kKindMacro);
+        record.setName(u"Long");
+        record.recordFlags = c.delays ? 0x01 : 0x00;
+        record.loopTimes = 1;
+        rig.run("skin_macro_manager.ini", kModeMacroManager, record, [&] {
+            const std::string name = std::string("delays ") + (c.delays ? "on" : "off") + (c.holdShift ? ", Shift held" : "");
+            rig.click("BUTTON_Start_Record");
+            ASSERT_TRUE(rig.form.isRecording()) << name;
+            std::uint32_t t = 0;
+            if (c.holdShift)
+                rig.key(kScanShift, true, t += 10);
+            for (int i = 0; i < 130 && rig.form.isRecording(); ++i) {
+                rig.key(i % 2 ? kScanA : kScanK, true, t += 10);
+                rig.key(i % 2 ? kScanA : kScanK, false, t += 10);
+            }
+            if (c.holdShift)
+                rig.key(kScanShift, false, t += 10);
+            EXPECT_FALSE(rig.form.isRecording()) << name;
+            ASSERT_GT(rig.form.rowCount(), 0) << name;
+            ASSERT_LE(rig.form.rowCount(), 125) << name;
+            // Every press is followed by its release.
+            std::vector<MacroEvent> held;
+            for (MacroEvent word : rowsOf(rig.form)) {
+                if ((word & 0xC000) == 0xC000)
+                    continue;
+                const MacroEvent key = word & ~0x4000;
+                if (word & 0x4000)
+                    std::erase(held, key);
+                else
+                    held.push_back(key);
+            }
+            EXPECT_TRUE(held.empty()) << name << ": " << held.size() << " keys left held, the first " << std::hex << held.front();
+            if (c.holdShift) {
+                EXPECT_EQ(rig.form.rowWord(rig.form.rowCount() - 1), 0x40E1) << name << ": the Shift release comes last";
+            }
+            QTest::qWait(50);
+            ASSERT_EQ(rig.messages.size(), 1) << name;
+            EXPECT_EQ(rig.messages[0], QStringLiteral("skin_message_hint.ini|The macro is full (125 events): recording has stopped."));
+            rig.click("Cancel");
+        });
+    }
 }
 
 TEST(FormSetupManager, MoveDeleteAndDeleteAll)
@@ -532,6 +589,9 @@ TEST(FormSetupManager, SeparateStartAndStopButtonsAndTheDelayToggle)
 
         rig.click("BUTTON_Record_Start");
         std::uint32_t t = 0;
+        // A key held since before the recording gives its release alone, so that 62 pairs fill
+        // the list to its last row.
+        rig.key(kScanShift, false, t += 10);
         for (int i = 0; i < 70 && rig.form.isRecording(); ++i) {
             rig.key(i % 2 ? kScanA : kScanK, true, t += 10);
             rig.key(i % 2 ? kScanA : kScanK, false, t += 10);

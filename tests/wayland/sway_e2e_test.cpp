@@ -124,7 +124,8 @@ TEST(ProgramOnSway, WindowsFloatMoveWhenDraggedAndApplyReachesTheMouse)
     EXPECT_EQ(placed.size(), QSize(kMainWidth, kMainHeight));
     EXPECT_TRUE(run.log.contains(QStringLiteral("pointer settings: sway"))) << run.log.toStdString();
     // The compositor moves the windows: the status line does not name dragging among what is off.
-    EXPECT_FALSE(run.log.contains(QStringLiteral("window dragging"))) << run.log.toStdString();
+    static const QRegularExpression draggingOff(QStringLiteral("status: .*window dragging (are )?off"));
+    EXPECT_FALSE(draggingOff.match(run.log).hasMatch()) << run.log.toStdString();
     run.shot(QStringLiteral("1-main"));
 
     // A drag on the background moves the window with the pointer.

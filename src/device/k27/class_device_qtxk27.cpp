@@ -29,8 +29,10 @@ TClassDeviceQTXK27::TClassDeviceQTXK27(DeviceHost* host)
       profiles(std::filesystem::path(host ? host->configFolder : std::u16string()))
 {
     CreateTimers();
-    if (host && !host->configFolder.empty())
+    if (host && !host->configFolder.empty()) {
         activeProfile = profiles.ReadActiveProfileIndex();
+        deviceWriteIncomplete = profiles.ReadDeviceWriteIncomplete();
+    }
     switchedProfile = activeProfile;
     editedProfile = activeProfile;
 }

@@ -2,16 +2,18 @@
 // holds it) and a Unix-domain socket beside it stands for the running instance's main window,
 // through which a second instance posts one window message (number, wParam, lParam).
 //
-// Both live in the user's runtime folder ($XDG_RUNTIME_DIR, or a private 0700 folder of the user's
-// own when that is unset or not private). The receiver accepts a message only from a peer of the same user id,
+// Both live in the user's runtime folder: $XDG_RUNTIME_DIR, or, when that is unset or not private,
+// /tmp/qtx-k27-<uid>, made 0700 and used only when it is a real folder of this user that no one
+// else may enter (never through a link). The receiver accepts a message only from a peer of the same user id,
 // only for the instance messages, and only with the instance key and magic; anything else is
-// dropped and logged.
+// dropped and logged. A valid message is answered with one byte: taken, or busy (refused).
 #pragma once
 
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,8 +25,12 @@ class QTimer;
 
 namespace ipc {
 
-// The user's runtime folder with a trailing '/', or nullopt when no safe one can be had.
-std::optional<std::string> RuntimeFolder();
+// The user's runtime folder with a trailing '/', or nullopt when no safe one can be had (then
+// refusal, when given, says why: the folder, and that it is a link, another user's, or open to
+// others).
+std::optional<std::string> RuntimeFolder(std::string* refusal = nullptr);
+// The folder used without a private $XDG_RUNTIME_DIR: /tmp/qtx-k27-<uid>, without a trailing '/'.
+std::string FallbackRuntimeFolder();
 
 // The wire form of a posted message: three little-endian 32-bit words.
 struct InstanceMessage {
@@ -43,7 +49,8 @@ bool IsValidInstanceMessage(const InstanceMessage& m);
 // The named semaphore: created by the first process, seen as existing by every later one.
 class InstanceSemaphore {
 public:
-    enum class Result { Created, AlreadyExists, Failed };
+    // Refused: there is no private runtime folder to hold it (see RuntimeFolder and refusal()).
+    enum class Result { Created, AlreadyExists, Failed, Refused };
 
     InstanceSemaphore() = default;
     ~InstanceSemaphore();
@@ -53,6 +60,8 @@ public:
     Result Create(const std::string& name);
     void Close();
     bool IsHeld() const { return fd >= 0; }
+    // Why the last Create gave Refused.
+    const std::string& refusal() const { return refusal_; }
     // Who holds it, for the messages of those who find it taken: replaces the lock file's text
     // (one line, "<program> <pid>") while this process holds it.
     bool SetHolder(const std::string& program);
@@ -61,6 +70,7 @@ public:
 
 private:
     int fd = -1;
+    std::string refusal_;
 };
 
 // The running instance, as found by a second one.
@@ -72,8 +82,15 @@ struct PeerInstance {
 // Connects to the instance named `name`; nullopt when none is listening (or the listener belongs
 // to another user).
 std::optional<PeerInstance> FindInstance(const std::string& name);
+// The receiver's one-byte answer to a message: taken (it acts on it), or busy (it cannot act on
+// it now and will not later). Nothing comes from a receiver that ends or hangs meanwhile.
+enum class InstanceReply : std::uint8_t { None = 0, Taken = 1, Busy = 2 };
+
 // Sends one message and closes the connection without waiting for the receiver.
 bool PostInstanceMessage(PeerInstance& peer, const InstanceMessage& message);
+// Sends one message, then waits up to `replyMs` for the receiver's answer and closes the
+// connection; None when the sending failed or no answer came.
+InstanceReply SendInstanceMessage(PeerInstance& peer, const InstanceMessage& message, int replyMs);
 
 // Outcome of waiting for a process to end.
 enum class WaitResult { Ended, Timeout, Failed };
@@ -99,6 +116,8 @@ public:
     bool Listen(const std::string& name);
     void Close();
     bool IsListening() const { return listenFd >= 0; }
+    // Asked for every valid message before it is taken: true answers Busy and drops it.
+    void SetBusyCheck(std::function<bool(const InstanceMessage&)> check) { busyCheck = std::move(check); }
 
 signals:
     // A valid instance message from a process of this user.
@@ -115,6 +134,7 @@ private:
         std::string received;
     };
 
+    std::function<bool(const InstanceMessage&)> busyCheck;
     int listenFd = -1;
     std::string socketPath;
     unsigned long long socketInode = 0;

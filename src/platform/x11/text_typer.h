@@ -5,6 +5,8 @@
 // program has had time to read its key events.
 #pragma once
 
+#include "platform/typing/typed_text.h"
+
 #include <QObject>
 
 #include <cstdint>
@@ -71,7 +73,6 @@ private:
     std::map<unsigned long, int> spareInUse;  // key symbol -> spare key code mapped to it
     std::map<unsigned long, KeyStroke> layoutKeys;  // key symbol -> key in the active group
     int shiftKeycode = 0;
-    bool typing = false;
-    std::deque<std::u16string> queued;  // texts asked for while one was typed
+    TypingQueue queue;  // texts asked for while one was typed
     std::unique_ptr<QTimer> restoreTimer;
 };

@@ -22,7 +22,9 @@ QString MissingX11Notice()
 
 QString KeyboardRecordNotice()
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    // A native Wayland client records the keys of its own focused window.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") ||
+        QGuiApplication::platformName() == QLatin1String("wayland"))
         return QString();
     if (!RunsOnX11())
         return QStringLiteral("Macro recording is off: it needs an X11 session");

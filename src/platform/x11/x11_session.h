@@ -11,5 +11,6 @@ bool RunsOnX11();
 // platform (which shows no window).
 QString MissingX11Notice();
 // Why keys cannot be recorded from the keyboard, for the macro window: no X11 session, or an X
-// server without the RECORD extension; empty when they can (and on the off-screen platform).
+// server without the RECORD extension; empty when they can (and on the off-screen platform, and
+// for a native Wayland client, which records the keys of its own focused window).
 QString KeyboardRecordNotice();

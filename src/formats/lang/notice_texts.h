@@ -1,0 +1,10 @@
+// Interface texts of the notices about the user's files and the macro list's limit (indexes into
+// the language tables).
+#pragma once
+
+// The recorder stopped because the macro holds as many events as it can.
+inline constexpr int kTextMacroListFull = 300;
+// A user file exists but cannot be read; "%s" becomes the file names, one a line.
+inline constexpr int kTextFileUnreadable = 301;
+// The configuration folder cannot be written; "%s" becomes the folder.
+inline constexpr int kTextFolderUnwritable = 302;
