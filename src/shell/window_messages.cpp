@@ -164,5 +164,7 @@ QString TForm1::DesktopNotice()
         features.programProfiles = features.programProfiles || desktop->IsAvailable();
     features.typing = waylandTyping();
     features.recording = true;
+    // A skin's window drag is handed to the compositor's own move (StartSystemMove).
+    features.dragging = true;
     return WaylandFeaturesNotice(features);
 }

@@ -21,7 +21,7 @@ TEST(PointerSettingsChoice, TheRunningDesktopsOwnSettingIsChosen)
         {"sway", "/run/user/1000/sway-ipc.sock", "", "wayland-1", "", "sway", true},
         {"sway's IPC comes first", "/run/user/1000/sway-ipc.sock", "KDE", "wayland-1", ":0", "sway", true},
         {"KDE on Wayland", "", "KDE", "wayland-0", ":1", "KWin", true},
-        {"KDE on X11 drives the X server", "", "KDE", "", ":9999", "X11", false},
+        {"KDE on X11 drives the X server", "", "KDE", "", ":9999", "KDE on X11", false},
         {"GNOME without a session bus", "", "ubuntu:GNOME", "wayland-0", "", "none", false},
         {"an X display that does not answer", "", "", "", ":9999", "X11", false},
         {"i3 has no input command: the X server's settings", "", "i3", "", ":9999", "X11", false, "/run/user/1000/i3/ipc"},

@@ -3,7 +3,10 @@
 // "libinput Accel Profile Enabled", "libinput Accel Profiles Available"), so the backend finds a
 // device it must drive through them. No driver acts on the values; what is checked is that the
 // right device properties get the right values and the core pointer control is left alone.
+#include "platform/pointer/kde_config.h"
 #include "platform/pointer/pointer_settings.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -129,4 +132,25 @@ TEST_F(LibinputPropertiesOnXTest, ATouchpadKeepsItsOwnSettings)
     EXPECT_FLOAT_EQ(speedValue(), 0.0f);
     EXPECT_EQ(profiles(), (std::vector<int>{1, 0, 0}));
     XIDeleteProperty(display, device, tapping);
+}
+
+// Plasma on X11: the device live, and kcminputrc's [Mouse] entries Plasma applies at the next start.
+TEST_F(LibinputPropertiesOnXTest, PlasmaKeepsTheValuesForItsNextSession)
+{
+    QTemporaryDir config;
+    auto kde = CreateKdeX11PointerSettings(config.path());
+    ASSERT_TRUE(kde && kde->available());
+    const QString rc = config.filePath(QStringLiteral("kcminputrc"));
+    const QStringList mouse{QStringLiteral("Mouse")};
+    ASSERT_TRUE(kde->setSpeed(15));
+    EXPECT_FLOAT_EQ(speedValue(), 0.5f);
+    EXPECT_EQ(KdeConfigEntry(rc, mouse, QStringLiteral("XLbInptPointerAcceleration")), QStringLiteral("0.500"));
+    ASSERT_TRUE(kde->setAcceleration(false));
+    EXPECT_EQ(profiles(), (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(KdeConfigEntry(rc, mouse, QStringLiteral("XLbInptAccelProfileFlat")), QStringLiteral("true"));
+    ASSERT_TRUE(kde->setDoubleClickTime(480));
+    EXPECT_EQ(kde->doubleClickTime(), 480);
+    EXPECT_EQ(KdeConfigEntry(config.filePath(QStringLiteral("kdeglobals")), {QStringLiteral("KDE")},
+                             QStringLiteral("DoubleClickInterval")),
+              QStringLiteral("480"));
 }

@@ -102,8 +102,8 @@ std::vector<QJsonObject> windows()
 TEST(ProgramOnSway, WindowsFloatMoveWhenDraggedAndApplyReachesTheMouse)
 {
     ASSERT_TRUE(SwayIpc::available());
-    VirtualPointer pointer(kOutputWidth, kOutputHeight);
-    ASSERT_TRUE(pointer.ok()) << "sway offers no virtual pointer";
+    VirtualPointer pointer(QSize(kOutputWidth, kOutputHeight));
+    ASSERT_TRUE(pointer.available()) << "sway offers no virtual pointer";
     // sway counts the new device among its pointers.
     const auto inputs = SwayIpc().request(SwayIpc::Message::GetInputs);
     ASSERT_TRUE(inputs);
@@ -123,20 +123,21 @@ TEST(ProgramOnSway, WindowsFloatMoveWhenDraggedAndApplyReachesTheMouse)
     const QRect placed = sway_tree::rectOf(*main);
     EXPECT_EQ(placed.size(), QSize(kMainWidth, kMainHeight));
     EXPECT_TRUE(run.log.contains(QStringLiteral("pointer settings: sway"))) << run.log.toStdString();
-    if (!xwayland())
-        EXPECT_TRUE(run.log.contains(QStringLiteral("No X11: typing, program profiles and macro recording are off")));
+    // The compositor moves the windows: the status line does not name dragging among what is off.
+    static const QRegularExpression draggingOff(QStringLiteral("status: .*window dragging (are )?off"));
+    EXPECT_FALSE(draggingOff.match(run.log).hasMatch()) << run.log.toStdString();
     run.shot(QStringLiteral("1-main"));
 
     // A drag on the background moves the window with the pointer.
     const QPoint grab = run.at(kBackground);
-    pointer.click(grab.x(), grab.y());  // the window is active from here on
+    pointer.click(grab);  // the window is active from here on
     QTest::qWait(200);
-    pointer.moveTo(grab.x(), grab.y());
+    pointer.moveTo(grab);
     pointer.press();
     // The window system takes the drag at the first motion and moves the window from there on,
     // so that motion's own two pixels are not part of the move.
-    pointer.moveTo(grab.x() - 2, grab.y() + 1);
-    pointer.glideTo(grab.x() - 130, grab.y() + 90);
+    pointer.moveTo(grab + QPoint(-2, 1));
+    pointer.glideTo(grab + QPoint(-130, 90));
     pointer.release();
     QTest::qWait(300);
     main = run.mainWindow();
@@ -149,27 +150,27 @@ TEST(ProgramOnSway, WindowsFloatMoveWhenDraggedAndApplyReachesTheMouse)
     // Performance page: 1000 Hz and acceleration, then Apply: the mouse has the rate.
     ASSERT_NE(run.memory()[kReportRate], 1);
     for (Point p : {kPerformanceTab, kRate1000, kAcceleration}) {
-        pointer.click(run.at(p).x(), run.at(p).y());
+        pointer.click(run.at(p));
         QTest::qWait(250);
     }
     run.shot(QStringLiteral("2-performance"));
-    pointer.click(run.at(kApply).x(), run.at(kApply).y());
+    pointer.click(run.at(kApply));
     EXPECT_TRUE(QTest::qWaitFor([&] { return run.memory().size() == 47 && run.memory()[kReportRate] == 1; }, 5000))
         << run.log.toStdString();
     EXPECT_TRUE(run.waitForLog(QStringLiteral("pointer settings: speed \\d+ acceleration true"))) << run.log.toStdString();
 
     // The button-function menu opens at its button, inside the window.
-    pointer.click(run.at(kAssignmentTab).x(), run.at(kAssignmentTab).y());
+    pointer.click(run.at(kAssignmentTab));
     QTest::qWait(300);
-    pointer.click(run.at(kRightClickButton).x(), run.at(kRightClickButton).y());
+    pointer.click(run.at(kRightClickButton));
     run.shot(QStringLiteral("3-menu"));
-    pointer.click(run.at({940, 620}).x(), run.at({940, 620}).y());  // away: the menu closes
+    pointer.click(run.at({940, 620}));  // away: the menu closes
     QTest::qWait(300);
 
     // The first button must stay a click: the message says so in a window that floats at its own
     // size over the main window.
     const std::size_t before = windows().size();
-    pointer.click(run.at(kLeftClickButton).x(), run.at(kLeftClickButton).y());
+    pointer.click(run.at(kLeftClickButton));
     std::vector<QJsonObject> now;
     EXPECT_TRUE(QTest::qWaitFor([&] { now = windows(); return now.size() > before; }, 5000)) << run.log.toStdString();
     QRect message;
@@ -184,17 +185,17 @@ TEST(ProgramOnSway, WindowsFloatMoveWhenDraggedAndApplyReachesTheMouse)
     const QPoint ok = message.topLeft() + kMessageOk;
     // The pointer goes out and comes back as a hand does: under XWayland a window that maps while
     // the button is held elsewhere gets no press until the pointer enters it again.
-    pointer.moveTo(5, 5);
+    pointer.moveTo(QPoint(5, 5));
     QTest::qWait(300);
-    pointer.glideTo(ok.x(), ok.y());
+    pointer.glideTo(ok);
     QTest::qWait(300);
-    pointer.click(ok.x(), ok.y());
+    pointer.click(ok);
     EXPECT_TRUE(QTest::qWaitFor([&] { return windows().size() == before; }, 5000))
         << (run.readLog(), run.log.toStdString());
 
     // "Exit" hides the window (there is no tray here); a second start shows it again, floating at
     // the skin's size.
-    pointer.click(run.at(kExit).x(), run.at(kExit).y());
+    pointer.click(run.at(kExit));
     EXPECT_TRUE(QTest::qWaitFor([&] {
         const auto tree = SwayIpc().request(SwayIpc::Message::GetTree);
         return tree && !sway_tree::findWindow(tree->object(), QLatin1String(kWindowTitle));
@@ -219,12 +220,12 @@ TEST(ProgramOnSway, WindowsFloatMoveWhenDraggedAndApplyReachesTheMouse)
     // skin takes no clicks (cause unknown): not asked there.
     if (xwayland())
         return;
-    pointer.click(run.at(kAssignmentTab).x(), run.at(kAssignmentTab).y());
+    pointer.click(run.at(kAssignmentTab));
     QTest::qWait(300);
-    pointer.click(run.at(kRightClickButton).x(), run.at(kRightClickButton).y());
+    pointer.click(run.at(kRightClickButton));
     QTest::qWait(400);
     const std::size_t alone = windows().size();
-    pointer.click(run.at(kMacroManagerEntry).x(), run.at(kMacroManagerEntry).y());
+    pointer.click(run.at(kMacroManagerEntry));
     EXPECT_TRUE(QTest::qWaitFor([&] { now = windows(); return now.size() > alone; }, 5000))
         << (run.readLog(), run.log.toStdString());
     bool found = false;
@@ -241,14 +242,14 @@ TEST(ProgramOnSway, WithoutADesktopSettingThePerformancePageSaysSo)
 {
     if (xwayland())
         GTEST_SKIP() << "with X11 the X server's pointer settings are there";
-    VirtualPointer pointer(kOutputWidth, kOutputHeight);
-    ASSERT_TRUE(pointer.ok());
+    VirtualPointer pointer(QSize(kOutputWidth, kOutputHeight));
+    ASSERT_TRUE(pointer.available());
     SwayRun run;
     run.name = QStringLiteral("native-no-setting");
     run.environment << QStringLiteral("SWAYSOCK=");  // a compositor that offers no setting
     run.start(1, {QStringLiteral("--memory-file"), run.memoryFile});
     ASSERT_TRUE(run.waitForLog(QStringLiteral("main window opened, in front: true"))) << run.log.toStdString();
     EXPECT_TRUE(run.log.contains(QStringLiteral("pointer settings: none"))) << run.log.toStdString();
-    pointer.click(run.at(kPerformanceTab).x(), run.at(kPerformanceTab).y());
+    pointer.click(run.at(kPerformanceTab));
     run.shot(QStringLiteral("performance"));
 }

@@ -37,6 +37,29 @@ struct Pointer {
     uint product = 0;
 };
 
+// kdeglobals' [KDE] DoubleClickInterval, which every KDE program follows.
+std::optional<int> kdeDoubleClick(const QString& globals)
+{
+    bool ok = false;
+    const int value = KdeConfigEntry(globals, {QStringLiteral("KDE")}, QStringLiteral("DoubleClickInterval")).toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+bool setKdeDoubleClick(const QString& globals, int milliseconds)
+{
+    if (!SetKdeConfigEntry(globals, {QStringLiteral("KDE")}, QStringLiteral("DoubleClickInterval"),
+                           QString::number(milliseconds)))
+        return false;
+    // Running KDE programs reread the entry when they are told it changed.
+    QDBusMessage notice = QDBusMessage::createSignal(QStringLiteral("/kdeglobals"), QStringLiteral("org.kde.kconfig.notify"),
+                                                     QStringLiteral("ConfigChanged"));
+    QHash<QString, QByteArrayList> changed;
+    changed.insert(QStringLiteral("KDE"), {QByteArrayLiteral("DoubleClickInterval")});
+    notice << QVariant::fromValue(changed);
+    QDBusConnection::sessionBus().send(notice);
+    return true;
+}
+
 class KdePointerSettings final : public PointerSettings {
 public:
     explicit KdePointerSettings(const QString& configFolder)
@@ -93,27 +116,8 @@ public:
         });
     }
 
-    std::optional<int> doubleClickTime() const override
-    {
-        bool ok = false;
-        const int value = KdeConfigEntry(globals_, {QStringLiteral("KDE")}, QStringLiteral("DoubleClickInterval")).toInt(&ok);
-        return ok ? std::optional<int>(value) : std::nullopt;
-    }
-
-    bool setDoubleClickTime(int milliseconds) override
-    {
-        if (!SetKdeConfigEntry(globals_, {QStringLiteral("KDE")}, QStringLiteral("DoubleClickInterval"),
-                               QString::number(milliseconds)))
-            return false;
-        // Running KDE programs reread the entry when they are told it changed.
-        QDBusMessage notice = QDBusMessage::createSignal(QStringLiteral("/kdeglobals"), QStringLiteral("org.kde.kconfig.notify"),
-                                                         QStringLiteral("ConfigChanged"));
-        QHash<QString, QByteArrayList> changed;
-        changed.insert(QStringLiteral("KDE"), {QByteArrayLiteral("DoubleClickInterval")});
-        notice << QVariant::fromValue(changed);
-        QDBusConnection::sessionBus().send(notice);
-        return true;
-    }
+    std::optional<int> doubleClickTime() const override { return kdeDoubleClick(globals_); }
+    bool setDoubleClickTime(int milliseconds) override { return setKdeDoubleClick(globals_, milliseconds); }
 
 private:
     std::vector<Pointer> listPointers() const
@@ -193,7 +197,55 @@ private:
     QString globals_;
 };
 
+// Plasma on X11: the X server's pointers (libinput's device properties) live, and kcminputrc's
+// [Mouse] XLbInptPointerAcceleration / XLbInptAccelProfileFlat, which Plasma applies to every
+// mouse when the session starts, so that the values last; the double-click in kdeglobals.
+class KdeX11PointerSettings final : public PointerSettings {
+public:
+    explicit KdeX11PointerSettings(const QString& configFolder)
+        : x11_(CreateX11PointerSettings()), inputRc_(configFolder + QStringLiteral("/kcminputrc")),
+          globals_(configFolder + QStringLiteral("/kdeglobals"))
+    {
+    }
+
+    QString name() const override { return QStringLiteral("KDE on X11"); }
+    bool available() const override { return x11_->available(); }
+    std::optional<bool> acceleration() const override { return x11_->acceleration(); }
+    bool setAcceleration(bool on) override
+    {
+        const bool live = x11_->setAcceleration(on);
+        return keep(QStringLiteral("XLbInptAccelProfileFlat"), on ? QStringLiteral("false") : QStringLiteral("true")) &&
+               live;
+    }
+    std::optional<int> speed() const override { return x11_->speed(); }
+    bool setSpeed(int speed) override
+    {
+        const bool live = x11_->setSpeed(speed);
+        return keep(QStringLiteral("XLbInptPointerAcceleration"), QString::number(PointerSpeedToUnit(speed), 'f', 3)) &&
+               live;
+    }
+    std::optional<int> doubleClickTime() const override { return kdeDoubleClick(globals_); }
+    bool setDoubleClickTime(int milliseconds) override { return setKdeDoubleClick(globals_, milliseconds); }
+
+private:
+    bool keep(const QString& key, const QString& value) const
+    {
+        return SetKdeConfigEntry(inputRc_, {QStringLiteral("Mouse")}, key, value);
+    }
+
+    std::unique_ptr<PointerSettings> x11_;
+    QString inputRc_;
+    QString globals_;
+};
+
 }  // namespace
+
+std::unique_ptr<PointerSettings> CreateKdeX11PointerSettings(const QString& configFolder)
+{
+    if (configFolder.isEmpty())
+        return nullptr;
+    return std::make_unique<KdeX11PointerSettings>(configFolder);
+}
 
 std::unique_ptr<PointerSettings> CreateKdePointerSettings(const QString& configFolder)
 {

@@ -86,8 +86,12 @@ std::unique_ptr<PointerSettings> CreatePointerSettings()
     // command.
     if (const QString sway = qEnvironmentVariable("SWAYSOCK"); !sway.isEmpty()) {
         settings = CreateSwayPointerSettings(sway);
-    } else if (desktopIs({QStringLiteral("KDE")}) && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        settings = CreateKdePointerSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    } else if (desktopIs({QStringLiteral("KDE")})) {
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            settings = CreateKdePointerSettings(config);
+        else if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+            settings = CreateKdeX11PointerSettings(config);
     } else if (desktopIs({QStringLiteral("GNOME"), QStringLiteral("Unity"), QStringLiteral("Budgie"),
                           QStringLiteral("Pantheon")})) {
         settings = CreateGnomePointerSettings();

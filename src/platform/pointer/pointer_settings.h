@@ -31,6 +31,7 @@ public:
 // asked; each backend first reaches its desktop when it is used):
 //   SWAYSOCK (sway and other compositors with its IPC)  -> the compositor's input command;
 //   XDG_CURRENT_DESKTOP KDE on Wayland                    -> KWin's input devices over D-Bus;
+//   XDG_CURRENT_DESKTOP KDE on X11                        -> the X server's devices + kcminputrc;
 //   XDG_CURRENT_DESKTOP GNOME, Unity, Budgie, Pantheon    -> GSettings (when its schema is installed
 //                                                            and a persistent store is in use);
 //   DISPLAY                                               -> the X server's libinput devices;
@@ -44,6 +45,9 @@ std::unique_ptr<PointerSettings> CreateGnomePointerSettings();
 // KWin's org.kde.KWin /org/kde/KWin/InputDevice on the session bus for every pointer, with
 // kcminputrc and kdeglobals in configFolder (the XDG config folder) so that the values last.
 std::unique_ptr<PointerSettings> CreateKdePointerSettings(const QString& configFolder);
+// Plasma on X11: the X server's pointers as below, with kcminputrc's [Mouse] entries that Plasma
+// applies at the next session's start, and kdeglobals' double-click interval.
+std::unique_ptr<PointerSettings> CreateKdeX11PointerSettings(const QString& configFolder);
 // sway's IPC on socketPath.
 std::unique_ptr<PointerSettings> CreateSwayPointerSettings(const QString& socketPath);
 // The X server's pointers: libinput's device properties where a device has them, the core

@@ -1,5 +1,7 @@
 #include "platform/ui/skinned_window.h"
 
+#include "platform/ui/skin_image.h"
+
 #include <QApplication>
 #include <QRect>
 #include <QRegion>
@@ -74,10 +76,11 @@ void SetSkinnedWindowShape(QWidget* window, const QRegion& shape)
         return;
     // A translucent window's mask does not cut its look (on Wayland it is only the input region,
     // XWayland's compositor ignores it): the look is cut by what is painted. The form's own
-    // colour stays unpainted (see-through), and each child that reaches outside the shape is
-    // masked by it, so that it paints nothing there.
+    // colour stays unpainted (see-through), and each skin picture that reaches outside the shape
+    // is masked by it, so that it paints nothing there. (Only the pictures: other controls are
+    // placed and sized later, and a mask taken now would cut them where they end up.)
     window->setAutoFillBackground(false);
-    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    for (SkinImage* child : window->findChildren<SkinImage*>(Qt::FindDirectChildrenOnly)) {
         if (child->isWindow())
             continue;
         const QRegion inside = shape.isEmpty() ? QRegion() : shape.translated(-child->pos()) & child->rect();

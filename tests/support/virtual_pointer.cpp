@@ -1,6 +1,6 @@
 #include "virtual_pointer.h"
 
-#include "virtual-pointer-v1-client.h"
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -45,10 +45,10 @@ const wl_registry_listener kRegistry{global, globalRemove};
 
 }  // namespace
 
-VirtualPointer::VirtualPointer(int extentWidth, int extentHeight) : s_(std::make_unique<State>())
+VirtualPointer::VirtualPointer(QSize outputSize) : s_(std::make_unique<State>())
 {
-    s_->width = extentWidth;
-    s_->height = extentHeight;
+    s_->width = outputSize.width();
+    s_->height = outputSize.height();
     s_->clock.start();
     s_->display = wl_display_connect(nullptr);
     if (!s_->display)
@@ -71,12 +71,13 @@ VirtualPointer::~VirtualPointer()
         wl_display_disconnect(s_->display);
 }
 
-bool VirtualPointer::ok() const { return s_->pointer != nullptr; }
+bool VirtualPointer::available() const { return s_->pointer != nullptr; }
 
-void VirtualPointer::moveTo(int x, int y)
+void VirtualPointer::moveTo(QPoint at)
 {
-    if (!ok())
+    if (!available())
         return;
+    const int x = at.x(), y = at.y();
     s_->x = x;
     s_->y = y;
     zwlr_virtual_pointer_v1_motion_absolute(s_->pointer, s_->now(), uint32_t(x), uint32_t(y), uint32_t(s_->width),
@@ -84,18 +85,18 @@ void VirtualPointer::moveTo(int x, int y)
     s_->flush();
 }
 
-void VirtualPointer::glideTo(int x, int y, int steps, int msPerStep)
+void VirtualPointer::glideTo(QPoint at, int steps, int msPerStep)
 {
-    const int x0 = s_->x, y0 = s_->y;
+    const int x0 = s_->x, y0 = s_->y, x = at.x(), y = at.y();
     for (int i = 1; i <= steps; ++i) {
-        moveTo(x0 + (x - x0) * i / steps, y0 + (y - y0) * i / steps);
+        moveTo(QPoint(x0 + (x - x0) * i / steps, y0 + (y - y0) * i / steps));
         QTest::qWait(msPerStep);
     }
 }
 
 void VirtualPointer::press()
 {
-    if (!ok())
+    if (!available())
         return;
     zwlr_virtual_pointer_v1_button(s_->pointer, s_->now(), BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
     s_->flush();
@@ -103,16 +104,18 @@ void VirtualPointer::press()
 
 void VirtualPointer::release()
 {
-    if (!ok())
+    if (!available())
         return;
     zwlr_virtual_pointer_v1_button(s_->pointer, s_->now(), BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
     s_->flush();
 }
 
-void VirtualPointer::click(int x, int y)
+void VirtualPointer::click(QPoint at)
 {
-    moveTo(x, y);
+    moveTo(at);
+    QTest::qWait(150);
     press();
-    QTest::qWait(40);
+    QTest::qWait(60);
     release();
+    QTest::qWait(200);
 }
