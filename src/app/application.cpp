@@ -8,8 +8,10 @@
 #include "device/k27/k27_pages.h"
 #include "dialogs/form_edit.h"
 #include "dialogs/form_hint.h"
+#include "formats/lang/notice_texts.h"
 #include "macro/form_setup.h"
 #include "platform/hid/hidraw_controller.h"
+#include "platform/files/user_files.h"
 #include "platform/memory/release_memory.h"
 #include "platform/x11/pointer_settings.h"
 #include "platform/x11/x11_session.h"
@@ -44,6 +46,7 @@ constexpr int kCloseWaitMs = 10000;
 constexpr int kCloseReplyMs = 3000;  // the running instance answers from its event loop
 constexpr int kShowPauseMs = 200;
 constexpr int kReleaseAfterStartMs = 2000;  // the first window has been shown and painted
+constexpr int kNoticeRetryMs = 1000;
 
 // User files the shell keeps in the configuration folder.
 const char* const kUserFiles[] = {"config_main.ini", "lightSyncData.bin", "customDefineColor.txt",
@@ -106,10 +109,46 @@ Application::Application(const QStringList& arguments) : arguments(arguments)
     host.skinsFolder = folders.skinsFolder.toStdU16String();
     host.configFolder = folders.configFolder.toStdU16String();
     configIsXdg = folders.configIsXdg;
+    // A user file that cannot be read, or a folder that cannot be written, is told once, in the
+    // message window once the windows exist.
+    SetUserFileNoticeHandler([this](UserFileNotice notice, const std::filesystem::path& path) {
+        fileNotices.emplace_back(notice, QString::fromStdString(path.string()));
+        qCWarning(lcApp).noquote() << (notice == UserFileNotice::Unreadable ? "cannot read" : "cannot write into")
+                                   << QString::fromStdString(path.string()) << "- left as it is";
+        QTimer::singleShot(0, [this] { showFileNotices(); });
+    });
+}
+
+void Application::showFileNotices()
+{
+    if (fileNotices.empty() || !hintWindow || !state.startupDone || host.IsTerminating())
+        return;
+    // Not over another message or during a flash: a little later.
+    if (hintWindow->isVisible() || host.firmwareUpdateRunning) {
+        QTimer::singleShot(kNoticeRetryMs, [this] { showFileNotices(); });
+        return;
+    }
+    const auto notices = std::move(fileNotices);
+    fileNotices.clear();
+    for (const UserFileNotice kind : {UserFileNotice::FolderUnwritable, UserFileNotice::Unreadable}) {
+        // Files by their names (the folder is the one of them all), the folder in full.
+        QStringList paths;
+        for (const auto& [notice, path] : notices) {
+            if (notice == kind)
+                paths << (kind == UserFileNotice::Unreadable ? QFileInfo(path).fileName() : path);
+        }
+        if (paths.isEmpty())
+            continue;
+        const int index = kind == UserFileNotice::Unreadable ? kTextFileUnreadable : kTextFolderUnwritable;
+        const QString text = QString::fromStdU16String(host.Text(index)).replace(QStringLiteral("%s"), paths.join(QStringLiteral(", ")));
+        qCInfo(lcApp).noquote() << "notice:" << text;
+        hintWindow->ShowMessageWindow(QStringLiteral("skin_message_hint.ini"), text, QString(), QString());
+    }
 }
 
 Application::~Application()
 {
+    SetUserFileNoticeHandler(nullptr);
     CloseSemaphore();
     host.deviceTable.ClearDeviceTable();
     host.pointerSettings = nullptr;
@@ -127,6 +166,7 @@ int Application::Run()
     EndStartReadAhead();
     auto setup = std::make_unique<TFormSetup>(std::filesystem::path(host.configFolder) / "macro.qel");
     auto hint = std::make_unique<TFormHint>();
+    hintWindow = hint.get();
     auto edit = std::make_unique<TFormEdit>();
     auto update = std::make_unique<TFormUpdate>();
     mainForm->SetOtherWindows(setup.get(), hint.get(), edit.get(), update.get());
@@ -242,6 +282,7 @@ int Application::Run()
     WireButtonMenu(*main, nullptr, nullptr);
     main->ButtonMenu().services().openMacroWindow = nullptr;
     edit.reset();
+    hintWindow = nullptr;
     hint.reset();
     host.mergeDeviceMacro = nullptr;
     mainForm->mergeProfileMacro = nullptr;
@@ -401,6 +442,8 @@ bool Application::PrepareEnvironment()
         else
             QDir().mkdir(configFolder);
     }
+    // Settings that cannot be saved are said so once, not lost without a word.
+    CheckUserFolderWritable(std::filesystem::path(configFolder.toStdString()));
     // 2.-4. Light-sync data, language setting and table.
     form->LoadLightSyncData();
     form->ReadLanguageSetting();
@@ -434,6 +477,7 @@ void Application::StartAfterWindows()
     DropTrayIconsReadAhead();
     ReleaseFreedMemory();
     QTimer::singleShot(kReleaseAfterStartMs, [] { ReleaseFreedMemory(); });
+    QTimer::singleShot(0, [this] { showFileNotices(); });
 }
 
 void Application::PurgeUserData()

@@ -6,6 +6,7 @@
 #include "device/device_host.h"
 #include "platform/ipc/single_instance.h"
 #include "platform/ipc/termination_signals.h"
+#include "platform/files/user_files.h"
 #include "shell/form1.h"
 #include "shell/startup_state.h"
 
@@ -13,6 +14,8 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class HidController;
 class PointerSettings;
@@ -44,6 +47,8 @@ public:
 
 private:
     void listenForInstances();
+    // Shows the notices about the user's files that have come since the last time.
+    void showFileNotices();
     // Shows a start-up failure and ends the program with a failure status.
     void failStart(const QString& text);
 
@@ -58,4 +63,6 @@ private:
     bool configIsXdg = false;
     bool startFailed = false;
     TForm1* form = nullptr;
+    class TFormHint* hintWindow = nullptr;  // the message window, while it exists
+    std::vector<std::pair<UserFileNotice, QString>> fileNotices;
 };

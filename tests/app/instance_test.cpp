@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -198,6 +199,87 @@ TEST(InstanceTest, EndingSignalsEndTheProgramAsItsExitDoes)
         // A new start finds no instance and runs.
         auto& next = box.start({"Demo"});
         EXPECT_TRUE(box.waitListening(next)) << next.log().toStdString();
+    }
+}
+
+// What stands at a path: its type, inode and (for a file) bytes.
+QString FingerprintOf(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(path.toLocal8Bit().constData(), &info) != 0)
+        return QStringLiteral("none");
+    QString print = QStringLiteral("%1 %2").arg(info.st_mode, 0, 8).arg(info.st_ino);
+    if (S_ISREG(info.st_mode)) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            print += QString::fromLatin1(file.readAll().toHex());
+    }
+    return print;
+}
+
+// User files that are there but cannot be read are left exactly as they are, and the user is told
+// once; the program runs on defaults and ends normally.
+TEST(InstanceTest, UserFilesThatCannotBeReadAreLeftAloneAndToldOnce)
+{
+    AppSandbox box;
+    ASSERT_TRUE(QDir().mkpath(box.config() + "Default1.QTX-K27"));  // a folder in place of a profile
+    ASSERT_EQ(::mkfifo((box.config() + "Default2.QTX-K27").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/proc/self/mem", box.config() + "lightSyncData.bin"));  // reading it fails (EIO)
+    const QStringList hostile = {"Default1.QTX-K27", "Default2.QTX-K27", "lightSyncData.bin"};
+    QStringList before;
+    for (const QString& name : hostile)
+        before << FingerprintOf(box.config() + name);
+
+    auto& first = box.start({"Demo"});
+    ASSERT_TRUE(box.waitListening(first)) << first.log().toStdString();
+    ASSERT_TRUE(WaitForLog(first, "qtx.app: notice: Cannot read ")) << first.log().toStdString();
+    QThread::msleep(1500);
+    EXPECT_EQ(first.log().count("qtx.app: notice:"), 1) << first.log().toStdString();
+    for (const QString& name : hostile)
+        EXPECT_TRUE(first.log().contains(box.config() + name)) << name.toStdString();
+
+    QString log;
+    EXPECT_EQ(box.run({"Destroy"}, 15000, &log), 0) << log.toStdString();
+    ASSERT_TRUE(first.process->waitForFinished(5000));
+    EXPECT_EQ(first.process->exitCode(), 0);
+    for (int i = 0; i < hostile.size(); ++i)
+        EXPECT_EQ(FingerprintOf(box.config() + hostile[i]), before[i]) << hostile[i].toStdString();
+    // The readable ones were made as usual.
+    EXPECT_TRUE(box.configEntries().contains("Default3.QTX-K27"));
+}
+
+// A configuration folder that cannot be written (a file or FIFO in its place) is told once; the
+// program neither moves its settings elsewhere nor touches what stands there.
+TEST(InstanceTest, AConfigFolderThatCannotBeWrittenIsToldAndNotSwappedForAnother)
+{
+    const struct {
+        const char* name;
+        std::function<bool(const QString& path)> make;
+    } cases[] = {
+        {"file in place", [](const QString& p) {
+             QFile f(p);
+             return f.open(QIODevice::WriteOnly) && f.write("mine") == 4;
+         }},
+        {"FIFO in place", [](const QString& p) { return ::mkfifo(p.toLocal8Bit().constData(), 0600) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppSandbox box;
+        const QString config = box.bin() + "config";
+        ASSERT_TRUE(c.make(config));
+        const QString before = FingerprintOf(config);
+        auto& first = box.start({"Demo"});
+        ASSERT_TRUE(box.waitListening(first)) << first.log().toStdString();
+        ASSERT_TRUE(WaitForLog(first, "qtx.app: notice: Cannot write to the settings folder")) << first.log().toStdString();
+        EXPECT_TRUE(first.log().contains(config + "/")) << first.log().toStdString();
+        QThread::msleep(1000);
+        EXPECT_EQ(first.log().count("qtx.app: notice: Cannot write to the settings folder"), 1);
+        EXPECT_TRUE(first.running());
+        QString log;
+        EXPECT_EQ(box.run({"Destroy"}, 15000, &log), 0) << log.toStdString();
+        ASSERT_TRUE(first.process->waitForFinished(5000));
+        EXPECT_EQ(FingerprintOf(config), before);
+        EXPECT_FALSE(QFileInfo::exists(box.root() + "/xdg/qtx-k27")) << "the settings moved to the XDG folder";
     }
 }
 

@@ -4,7 +4,7 @@
 
 // The recorder stopped because the macro holds as many events as it can.
 inline constexpr int kTextMacroListFull = 300;
-// A user file exists but cannot be read; "%s" becomes the file names, one a line.
+// A user file exists but cannot be read; "%s" becomes the file names.
 inline constexpr int kTextFileUnreadable = 301;
 // The configuration folder cannot be written; "%s" becomes the folder.
 inline constexpr int kTextFolderUnwritable = 302;

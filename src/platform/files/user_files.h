@@ -1,0 +1,40 @@
+// The user's own files (profiles, light sync, colours, macro library) and the folder that holds
+// them. A file that is there but cannot be read (no permission, an I/O error, a directory or FIFO
+// in its place) is not a damaged file: it is left alone for the rest of the run, the program works
+// on defaults in memory, and the user is told once. Only a file that was read and found invalid
+// is replaced.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+enum class UserFileRead {
+    Read,        // bytes hold the whole file
+    Missing,     // nothing there (or its folder is missing)
+    Unreadable,  // something there that cannot be read as a regular file: held back
+    TooLarge,    // a regular file longer than the caller accepts: read, and found invalid
+};
+
+struct UserFileBytes {
+    UserFileRead status = UserFileRead::Missing;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Reads a whole user file of at most maxBytes. An Unreadable file is held back: reported once and
+// never written by WriteFileAtomically in this run.
+UserFileBytes ReadUserFile(const std::filesystem::path& path, std::size_t maxBytes);
+
+// Whether path was held back by ReadUserFile in this run.
+bool IsUserFileHeldBack(const std::filesystem::path& path);
+
+// A configuration folder that is not a folder this process can write into (read-only, a file or
+// FIFO in its place, a read-only file system): reported once; false then.
+bool CheckUserFolderWritable(const std::filesystem::path& folder);
+
+enum class UserFileNotice { Unreadable, FolderUnwritable };
+// Receives each notice once per path and run, on the thread that found it; notices found before a
+// handler is set are handed to it when it is set. An empty handler keeps them again.
+void SetUserFileNoticeHandler(std::function<void(UserFileNotice, const std::filesystem::path&)> handler);
