@@ -122,37 +122,49 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std:
     return true;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path,
-                                                       std::size_t maxBytes)
+UserFileBytes ReadWholeFile(const std::filesystem::path& path, std::size_t maxBytes)
 {
+    UserFileBytes result;
     // Non-blocking open so that a FIFO in place of a file cannot hang the reader.
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!file.valid())
-        return std::nullopt;
+    if (!file.valid()) {
+        result.status = errno == ENOENT || errno == ENOTDIR ? UserFileRead::Missing : UserFileRead::Unreadable;
+        return result;
+    }
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
-
-    std::vector<std::uint8_t> bytes;
-    const auto statSize = static_cast<std::uint64_t>(info.st_size);
-    if (statSize > maxBytes)
-        return std::nullopt;
-    bytes.reserve(static_cast<std::size_t>(statSize));
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        result.status = UserFileRead::Unreadable;
+        return result;
+    }
+    result.status = static_cast<std::uint64_t>(info.st_size) > maxBytes ? UserFileRead::TooLarge : UserFileRead::Read;
+    if (result.status == UserFileRead::Read)
+        result.bytes.reserve(static_cast<std::size_t>(info.st_size));
 
     // Read until end of file, never keeping more than maxBytes (the file may grow meanwhile).
     std::uint8_t chunk[16384];
-    for (;;) {
+    while (result.status == UserFileRead::Read) {
         const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (got == 0)
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            result.status = UserFileRead::Unreadable;
+        else if (got == 0)
             break;
-        if (bytes.size() + static_cast<std::size_t>(got) > maxBytes)
-            return std::nullopt;
-        bytes.insert(bytes.end(), chunk, chunk + got);
+        else if (result.bytes.size() + static_cast<std::size_t>(got) > maxBytes)
+            result.status = UserFileRead::TooLarge;
+        else
+            result.bytes.insert(result.bytes.end(), chunk, chunk + got);
     }
-    return bytes;
+    if (result.status != UserFileRead::Read)
+        result.bytes.clear();
+    return result;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path,
+                                                       std::size_t maxBytes)
+{
+    UserFileBytes file = ReadWholeFile(path, maxBytes);
+    if (file.status != UserFileRead::Read)
+        return std::nullopt;
+    return std::move(file.bytes);
 }

@@ -3,6 +3,8 @@
 // file is renamed over the old one.
 #pragma once
 
+#include "platform/files/user_files.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +35,8 @@ struct FileStamp {
 // The stamp of a regular file; nothing when it is missing or not a regular file.
 std::optional<FileStamp> StampOf(const std::filesystem::path& path);
 
+// Reads a whole file of at most maxBytes and tells how it went (see UserFileRead).
+UserFileBytes ReadWholeFile(const std::filesystem::path& path, std::size_t maxBytes);
 // Reads a whole regular file. Nothing when the file is missing, is not a regular file, cannot
 // be read, or holds more than maxBytes bytes.
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path,

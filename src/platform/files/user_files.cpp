@@ -1,7 +1,7 @@
 #include "platform/files/user_files.h"
 
-#include <cerrno>
-#include <fcntl.h>
+#include "platform/files/atomic_file.h"
+
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,42 +43,7 @@ void tell(UserFileNotice notice, const std::filesystem::path& path)
 
 UserFileBytes ReadUserFile(const std::filesystem::path& path, std::size_t maxBytes)
 {
-    UserFileBytes result;
-    // Non-blocking, so that a FIFO in place of the file cannot hang the reader.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        result.status = errno == ENOENT || errno == ENOTDIR ? UserFileRead::Missing : UserFileRead::Unreadable;
-    } else {
-        struct stat info {};
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            result.status = UserFileRead::Unreadable;
-        } else if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
-            result.status = UserFileRead::TooLarge;
-        } else {
-            result.status = UserFileRead::Read;
-            std::uint8_t chunk[16384];
-            for (;;) {
-                const ssize_t got = ::read(fd, chunk, sizeof chunk);
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got < 0) {
-                    result.status = UserFileRead::Unreadable;
-                    break;
-                }
-                if (got == 0)
-                    break;
-                // The file may grow meanwhile: never more than maxBytes are kept.
-                if (result.bytes.size() + static_cast<std::size_t>(got) > maxBytes) {
-                    result.status = UserFileRead::TooLarge;
-                    break;
-                }
-                result.bytes.insert(result.bytes.end(), chunk, chunk + got);
-            }
-        }
-        ::close(fd);
-    }
-    if (result.status != UserFileRead::Read)
-        result.bytes.clear();
+    UserFileBytes result = ReadWholeFile(path, maxBytes);
     if (result.status == UserFileRead::Unreadable) {
         notices().heldBack.insert(normal(path));
         tell(UserFileNotice::Unreadable, normal(path));
