@@ -1,6 +1,7 @@
 // qtx-k27ctl: the QTX-K27 mouse from the command line, without a display.
 #include "ctl/ctl_commands.h"
 #include "ctl/ctl_options.h"
+#include "platform/files/user_files.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -15,6 +16,13 @@ int main(int argc, char** argv)
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);
+    // A user file that cannot be read is left alone (defaults are used): said once on stderr.
+    SetUserFileNoticeHandler([](UserFileNotice notice, const std::filesystem::path& path) {
+        if (notice == UserFileNotice::Unreadable)
+            std::fprintf(stderr, "qtx-k27ctl: cannot read %s: left unchanged, defaults are used\n", path.c_str());
+        else
+            std::fprintf(stderr, "qtx-k27ctl: cannot write to the settings folder %s\n", path.c_str());
+    });
     CtlRequest request;
     std::string error;
     if (!ParseCtlArguments(arguments, request, error)) {
