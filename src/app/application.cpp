@@ -115,7 +115,7 @@ Application::Application(const QStringList& arguments) : arguments(arguments)
         fileNotices.emplace_back(notice, QString::fromStdString(path.string()));
         qCWarning(lcApp).noquote() << (notice == UserFileNotice::Unreadable ? "cannot read" : "cannot write into")
                                    << QString::fromStdString(path.string()) << "- left as it is";
-        QTimer::singleShot(0, [this] { showFileNotices(); });
+        QTimer::singleShot(0, noticeTimers.get(), [this] { showFileNotices(); });
     });
 }
 
@@ -125,7 +125,7 @@ void Application::showFileNotices()
         return;
     // Not over another message or during a flash: a little later.
     if (hintWindow->isVisible() || host.firmwareUpdateRunning) {
-        QTimer::singleShot(kNoticeRetryMs, [this] { showFileNotices(); });
+        QTimer::singleShot(kNoticeRetryMs, noticeTimers.get(), [this] { showFileNotices(); });
         return;
     }
     const auto notices = std::move(fileNotices);
@@ -477,7 +477,7 @@ void Application::StartAfterWindows()
     DropTrayIconsReadAhead();
     ReleaseFreedMemory();
     QTimer::singleShot(kReleaseAfterStartMs, [] { ReleaseFreedMemory(); });
-    QTimer::singleShot(0, [this] { showFileNotices(); });
+    QTimer::singleShot(0, noticeTimers.get(), [this] { showFileNotices(); });
 }
 
 void Application::PurgeUserData()

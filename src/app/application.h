@@ -11,6 +11,7 @@
 #include "shell/startup_state.h"
 
 #include <QLoggingCategory>
+#include <QObject>
 #include <QStringList>
 
 #include <memory>
@@ -65,4 +66,6 @@ private:
     TForm1* form = nullptr;
     class TFormHint* hintWindow = nullptr;  // the message window, while it exists
     std::vector<std::pair<UserFileNotice, QString>> fileNotices;
+    // The notices' timers end with the application.
+    std::unique_ptr<QObject> noticeTimers = std::make_unique<QObject>();
 };
