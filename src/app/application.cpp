@@ -109,12 +109,15 @@ Application::Application(const QStringList& arguments) : arguments(arguments)
     host.skinsFolder = folders.skinsFolder.toStdU16String();
     host.configFolder = folders.configFolder.toStdU16String();
     configIsXdg = folders.configIsXdg;
+    unusableConfigFolder = folders.unusableConfigFolder;
     // A user file that cannot be read, or a folder that cannot be written, is told once, in the
     // message window once the windows exist.
     SetUserFileNoticeHandler([this](UserFileNotice notice, const std::filesystem::path& path) {
         fileNotices.emplace_back(notice, QString::fromStdString(path.string()));
         qCWarning(lcApp).noquote() << (notice == UserFileNotice::Unreadable ? "cannot read" : "cannot write into")
-                                   << QString::fromStdString(path.string()) << "- left as it is";
+                                   << QString::fromStdString(path.string())
+                                   << (notice == UserFileNotice::FolderPassedOver ? "- the settings go to" : "- left as it is")
+                                   << (notice == UserFileNotice::FolderPassedOver ? QString::fromStdU16String(host.configFolder) : QString());
         QTimer::singleShot(0, noticeTimers.get(), [this] { showFileNotices(); });
     });
 }
@@ -130,7 +133,8 @@ void Application::showFileNotices()
     }
     const auto notices = std::move(fileNotices);
     fileNotices.clear();
-    for (const UserFileNotice kind : {UserFileNotice::FolderUnwritable, UserFileNotice::Unreadable}) {
+    for (const UserFileNotice kind :
+         {UserFileNotice::FolderPassedOver, UserFileNotice::FolderUnwritable, UserFileNotice::Unreadable}) {
         // Files by their names (the folder is the one of them all), the folder in full.
         QStringList paths;
         for (const auto& [notice, path] : notices) {
@@ -139,8 +143,13 @@ void Application::showFileNotices()
         }
         if (paths.isEmpty())
             continue;
-        const int index = kind == UserFileNotice::Unreadable ? kTextFileUnreadable : kTextFolderUnwritable;
-        const QString text = QString::fromStdU16String(host.Text(index)).replace(QStringLiteral("%s"), paths.join(QStringLiteral(", ")));
+        const int index = kind == UserFileNotice::Unreadable ? kTextFileUnreadable
+            : kind == UserFileNotice::FolderUnwritable       ? kTextFolderUnwritable
+                                                              : kTextFolderPassedOver;
+        QString text = QString::fromStdU16String(host.Text(index));
+        text.replace(text.indexOf(QStringLiteral("%s")), 2, paths.join(QStringLiteral(", ")));
+        if (kind == UserFileNotice::FolderPassedOver && text.contains(QStringLiteral("%s")))
+            text.replace(text.indexOf(QStringLiteral("%s")), 2, QString::fromStdU16String(host.configFolder));
         qCInfo(lcApp).noquote() << "notice:" << text;
         hintWindow->ShowMessageWindow(QStringLiteral("skin_message_hint.ini"), text, QString(), QString());
     }
@@ -442,8 +451,9 @@ bool Application::PrepareEnvironment()
         else
             QDir().mkdir(configFolder);
     }
-    // Settings that cannot be saved are said so once, not lost without a word.
-    CheckUserFolderWritable(std::filesystem::path(configFolder.toStdString()));
+    // Settings that cannot be saved, or that go elsewhere, are said so once, not without a word.
+    if (CheckUserFolderWritable(std::filesystem::path(configFolder.toStdString())) && !unusableConfigFolder.isEmpty())
+        ReportUserFolderPassedOver(std::filesystem::path(unusableConfigFolder.toStdString()));
     // 2.-4. Light-sync data, language setting and table.
     form->LoadLightSyncData();
     form->ReadLanguageSetting();

@@ -62,6 +62,7 @@ private:
     std::unique_ptr<ipc::InstanceServer> server;
     std::unique_ptr<ipc::TerminationSignals> endSignals;
     bool configIsXdg = false;
+    QString unusableConfigFolder;  // config/ beside the program that could not serve
     bool startFailed = false;
     TForm1* form = nullptr;
     class TFormHint* hintWindow = nullptr;  // the message window, while it exists

@@ -248,38 +248,50 @@ TEST(InstanceTest, UserFilesThatCannotBeReadAreLeftAloneAndToldOnce)
     EXPECT_TRUE(box.configEntries().contains("Default3.QTX-K27"));
 }
 
-// A configuration folder that cannot be written (a file or FIFO in its place) is told once; the
-// program neither moves its settings elsewhere nor touches what stands there.
-TEST(InstanceTest, AConfigFolderThatCannotBeWrittenIsToldAndNotSwappedForAnother)
+// A config/ beside the program that cannot be written (a file or FIFO in its place) is passed
+// over for the XDG folder, and the user is told once where the settings go; when that one cannot
+// be written either, the user is told that nothing is saved. What stands there is left alone.
+TEST(InstanceTest, AConfigFolderThatCannotBeWrittenIsToldOnce)
 {
+    const auto makeFile = [](const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::WriteOnly) && f.write("mine") == 4;
+    };
+    const auto makeFifo = [](const QString& p) { return ::mkfifo(p.toLocal8Bit().constData(), 0600) == 0; };
     const struct {
         const char* name;
-        std::function<bool(const QString& path)> make;
+        std::function<bool(const QString& path)> makePortable, makeXdg;
     } cases[] = {
-        {"file in place", [](const QString& p) {
-             QFile f(p);
-             return f.open(QIODevice::WriteOnly) && f.write("mine") == 4;
-         }},
-        {"FIFO in place", [](const QString& p) { return ::mkfifo(p.toLocal8Bit().constData(), 0600) == 0; }},
+        {"file in place of config/", makeFile, nullptr},
+        {"FIFO in place of config/", makeFifo, nullptr},
+        {"file in place of config/ and of the XDG folder", makeFile, makeFile},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AppSandbox box;
-        const QString config = box.bin() + "config";
-        ASSERT_TRUE(c.make(config));
-        const QString before = FingerprintOf(config);
+        const QString portable = box.bin() + "config", xdg = box.root() + "/xdg/qtx-k27";
+        ASSERT_TRUE(c.makePortable(portable));
+        if (c.makeXdg)
+            ASSERT_TRUE(c.makeXdg(xdg));
+        const QString before = FingerprintOf(portable), xdgBefore = FingerprintOf(xdg);
         auto& first = box.start({"Demo"});
         ASSERT_TRUE(box.waitListening(first)) << first.log().toStdString();
-        ASSERT_TRUE(WaitForLog(first, "qtx.app: notice: Cannot write to the settings folder")) << first.log().toStdString();
-        EXPECT_TRUE(first.log().contains(config + "/")) << first.log().toStdString();
+        const QString notice = c.makeXdg
+            ? "qtx.app: notice: Cannot write to the settings folder " + xdg + "/: changes are not saved."
+            : "qtx.app: notice: Cannot write to the settings folder " + portable + "/: the settings are kept in " + xdg
+                + "/ instead.";
+        ASSERT_TRUE(WaitForLog(first, notice)) << first.log().toStdString();
         QThread::msleep(1000);
         EXPECT_EQ(first.log().count("qtx.app: notice: Cannot write to the settings folder"), 1);
         EXPECT_TRUE(first.running());
         QString log;
         EXPECT_EQ(box.run({"Destroy"}, 15000, &log), 0) << log.toStdString();
         ASSERT_TRUE(first.process->waitForFinished(5000));
-        EXPECT_EQ(FingerprintOf(config), before);
-        EXPECT_FALSE(QFileInfo::exists(box.root() + "/xdg/qtx-k27")) << "the settings moved to the XDG folder";
+        EXPECT_EQ(FingerprintOf(portable), before);
+        if (c.makeXdg)
+            EXPECT_EQ(FingerprintOf(xdg), xdgBefore);
+        else
+            EXPECT_TRUE(QFileInfo::exists(xdg + "/Default1.QTX-K27")) << "the settings went to the XDG folder";
     }
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::size_t kEntries = 303;
+constexpr std::size_t kEntries = 304;
 
 struct Table {
     std::string name;

@@ -8,3 +8,6 @@ inline constexpr int kTextMacroListFull = 300;
 inline constexpr int kTextFileUnreadable = 301;
 // The configuration folder cannot be written; "%s" becomes the folder.
 inline constexpr int kTextFolderUnwritable = 302;
+// The configuration folder beside the program cannot be written; "%s" becomes that folder, the
+// second "%s" the folder that serves instead.
+inline constexpr int kTextFolderPassedOver = 303;

@@ -67,6 +67,11 @@ bool CheckUserFolderWritable(const std::filesystem::path& folder)
     return usable;
 }
 
+void ReportUserFolderPassedOver(const std::filesystem::path& folder)
+{
+    tell(UserFileNotice::FolderPassedOver, normal(folder));
+}
+
 void SetUserFileNoticeHandler(std::function<void(UserFileNotice, const std::filesystem::path&)> handler)
 {
     Notices& n = notices();

@@ -34,7 +34,10 @@ bool IsUserFileHeldBack(const std::filesystem::path& path);
 // FIFO in its place, a read-only file system): reported once; false then.
 bool CheckUserFolderWritable(const std::filesystem::path& folder);
 
-enum class UserFileNotice { Unreadable, FolderUnwritable };
+// A configuration folder that could not serve, so that another one serves in its place.
+void ReportUserFolderPassedOver(const std::filesystem::path& folder);
+
+enum class UserFileNotice { Unreadable, FolderUnwritable, FolderPassedOver };
 // Receives each notice once per path and run, on the thread that found it; notices found before a
 // handler is set are handed to it when it is set. An empty handler keeps them again.
 void SetUserFileNoticeHandler(std::function<void(UserFileNotice, const std::filesystem::path&)> handler);
