@@ -135,23 +135,23 @@ void Application::showFileNotices()
     fileNotices.clear();
     for (const UserFileNotice kind :
          {UserFileNotice::FolderPassedOver, UserFileNotice::FolderUnwritable, UserFileNotice::Unreadable}) {
-        // Files by their names (the folder is the one of them all), the folder in full.
-        QStringList paths;
+        // Files by their names (the folder is the one of them all); folders in full, the one passed
+        // over as the folder that serves instead.
+        QStringList names;
         for (const auto& [notice, path] : notices) {
             if (notice == kind)
-                paths << (kind == UserFileNotice::Unreadable ? QFileInfo(path).fileName() : path);
+                names << (kind == UserFileNotice::Unreadable ? QFileInfo(path).fileName() : path);
         }
-        if (paths.isEmpty())
+        if (names.isEmpty())
             continue;
         const int index = kind == UserFileNotice::Unreadable ? kTextFileUnreadable
             : kind == UserFileNotice::FolderUnwritable       ? kTextFolderUnwritable
                                                               : kTextFolderPassedOver;
-        QString text = QString::fromStdU16String(host.Text(index));
-        text.replace(text.indexOf(QStringLiteral("%s")), 2, paths.join(QStringLiteral(", ")));
-        if (kind == UserFileNotice::FolderPassedOver && text.contains(QStringLiteral("%s")))
-            text.replace(text.indexOf(QStringLiteral("%s")), 2, QString::fromStdU16String(host.configFolder));
-        qCInfo(lcApp).noquote() << "notice:" << text;
-        hintWindow->ShowMessageWindow(QStringLiteral("skin_message_hint.ini"), text, QString(), QString());
+        const QString text = QString::fromStdU16String(host.Text(index));
+        const QString which = kind == UserFileNotice::FolderPassedOver ? QString::fromStdU16String(host.configFolder)
+                                                                        : names.join(QStringLiteral(", "));
+        qCInfo(lcApp).noquote() << "notice:" << text << which;
+        hintWindow->ShowMessageWindow(QStringLiteral("skin_message_hint.ini"), text, QString(), which);
     }
 }
 

@@ -232,7 +232,8 @@ TEST(InstanceTest, UserFilesThatCannotBeReadAreLeftAloneAndToldOnce)
 
     auto& first = box.start({"Demo"});
     ASSERT_TRUE(box.waitListening(first)) << first.log().toStdString();
-    ASSERT_TRUE(WaitForLog(first, "qtx.app: notice: Cannot read ")) << first.log().toStdString();
+    ASSERT_TRUE(WaitForLog(first, "qtx.app: notice: Cannot read these files: left unchanged, defaults are used. "))
+        << first.log().toStdString();
     QThread::msleep(1500);
     EXPECT_EQ(first.log().count("qtx.app: notice:"), 1) << first.log().toStdString();
     for (const QString& name : hostile)
@@ -277,12 +278,13 @@ TEST(InstanceTest, AConfigFolderThatCannotBeWrittenIsToldOnce)
         auto& first = box.start({"Demo"});
         ASSERT_TRUE(box.waitListening(first)) << first.log().toStdString();
         const QString notice = c.makeXdg
-            ? "qtx.app: notice: Cannot write to the settings folder " + xdg + "/: changes are not saved."
-            : "qtx.app: notice: Cannot write to the settings folder " + portable + "/: the settings are kept in " + xdg
-                + "/ instead.";
+            ? "qtx.app: notice: The settings folder cannot be written: changes are not saved. " + xdg + "/\n"
+            : "qtx.app: notice: The settings folder beside the program cannot be written. Settings are kept in: " + xdg
+                + "/\n";
         ASSERT_TRUE(WaitForLog(first, notice)) << first.log().toStdString();
+        EXPECT_TRUE(first.log().contains("cannot write into " + (c.makeXdg ? xdg : portable) + "/"));
         QThread::msleep(1000);
-        EXPECT_EQ(first.log().count("qtx.app: notice: Cannot write to the settings folder"), 1);
+        EXPECT_EQ(first.log().count("qtx.app: notice: The settings folder"), 1);
         EXPECT_TRUE(first.running());
         QString log;
         EXPECT_EQ(box.run({"Destroy"}, 15000, &log), 0) << log.toStdString();
