@@ -83,27 +83,34 @@ int ApplyMaskRegion(QWidget* window, const QString& maskFile, std::uint32_t keyC
 TSkin* LoadSkin(const QString& folder, const QString& fileName, QWidget* form, SkinImage* image,
                 TSkinItemEvent onItemEvent, int left, int top, int maxWidth, int maxHeight)
 {
-    auto* skin = new TSkin;
-    skin->onItemEvent_ = std::move(onItemEvent);
-    if (!skin->load(folder, fileName, form, image, left, top, maxWidth, maxHeight)) {
-        delete skin;
+    std::unique_ptr<SkinFiles> files = TakePreloadedSkin(SkinJoinPath(folder, fileName), maxWidth, maxHeight);
+    QString failure;
+    if (!files)
+        files = ReadSkinFiles(folder, fileName, maxWidth, maxHeight, {}, PictureRows::Decoders::Any, &failure);
+    if (!files) {
+        qCWarning(lcSkin).noquote() << "skin cannot be loaded:" << failure;
         return nullptr;
     }
+    return LoadSkin(std::move(files), form, image, std::move(onItemEvent), left, top);
+}
+
+TSkin* LoadSkin(std::unique_ptr<SkinFiles> files, QWidget* form, SkinImage* image, TSkinItemEvent onItemEvent,
+                int left, int top)
+{
+    if (!files)
+        return nullptr;
+    auto* skin = new TSkin;
+    skin->onItemEvent_ = std::move(onItemEvent);
+    skin->load(std::move(files), form, image, left, top);
     return skin;
 }
 
-bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, SkinImage* image,
-                 int left, int top, int maxWidth, int maxHeight)
+void TSkin::load(std::unique_ptr<SkinFiles> files, QWidget* form, SkinImage* image, int left, int top)
 {
     windowDrag_ = true;
     form_ = form;
     fontName_ = QApplication::font().family();
 
-    std::unique_ptr<SkinFiles> files = TakePreloadedSkin(SkinJoinPath(folder, fileName), maxWidth, maxHeight);
-    if (!files)
-        files = ReadSkinFiles(folder, fileName, maxWidth, maxHeight);
-    if (!files)
-        return false;
     workSize_ = files->normal.size();
     work_ = std::move(files->normal);
     if (form_) {
@@ -171,7 +178,6 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
     // An image that cannot be seen yet is drawn when it is painted first.
     if (!keepsWork())
         dropWork();
-    return true;
 }
 
 std::optional<std::uint32_t> TSkin::NormalPixel(int x, int y) const

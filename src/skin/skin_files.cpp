@@ -159,19 +159,31 @@ QString SkinJoinPath(const QString& folder, const QString& file)
     return path + NormalizeSkinPath(file);
 }
 
-std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& fileName, int maxWidth,
-                                         int maxHeight, std::optional<std::uint32_t> maskKey,
-                                         PictureRows::Decoders decoders)
+namespace {
+
+std::unique_ptr<SkinFiles> readSkin(const QString& folder, const QString& path, const IniFile& ini,
+                                    const SkinMemoryFiles* memoryFiles, int maxWidth, int maxHeight,
+                                    std::optional<std::uint32_t> maskKey, PictureRows::Decoders decoders,
+                                    QString* failure)
 {
+    auto load = [memoryFiles, decoders](PictureRows& rows, const QString& file) {
+        if (memoryFiles) {
+            if (const auto it = memoryFiles->constFind(NormalizeSkinPath(file)); it != memoryFiles->constEnd())
+                return rows.load(file, it.value(), decoders);
+        }
+        return rows.load(file, decoders);
+    };
     auto files = std::make_unique<SkinFiles>();
-    files->path = SkinJoinPath(folder, fileName);
+    files->path = path;
     const QString pictureFolder = files->path.left(files->path.lastIndexOf(QLatin1Char('/')) + 1);
 
-    IniFile ini(files->path.toStdString());
-    if (!ini.exists()) {
-        qCDebug(lcSkin) << "skin file not found:" << files->path;
+    auto fail = [failure](const QString& why) {
+        if (failure)
+            *failure = why;
         return nullptr;
-    }
+    };
+    if (!ini.exists())
+        return fail(files->path + QStringLiteral(": ") + QString::fromStdString(ini.readFailure()));
     auto pictureFile = [&](const char* key) {
         const std::string name = ini.readString("SCREEN", key, "");
         return name.empty() ? QString() : SkinJoinPath(pictureFolder, QString::fromStdString(name));
@@ -179,18 +191,19 @@ std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& f
     // Decoded whole once: the layers keep what drawing reads (and a skin without a form keeps it
     // as its work picture).
     bool wantedToolkit = false;
+    const QString normalFile = pictureFile("Normal");
     {
         PictureRows rows;
-        if (const QString file = pictureFile("Normal"); !file.isEmpty() && rows.load(file, decoders))
+        if (!normalFile.isEmpty() && load(rows, normalFile))
             files->normal = rows.toImage(maxWidth, maxHeight);
         wantedToolkit = rows.wantedToolkit();
     }
     if (wantedToolkit)
         return nullptr;
-    if (files->normal.isNull()) {
-        qCDebug(lcSkin) << "skin without a usable Normal picture:" << files->path;
-        return nullptr;
-    }
+    if (normalFile.isEmpty())
+        return fail(files->path + QStringLiteral(": no Normal picture in section SCREEN"));
+    if (files->normal.isNull())
+        return fail(normalFile + QStringLiteral(": the Normal picture of ") + files->path + QStringLiteral(" cannot be loaded"));
     files->hasTransparentColor =
         parseTransparentColor(ini.readString("SCREEN", "TransparentColor", ""), files->transparentColor);
     files->maskFile = pictureFolder + NormalizeSkinPath(QString::fromStdString(ini.readString("SCREEN", "Mask", "")));
@@ -199,7 +212,7 @@ std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& f
 
     for (int i = 0; i < kArrowCount; ++i) {
         PictureRows rows;
-        if (rows.load(SkinJoinPath(folder, QLatin1String(kArrowFiles[i])), decoders))
+        if (load(rows, SkinJoinPath(folder, QLatin1String(kArrowFiles[i]))))
             files->arrows[i] = rows.toImage();
         if (rows.wantedToolkit())
             return nullptr;
@@ -224,7 +237,7 @@ std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& f
     };
     for (const auto& [key, layer] : layers) {
         PictureRows rows;
-        if (const QString file = pictureFile(key); !file.isEmpty() && rows.load(file, decoders))
+        if (const QString file = pictureFile(key); !file.isEmpty() && load(rows, file))
             layer->build(&files->normalLayer, files->normal, rows, maxWidth, maxHeight, area);
         if (rows.wantedToolkit())
             return nullptr;
@@ -234,6 +247,26 @@ std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& f
         files->maskRegion = ReadMaskRegion(files->maskFile, *maskKey);
     }
     return files;
+}
+
+}  // namespace
+
+std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& fileName, int maxWidth,
+                                         int maxHeight, std::optional<std::uint32_t> maskKey,
+                                         PictureRows::Decoders decoders, QString* failure)
+{
+    const QString path = SkinJoinPath(folder, fileName);
+    const IniFile ini(path.toStdString());
+    return readSkin(folder, path, ini, nullptr, maxWidth, maxHeight, maskKey, decoders, failure);
+}
+
+std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& fileName, std::string_view iniText,
+                                         const SkinMemoryFiles& memoryFiles, int maxWidth, int maxHeight,
+                                         QString* failure)
+{
+    const QString path = SkinJoinPath(folder, fileName);
+    const IniFile ini(path.toStdString(), iniText);
+    return readSkin(folder, path, ini, &memoryFiles, maxWidth, maxHeight, {}, PictureRows::Decoders::Any, failure);
 }
 
 void PreloadSkins(std::vector<SkinPreload> skins)

@@ -9,6 +9,7 @@
 #include "skin/picture_file.h"
 #include "skin/skin_layer.h"
 
+#include <QHash>
 #include <QImage>
 #include <QRegion>
 #include <QString>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 // Index into the scroll arrows: direction * 2 + 1 for the disabled variant.
@@ -46,10 +48,22 @@ struct SkinFiles {
 // Reads the skin folder + fileName; maxWidth/maxHeight > 0 cut its pictures. With maskKey, the
 // mask is read as ReadMaskRegion would. Null when the file does not exist or its Normal picture
 // cannot be loaded, and with Decoders::OwnOnly also when a picture would want the toolkit's
-// decoder. Safe on any thread; with OwnOnly also before the application object exists.
+// decoder. Safe on any thread; with OwnOnly also before the application object exists. When it
+// gives null, failure (if given) says why, naming the file at fault ("<ini>: not found", "<ini>:
+// larger than 16 MiB", "<picture>: the Normal picture of <ini> cannot be loaded"); it stays empty
+// when only the toolkit's decoder was wanted.
 std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& fileName, int maxWidth,
                                          int maxHeight, std::optional<std::uint32_t> maskKey = {},
-                                         PictureRows::Decoders decoders = PictureRows::Decoders::Any);
+                                         PictureRows::Decoders decoders = PictureRows::Decoders::Any,
+                                         QString* failure = nullptr);
+
+// Files of a skin folder held in memory: their bytes under their paths (folder + name, '/').
+using SkinMemoryFiles = QHash<QString, QByteArray>;
+// The same with the INI file's text given (fileName still names it: the pictures are found beside
+// it), and the pictures among memoryFiles taken from there instead of their files.
+std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& fileName, std::string_view iniText,
+                                         const SkinMemoryFiles& memoryFiles, int maxWidth, int maxHeight,
+                                         QString* failure = nullptr);
 
 // Starts reading the skins, in this order, on a worker thread (which may start before the
 // application object: it uses only the program's own decoders). LoadSkin of the same file with the

@@ -3,6 +3,7 @@
 #include "platform/files/atomic_file.h"
 #include "platform/files/user_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,7 @@ std::optional<std::pair<std::string, std::uint32_t>> scanLine(const std::string&
 std::vector<std::string> splitLines(std::string_view text)
 {
     std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find_first_of("\r\n", start);
@@ -74,7 +76,7 @@ CustomColours ReadCustomColours(const std::filesystem::path& path)
 {
     // A file that cannot be read gives the defaults, and the writer leaves it alone.
     const UserFileBytes file = ReadUserFile(path, kMaxColourFileBytes);
-    if (file.status != UserFileRead::Read)
+    if (!file.read())
         return CustomColoursFromText({});
     return CustomColoursFromText(std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()));
 }

@@ -39,13 +39,13 @@ std::optional<LightSyncImage> LightSyncFromFile(std::span<const std::uint8_t> by
 LightSyncImage LoadLightSync(const std::filesystem::path& path)
 {
     const UserFileBytes file = ReadUserFile(path, sizeof(LightSyncImage));
-    if (file.status == UserFileRead::Read) {
+    if (file.read()) {
         if (auto image = LightSyncFromFile(file.bytes))
             return *image;
     }
     LightSyncImage image;
     image.record = DefaultLightSyncRecord();
-    if (file.status == UserFileRead::Unreadable)
+    if (file.heldBack())
         image.updateChecksum();  // the file is left as it is
     else
         SaveLightSync(path, image);

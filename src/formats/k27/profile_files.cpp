@@ -61,14 +61,14 @@ void ProfileStore::LoadProfiles(int index)
         if (index >= 0 && index != i)
             continue;
         const UserFileBytes file = ReadUserFile(ProfileFilePath(configFolder_, i), sizeof(ProfileRecord));
-        if (file.status == UserFileRead::Read && ProfileRecordFromFile(file.bytes, profiles_[static_cast<std::size_t>(i)])) {
+        if (file.read() && ProfileRecordFromFile(file.bytes, profiles_[static_cast<std::size_t>(i)])) {
             remember(i);
             continue;
         }
         forget(i);
         ResetProfileRecord(i);
         // A file that cannot be read is left as it is; the defaults live in memory only.
-        if (file.status != UserFileRead::Unreadable)
+        if (!file.heldBack())
             SaveProfiles(i);
     }
 }

@@ -45,7 +45,7 @@ MacroLibrary::MacroLibrary(std::filesystem::path file)
 void MacroLibrary::LoadMacroLibrary()
 {
     const UserFileBytes file = ReadUserFile(file_, sizeof(MacroLibraryImage));
-    if (file.status == UserFileRead::Read) {
+    if (file.read()) {
         if (auto loaded = MacroLibraryFromFile(file.bytes)) {
             *image_ = *loaded;
             return;
@@ -53,7 +53,7 @@ void MacroLibrary::LoadMacroLibrary()
     }
     *image_ = MacroLibraryImage{};
     // A library that cannot be read stays as it is: the user's macros are in it.
-    if (file.status != UserFileRead::Unreadable)
+    if (!file.heldBack())
         SaveMacroLibrary();
 }
 

@@ -1,7 +1,5 @@
 #include "platform/files/user_files.h"
 
-#include "platform/files/atomic_file.h"
-
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,8 +41,10 @@ void tell(UserFileNotice notice, const std::filesystem::path& path)
 
 UserFileBytes ReadUserFile(const std::filesystem::path& path, std::size_t maxBytes)
 {
-    UserFileBytes result = ReadWholeFile(path, maxBytes);
-    if (result.status == UserFileRead::Unreadable) {
+    UserFileBytes result;
+    if (auto bytes = ReadFileBytes(path, maxBytes, &result.failure))
+        result.bytes = std::move(*bytes);
+    if (result.heldBack()) {
         notices().heldBack.insert(normal(path));
         tell(UserFileNotice::Unreadable, normal(path));
     }

@@ -5,26 +5,27 @@
 // is replaced.
 #pragma once
 
+#include "platform/files/atomic_file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
-enum class UserFileRead {
-    Read,        // bytes hold the whole file
-    Missing,     // nothing there (or its folder is missing)
-    Unreadable,  // something there that cannot be read as a regular file: held back
-    TooLarge,    // a regular file longer than the caller accepts: read, and found invalid
-};
-
 struct UserFileBytes {
-    UserFileRead status = UserFileRead::Missing;
+    ReadFailure failure = ReadFailure::Missing;  // None: bytes hold the whole file
     std::vector<std::uint8_t> bytes;
+
+    bool read() const { return failure == ReadFailure::None; }
+    // Something is there that cannot be read as a regular file (no permission, an I/O error, a
+    // directory or FIFO in its place): held back. Missing and TooLarge (read, and found invalid)
+    // are not.
+    bool heldBack() const { return failure == ReadFailure::NotRegularFile || failure == ReadFailure::Unreadable; }
 };
 
-// Reads a whole user file of at most maxBytes. An Unreadable file is held back: reported once and
-// never written by WriteFileAtomically in this run.
+// Reads a whole user file of at most maxBytes (ReadFileBytes). A file that is there but cannot be
+// read is held back: reported once and never written by WriteFileAtomically in this run.
 UserFileBytes ReadUserFile(const std::filesystem::path& path, std::size_t maxBytes);
 
 // Whether path was held back by ReadUserFile in this run.
