@@ -1,7 +1,7 @@
 # The two commands a newcomer needs: `make run` and `make test`. Each installs what is missing first.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test asan fuzz-smoke fuzz-long bench clean
+.PHONY: all deps build run test deb asan fuzz-smoke fuzz-long bench clean
 
 all: build
 
@@ -18,6 +18,12 @@ run: build
 test: build
 	ctest --preset default -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz-smoke
+	DEB_BUILD_OPTIONS=nocheck QTX_DEB_SIZE=warn scripts/deb
+
+# The Debian package, built from a clean copy of the tree in build/deb/ and checked (file list,
+# dependencies, size, lintian). DEB_BUILD_OPTIONS=nocheck skips its unit tests.
+deb: deps
+	scripts/deb
 
 # Sanitizer build of the unit and gui suites and the fuzz targets.
 asan: deps

@@ -17,6 +17,9 @@ if(IS_ABSOLUTE "${QTX_UDEV_RULES_DIR}")
 else()
   set(QTX_UDEV_RULES_FULL_DIR "${CMAKE_INSTALL_PREFIX}/${QTX_UDEV_RULES_DIR}")
 endif()
+# zsh looks in site-functions below most prefixes; Debian's zsh reads vendor-completions.
+set(QTX_ZSH_COMPLETION_DIR "share/zsh/site-functions" CACHE STRING "Where the zsh completion is installed (relative to the prefix)")
+option(QTX_BUILD_TESTING "Build the tests, the simulated mouse, the benchmarks and the fuzz targets" ON)
 option(QTX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(QTX_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 
@@ -28,6 +31,7 @@ string(REGEX REPLACE "([0-9a-fA-F][0-9a-fA-F])" "0x\\1," K27_BOOT_UNLOCK_BYTES "
 
 # The data folder as seen from the executable's folder, so that an installed tree can be moved.
 file(RELATIVE_PATH QTX_DATA_FROM_BIN "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_DATADIR}/qtx-k27")
+file(RELATIVE_PATH QTX_DOC_FROM_BIN "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_DOCDIR}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_config.h.in
   ${CMAKE_BINARY_DIR}/generated/build_config.h @ONLY)
 

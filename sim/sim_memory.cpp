@@ -70,6 +70,16 @@ void SimMemory::resetToFactory() {
     keys_ = factory->keyBlocks;
 }
 
+void SimMemory::useTableCodes(const std::uint16_t (&table)[5]) {
+    for (DpiStageRecord& stage : settings_.dpiStage) {
+        const int step = stage.dpiCode & 0x7F;
+        const int dpi = step * 200 + 200;
+        const auto* entry = std::find(std::begin(table), std::end(table), dpi);
+        stage.dpiCode = static_cast<std::uint8_t>(entry != std::end(table) ? entry - std::begin(table) : step + 5);
+    }
+    settings_.updateChecksum();
+}
+
 void SimMemory::corruptChecksums() {
     settings_.checksum.raw[0] ^= 0x5A;
     for (KeyBlock& block : keys_) block.checksum.raw[0] ^= 0x5A;

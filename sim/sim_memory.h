@@ -54,6 +54,9 @@ public:
 
     // Factory settings and key blocks (those of a factory profile), with correct checksums.
     void resetToFactory();
+    // Gives the stage records the codes of a 6- or 8-stage mouse: the index of the table entry
+    // that equals a stage's DPI, else the step code (5 + step); the checksum follows.
+    void useTableCodes(const std::uint16_t (&table)[5]);
     // Breaks every stored checksum (a fault for the host to repair).
     void corruptChecksums();
     // True when the settings block and all key blocks carry correct checksums.

@@ -36,9 +36,11 @@ std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[
 
 SimMouse::SimMouse(SimConfig config) : config_(std::move(config)), flash_(0x10000, 0xFF) {
     memory_.setVersion(config_.version);
-    if (!config_.memoryFile.empty() && !memory_.load(config_.memoryFile)) {
+    if (config_.memoryFile.empty() || !memory_.load(config_.memoryFile)) {
         memory_.resetToFactory();
         memory_.setVersion(config_.version);
+        // A mouse of 6 or 8 stages leaves the factory with its own codes: its table's entries.
+        if (stageCount() != 5) memory_.useTableCodes(kSensorDpi);
     }
     if (config_.faults.corruptChecksums) memory_.corruptChecksums();
     std::copy(memory_.settingsBlock().begin(), memory_.settingsBlock().end(), live_.begin());
@@ -128,12 +130,20 @@ void SimMouse::sendReport(std::span<const std::uint8_t> data) {
 
 void SimMouse::pressKey(std::uint8_t code) { sendInput(kInputKeyEvent, std::span(&code, 1)); }
 
+int SimMouse::stageCount() const {
+    const int count = config_.faults.stageCount;
+    return count == 6 || count == 8 ? count : 5;
+}
+
 void SimMouse::pressDpiButton() {
-    const int stages = 5;
+    const int stages = stageCount();
     int stage = live_[settings::kActiveStage];
     for (int i = 1; i <= stages; ++i) {
         const int next = (stage + i) % stages;
-        if (live_[settings::kStages + next * settings::kStageRecordSize] != 0) {
+        // The settings block has room for five stage records; the firmware keeps the stages
+        // beyond them always on.
+        if (next >= int(settings::kStageCount) ||
+            live_[settings::kStages + next * settings::kStageRecordSize] != 0) {
             stage = next;
             break;
         }
@@ -175,6 +185,7 @@ void SimMouse::persist() {
 bool SimMouse::setFeature(std::span<const std::uint8_t> report) {
     if (report.empty() || !beginTransfer()) return false;
     bool ok = false;
+    bool statusChanged = false;
     // Without firmware only the boot loader answers.
     const std::uint8_t id = hasFirmware() || report[0] == kUnlockReport || report[0] == kBootReport
                                 ? report[0]
@@ -184,10 +195,13 @@ bool SimMouse::setFeature(std::span<const std::uint8_t> report) {
             if (report.size() == kLiveSettingsReportSize) {
                 // Bytes 45-46 carry a marker (preview or restore), not a checksum: the live state
                 // keeps its own.
+                const auto before = statusData();
                 std::copy_n(report.begin() + 1, kSettingsChecksumOffset, live_.begin());
                 ok = true;
                 if (events_.liveSettings)
                     events_.liveSettings(std::span(live_.data(), kSettingsChecksumOffset));
+                // The mouse reports whenever its state changes.
+                statusChanged = before != statusData();
             }
             break;
         case kReadRequestReport:
@@ -205,6 +219,7 @@ bool SimMouse::setFeature(std::span<const std::uint8_t> report) {
             break;
     }
     endTransfer();
+    if (statusChanged && onBus_) sendStatus();
     if (ok && report[0] == kBootReport && report[1] == kBootRestart && events_.reenumerate)
         events_.reenumerate();
     return ok;
@@ -445,6 +460,8 @@ void SimMouse::setOnBus(bool on) {
     // Off the bus the mouse loses power: a boot-loader session does not survive.
     if (!on && onBus_) {
         resetBootLoader();
+        // A preview is not kept: powered again, the mouse shows what it holds.
+        std::copy(memory_.settingsBlock().begin(), memory_.settingsBlock().end(), live_.begin());
         readPending_ = false;
         ready_ = true;
         readyDelay_ = 0;

@@ -14,8 +14,11 @@
 //    memory request is done; ranges must lie inside the settings block (0x0000, 47 bytes) or the
 //    key blocks (0xE000, 4096 bytes); anything else is refused (the transfer fails);
 //  - 0x20 applies a settings block live (not stored); 0x13 returns the six LED zone colours;
-//  - status report (0x01) on command 1, after command 7 when the state changed, and on a DPI button
-//    press; key events (0x11) on pressKey;
+//  - status report (0x01) whenever the state it reports changes: after command 7 and after a live
+//    settings report that changed it, on a DPI button press (which steps through the stages the
+//    status report claims), and on command 1; key events (0x11) on pressKey;
+//  - factory memory: a mouse of 6 or 8 stages holds the codes of those mice (its DPI table's
+//    entries), a 5-stage mouse the step codes;
 //  - the kind-4 boot loader on reports 6 (unlock: a zero report, then the 56-byte payload in 7-byte
 //    pieces) and 5 (enter, prepare, write, verify, restart); restart re-enumerates, and a flashed
 //    image with a valid header hands its version over;
@@ -99,6 +102,9 @@ public:
     void pressKey(std::uint8_t code);  // key event with data byte 1 = code
     void pressDpiButton();             // next enabled DPI stage, then a status report
     void sendStatus();
+    // DPI stages the button steps through: the stage count the status report claims (5 for a
+    // count other than 6 or 8).
+    int stageCount() const;
     // Any input report 4: `data` are the 63 bytes after the ID (shorter is padded with zeros).
     void sendReport(std::span<const std::uint8_t> data);
 

@@ -1,10 +1,13 @@
-// The program beside the toolkit's floor (a bare Qt window with a tray icon), started alternately
-// on the current X display: start -> window mapped, PSS 5 s later and wake-ups while idle (the
-// context switches of all its threads), median of N runs each, for four scenarios: Demo, a
-// mouse inside k27-sim with "Hide", and a mouse inside k27-sim with the window shown, in front
-// and behind another program's window that has the keyboard.
+// The program beside the toolkit's floor (a Qt window with a tray icon that draws a picture and a
+// text), started alternately on the current X display: start -> window mapped, PSS 5 s later and
+// wake-ups while idle (the context switches of all its threads), median of N runs each, for these
+// scenarios: Demo, Demo with a session bus (as on every desktop), a mouse inside k27-sim with
+// "Hide", and a mouse inside k27-sim with the window shown, in front and behind another program's
+// window that has the keyboard. Without a session bus of its own (DBUS_SESSION_BUS_ADDRESS unset)
+// the benchmark runs none in the other scenarios; the bus scenario starts a private one.
 //
 //   bench_desktop --program build/bin/qtx-k27 --floor build/bench/bare_window
+//     [--floor-picture build/bin/skins/Main_Normal.bmp]
 //     --sim build/bin/k27-sim [--runs 5] [--idle 30] [--settle 5] [--only Demo]
 #include <xcb/xcb.h>
 
@@ -18,10 +21,12 @@
 #include <dirent.h>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -42,7 +47,7 @@ void onSignal(int)
 }
 
 struct Options {
-    std::string program, floor, sim;
+    std::string program, floor, floorPicture, sim;
     int runs = 5;
     double idleSeconds = 30;
     double settleSeconds = 5;
@@ -252,6 +257,54 @@ Sample runOnce(xcb_connection_t* x, const Options& o, const std::string& exe,
     return s;
 }
 
+// A private session bus for the programs started while it lives (DBUS_SESSION_BUS_ADDRESS).
+class SessionBus {
+public:
+    static std::unique_ptr<SessionBus> start()
+    {
+        int out[2];
+        if (pipe(out) != 0)
+            return nullptr;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1", nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        std::string address;
+        char c;
+        pollfd p{out[0], POLLIN, 0};
+        while (poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1 && c != '\n')
+            address += c;
+        close(out[0]);
+        if (address.empty()) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return nullptr;
+        }
+        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        return std::unique_ptr<SessionBus>(new SessionBus(pid));
+    }
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+    ~SessionBus()
+    {
+        if (pid_ <= 0)
+            return;
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        kill(-pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    explicit SessionBus(pid_t pid) : pid_(pid) {}
+    pid_t pid_ = 0;
+};
+
 double median(std::vector<double> v)
 {
     if (v.empty())
@@ -295,6 +348,7 @@ int main(int argc, char** argv)
         const std::string key = argv[i], value = argv[i + 1];
         if (key == "--program") o.program = value;
         else if (key == "--floor") o.floor = value;
+        else if (key == "--floor-picture") o.floorPicture = value;
         else if (key == "--sim") o.sim = value;
         else if (key == "--runs") o.runs = std::max(1, std::atoi(value.c_str()));
         else if (key == "--idle") o.idleSeconds = std::max(1.0, std::atof(value.c_str()));
@@ -302,7 +356,7 @@ int main(int argc, char** argv)
         else if (key == "--only") o.only = value;
     }
     if (o.program.empty() || o.floor.empty() || o.sim.empty()) {
-        std::fprintf(stderr, "usage: %s --program P --floor F --sim S [--runs N] [--idle S] [--settle S] [--only SCENARIO]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --program P --floor F [--floor-picture FILE] --sim S [--runs N] [--idle S] [--settle S] [--only SCENARIO]\n", argv[0]);
         return 2;
     }
     xcb_connection_t* x = xcb_connect(nullptr, nullptr);
@@ -324,13 +378,19 @@ int main(int argc, char** argv)
         bool insideSim;
         bool programWindow;
         bool behindOther;  // another window is put in front of it and has the keyboard
+        bool sessionBus;   // a session bus runs, as on a desktop
     };
     const Scenario scenarios[] = {
-        {"Demo", {"Demo"}, false, true, false},
-        {"mouse, Hide", {"Hide"}, true, false, false},
-        {"mouse, window shown", {}, true, true, false},
-        {"mouse, window behind another", {}, true, true, true},
+        {"Demo", {"Demo"}, false, true, false, false},
+        {"Demo, session bus", {"Demo"}, false, true, false, true},
+        {"mouse, Hide", {"Hide"}, true, false, false, false},
+        {"mouse, window shown", {}, true, true, false, false},
+        {"mouse, window shown, session bus", {}, true, true, false, true},
+        {"mouse, window behind another", {}, true, true, true, false},
     };
+    const std::vector<std::string> floorArgs =
+        o.floorPicture.empty() ? std::vector<std::string>{} : std::vector<std::string>{o.floorPicture};
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
     std::printf("desktop: %d runs each, alternately; PSS %.0f s after the start or the window; "
                 "wake-ups over %.0f s idle, per 30 s; medians\n\n",
                 o.runs, o.settleSeconds, o.idleSeconds);
@@ -339,11 +399,17 @@ int main(int argc, char** argv)
     for (const Scenario& sc : scenarios) {
         if (std::string(sc.name).rfind(o.only, 0) != 0)
             continue;
+        std::unique_ptr<SessionBus> bus;
+        if (sc.sessionBus && !(bus = SessionBus::start())) {
+            std::printf("| %s | - | no dbus-daemon | | |\n", sc.name);
+            continue;
+        }
         std::vector<Sample> floorSamples, programSamples;
         for (int run = 0; run < o.runs; ++run) {
-            floorSamples.push_back(runOnce(x, o, o.floor, {}, sc.insideSim, true, sc.behindOther));
+            floorSamples.push_back(runOnce(x, o, o.floor, floorArgs, sc.insideSim, true, sc.behindOther));
             programSamples.push_back(runOnce(x, o, o.program, sc.args, sc.insideSim, sc.programWindow, sc.behindOther));
         }
+        bus.reset();
         const Summary f = summarise(floorSamples), p = summarise(programSamples);
         std::printf("| %s | bare Qt window + tray | %s ms | %s MB | %s |\n", sc.name,
                     fmt(f.startMs, "%.0f").c_str(), fmt(f.pssMb, "%.1f").c_str(), fmt(f.wakeups, "%.0f").c_str());

@@ -30,6 +30,17 @@ QString InstallDataFolder(const QString& executableFolder)
     return QString::fromUtf8(kInstallDataDir);
 }
 
+QString DocumentationFile(const QString& executableFolder)
+{
+    const QDir bin(executableFolder);
+    for (const QString& candidate : {bin.filePath(QStringLiteral("README.md")),
+                                     bin.filePath(QString::fromUtf8(kInstallDocDirFromBin) + QStringLiteral("/README.md"))}) {
+        if (QFileInfo(candidate).isFile())
+            return QFileInfo(candidate).absoluteFilePath();
+    }
+    return QString();
+}
+
 AppFolders ResolveFolders(const QString& executableFolder, const QString& installDataFolder,
                           const QString& xdgConfigHome)
 {

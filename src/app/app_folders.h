@@ -25,6 +25,10 @@ AppFolders ResolveFolders(const QString& executableFolder, const QString& instal
 // (<prefix>/share/qtx-k27 for <prefix>/bin), else the one the build was configured for.
 QString InstallDataFolder(const QString& executableFolder);
 
+// The program's own documentation (README.md): beside the executable, else in the documentation
+// folder of the installed program; empty when neither holds it.
+QString DocumentationFile(const QString& executableFolder);
+
 // The executable's folder, told before the application object exists (which tells it the same way,
 // from /proc/self/exe); empty when it cannot be told.
 QString RunningExecutableFolder();

@@ -14,9 +14,11 @@
 #include "platform/hid/hidraw_controller.h"
 #include "platform/files/user_files.h"
 #include "platform/memory/release_memory.h"
-#include "platform/x11/pointer_settings.h"
-#include "platform/x11/x11_session.h"
+#include "platform/pointer/pointer_settings.h"
 #include "platform/ui/window_message.h"
+#include "platform/wayland/wayland_key_names.h"
+#include "platform/x11/x11_key_names.h"
+#include "platform/x11/x11_session.h"
 #include "shell/autostart.h"
 #include "shell/button_menu.h"
 #include "shell/control_factories.h"
@@ -101,13 +103,14 @@ Application::Application(const QStringList& arguments) : arguments(arguments)
     host.buildPages = BuildModelPages;
     host.deferHiddenPages = true;
     host.deferredPagesFailed = [this] { failStart(QStringLiteral("Application Init Fail!!")); };
-    pointerSettings = CreateX11PointerSettings();
+    pointerSettings = CreatePointerSettings();
     host.pointerSettings = pointerSettings.get();
 
     const AppFolders folders = ResolveFolders(QCoreApplication::applicationDirPath(),
                                               InstallDataFolder(QCoreApplication::applicationDirPath()),
                                               qEnvironmentVariable("XDG_CONFIG_HOME"));
     state.programFolder = folders.programFolder;
+    state.documentationFile = DocumentationFile(QCoreApplication::applicationDirPath());
     host.skinsFolder = folders.skinsFolder.toStdU16String();
     host.configFolder = folders.configFolder.toStdU16String();
     configIsXdg = folders.configIsXdg;
@@ -175,6 +178,23 @@ int Application::Run()
     // start, "Destroy"): either way it has ended before the other windows are made, whose widgets
     // may look for the session bus (see EndStartReadAhead).
     EndStartReadAhead();
+    // The keyboard layout's key names for the macro window and the key captions; the key
+    // table's own names without X11.
+    std::unique_ptr<X11KeyNames> x11KeyNames;
+    std::unique_ptr<WaylandKeyNames> waylandKeyNames;
+    SystemKeyNames* keyNames = nullptr;
+    if (RunsOnX11()) {
+        x11KeyNames = std::make_unique<X11KeyNames>();
+        QObject::connect(x11KeyNames.get(), &X11KeyNames::layoutChanged, mainForm.get(),
+                         [main = mainForm.get()] { main->ApplyInterfaceTexts(); });
+        keyNames = x11KeyNames.get();
+    } else if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        // The compositor's keymap for a native Wayland client.
+        waylandKeyNames = std::make_unique<WaylandKeyNames>();
+        QObject::connect(waylandKeyNames.get(), &WaylandKeyNames::layoutChanged, mainForm.get(),
+                         [main = mainForm.get()] { main->ApplyInterfaceTexts(); });
+        keyNames = waylandKeyNames.get();
+    }
     auto setup = std::make_unique<TFormSetup>(std::filesystem::path(host.configFolder) / "macro.qel");
     auto hint = std::make_unique<TFormHint>();
     hintWindow = hint.get();
@@ -193,6 +213,10 @@ int Application::Run()
     hintServices.mainWindowRect = [main] { return main->geometry(); };
     hintServices.fontName = [main] { return main->font().family(); };
     hint->setServices(std::move(hintServices));
+    host.showNotice = [form = hint.get()](const std::u16string& message) {
+        form->ShowMessageWindow(QLatin1String(kMessageHintSkin), QString::fromStdU16String(message), QString(),
+                                QString());
+    };
     mainForm->actions.confirmResetDefault = [form = hint.get(), text] {
         return form->ShowMessageWindow(QStringLiteral("skin_message.ini"), text(138), text(90), text(139));
     };
@@ -222,6 +246,7 @@ int Application::Run()
         },
         QString::fromStdU16String(host.configFolder));
     WireButtonMenu(*main, edit.get(), hint.get());
+    main->ButtonMenu().services().keyNames = keyNames;
     // The update window: the update check, the window itself and the firmware dialogs.
     TFormUpdate::Services updateServices;
     updateServices.host = &host;
@@ -260,6 +285,7 @@ int Application::Run()
     setupServices.showMessage = [form = hint.get()](const QString& skinFile, const QString& message) {
         return form->ShowMessageWindow(skinFile, message, QString(), QString());
     };
+    setupServices.keyNames = keyNames;
     setup->setServices(std::move(setupServices));
     main->keyboardHookEvent = [form = setup.get()](int virtualKey, int scanCode, std::uint32_t flags,
                                                    std::uint32_t time) {
@@ -292,6 +318,7 @@ int Application::Run()
     update.reset();
     WireButtonMenu(*main, nullptr, nullptr);
     main->ButtonMenu().services().openMacroWindow = nullptr;
+    main->ButtonMenu().services().keyNames = nullptr;
     edit.reset();
     hintWindow = nullptr;
     hint.reset();
@@ -400,7 +427,8 @@ bool Application::StartUp(TForm1& mainForm)
         return false;
     }
     state.applicationTitle = QString::fromLatin1(kApplicationTitle);
-    QApplication::setApplicationDisplayName(state.applicationTitle);
+    // Window titles end in the product's name (the platform adds it after the window's own).
+    QApplication::setApplicationDisplayName(QString::fromLatin1(kProductName));
     mainForm.SetToolWindow(wasToolWindow);
     // This is the running instance: the session's or a terminal's request to end goes the way of
     // the tray's exit entry.
@@ -428,10 +456,11 @@ bool Application::StartUp(TForm1& mainForm)
         failStart(QStringLiteral("Application Init Fail!!"));
         return false;
     }
-    mainForm.setWindowTitle(QString::fromLatin1(kInstanceName));
+    // Found by the socket, not by its title: the title names the mouse (and the product).
+    mainForm.setWindowTitle(QString::fromLatin1(kMainWindowTitle));
     listenForInstances();
     qCInfo(lcApp) << "started" << (state.demoMode ? "in demo mode" : "");
-    if (const QString notice = MissingX11Notice(); !notice.isEmpty())
+    if (const QString notice = mainForm.DesktopNotice(); !notice.isEmpty())
         qCWarning(lcApp).noquote() << "platform" << QGuiApplication::platformName() << "-" << notice;
     return true;
 }

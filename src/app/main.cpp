@@ -1,6 +1,9 @@
 // Entry point of qtx-k27, the configuration tool of the QTX-K27 mouse.
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/display_choice.h"
+#include "app/log_rules.h"
+#include "app/version_text.h"
 #include "app/start_read_ahead.h"
 #include "app/startup_message.h"
 #include "platform/memory/release_memory.h"
@@ -9,9 +12,24 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
+    // Answered before anything starts: no display, no instance, no files.
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    switch (FindInfoRequest(arguments)) {
+    case InfoRequest::Help:
+        std::fputs(ProgramHelpText().c_str(), stdout);
+        return 0;
+    case InfoRequest::Version:
+        std::fputs(ProgramVersionText("qtx-k27").c_str(), stdout);
+        return 0;
+    case InfoRequest::None:
+        break;
+    }
+    QuietLogByDefault(true);
     MapLargeBlocksApart();
     std::string error;
     if (!PrepareDisplay(argc, argv, error)) {
@@ -23,6 +41,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     readAhead.applicationStarted();
     app.setQuitOnLastWindowClosed(false);
+    // The Wayland app_id and the X11 class: taskbars find the desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.qtxk27.Configurator"));
     try {
         Application application(QCoreApplication::arguments());
         return application.Run();

@@ -1,7 +1,13 @@
 #include "ctl/ctl_commands.h"
 
+#include "app/version_text.h"
+#include "ctl/ctl_common.h"
+#include "ctl/ctl_keys.h"
 #include "ctl/ctl_session.h"
 #include "ctl/ctl_settings.h"
+#include "device/k27/k27_backlight.h"
+#include "formats/macro/describe_action.h"
+#include "formats/menu/function_catalogue.h"
 #include "formats/byte_fields.h"
 #include "formats/firmware/firmware_image.h"
 #include "formats/k27/profile_files.h"
@@ -27,98 +33,6 @@ struct Command {
     const char* help;
     int (*run)(CtlSession& session, const CtlRequest& request);
 };
-
-// ---- output -------------------------------------------------------------------------------------
-
-void printJson(const QJsonValue& value)
-{
-    const QByteArray text = value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Indented)
-                                            : QJsonDocument(value.toObject()).toJson(QJsonDocument::Indented);
-    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
-}
-
-int fail(const std::string& reason)
-{
-    std::fprintf(stderr, "qtx-k27ctl: %s\n", reason.c_str());
-    return kExitFailure;
-}
-
-int usage(const std::string& command, const std::string& reason)
-{
-    std::fprintf(stderr, "qtx-k27ctl: %s\n\n%s", reason.c_str(), CtlHelp(command).c_str());
-    return kExitUsage;
-}
-
-QString versionText(int version)
-{
-    return version < 0 ? QStringLiteral("---") : QString::fromStdU16String(VersionText(version));
-}
-
-QString text16(std::u16string_view text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// "1".."5" to a profile index 0-4.
-bool profileArgument(const std::string& text, int& index)
-{
-    long n = 0;
-    if (!ParseNumber(text, 1, kK27Profiles, n))
-        return false;
-    index = static_cast<int>(n) - 1;
-    return true;
-}
-
-// The stored profile `index`, or the factory profile when its file is missing or damaged (read
-// only: the program heals the files when it runs).
-ProfileRecord storedProfile(CtlSession& session, int index)
-{
-    ProfileRecord record;
-    const std::filesystem::path path = ProfileFilePath(std::filesystem::path(session.Host().configFolder), index);
-    if (!ReadProfileFile(path, record))
-        ResetProfileRecord(record, index);
-    return record;
-}
-
-// Whether `path` lies in the program's configuration folder (also through another spelling of the
-// path or a link): an export there would replace a stored profile, the active-profile index or the
-// macro library behind the program's back.
-bool inConfigFolder(CtlSession& session, const std::filesystem::path& path)
-{
-    std::error_code error;
-    std::filesystem::path folder =
-        std::filesystem::weakly_canonical(std::filesystem::path(session.Host().configFolder), error);
-    if (error || folder.empty())
-        return false;
-    if (!folder.has_filename())  // the folder's name ends in a slash
-        folder = folder.parent_path();
-    const std::filesystem::path target = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
-    return !error && target.parent_path() == folder;
-}
-
-DpiContext dpiContext(const CtlModel& model)
-{
-    return {model.dpiStageCount, model.dpiMaxStep, model.dpiTableValid ? &model.dpiTable : nullptr};
-}
-
-// Whether the mouse acknowledged every block of the active profile (the device copies follow only
-// what it acknowledged).
-bool mouseHoldsActiveProfile(CtlModel& model)
-{
-    const ProfileRecord& active = model.Profiles().profile(static_cast<std::size_t>(model.activeProfile));
-    return model.IsOpen() && SameBytes(model.deviceSettingsCopy, active.settings)
-        && SameBytes(model.deviceKeyCopy, active.keyBlocks);
-}
-
-int applyAndCheck(CtlModel& model, const std::string& done)
-{
-    model.ApplyChanges(true);
-    if (!mouseHoldsActiveProfile(model))
-        return fail("the mouse did not take the change (unplugged or not answering); run the command "
-                    "again when it is back: the mouse's memory counts at the next attach");
-    std::printf("%s\n", done.c_str());
-    return kExitOk;
-}
 
 // ---- list, info ---------------------------------------------------------------------------------
 
@@ -171,9 +85,14 @@ int runInfo(CtlSession& session, const CtlRequest& request)
     files.LoadBuiltInFirmware();
     const HidAttributes attributes = device.attributes();
     const int version = attributes.versionNumber;
-    const bool supported = files.GetMinDeviceVersion() <= version && version <= files.GetMaxDeviceVersion();
+    // A mouse without firmware (only its boot loader answers) needs the built-in firmware flashed.
+    const bool missing = files.FirmwareMissingAt(version);
+    const bool supported = files.VersionSupportedAt(version);
 
     QJsonObject o = describeMouse(request.device, device, true);
+    if (missing)
+        o[QStringLiteral("firmware")] = QStringLiteral("none");
+    o[QStringLiteral("firmwareMissing")] = missing;
     o[QStringLiteral("vendorId")] = QStringLiteral("%1").arg(attributes.vendorId, 4, 16, QLatin1Char('0'));
     o[QStringLiteral("productId")] = QStringLiteral("%1").arg(attributes.productId, 4, 16, QLatin1Char('0'));
     o[QStringLiteral("product")] = QString::fromStdU16String(device.productName());
@@ -185,17 +104,36 @@ int runInfo(CtlSession& session, const CtlRequest& request)
         printJson(o);
         return kExitOk;
     }
-    for (const char* key : {"index", "model", "product", "vendorId", "productId", "firmware", "firmwareSupported",
-                            "builtInFirmware", "updateOffered", "node", "access", "configFolder"}) {
+    for (const char* key : {"index", "model", "product", "vendorId", "productId", "firmware", "firmwareMissing",
+                            "firmwareSupported", "builtInFirmware", "updateOffered", "node", "access", "configFolder"}) {
         const QJsonValue v = o[QLatin1String(key)];
         const QString value = v.isBool() ? (v.toBool() ? QStringLiteral("yes") : QStringLiteral("no"))
                                          : v.isDouble() ? QString::number(v.toInt()) : v.toString();
         std::printf("%-18s %s\n", key, qPrintable(value));
     }
+    if (missing)
+        std::printf("the mouse has no firmware: \"qtx-k27ctl flash\" installs the built-in firmware %s\n",
+                    qPrintable(versionText(files.firmwareVersion)));
     return kExitOk;
 }
 
 // ---- get, set -----------------------------------------------------------------------------------
+
+// The arguments of a function the macro window builds, as `set button` takes them: "Ctrl+F5",
+// "A 20 0", "right 30 3".
+QString builtArgument(const MacroRecord& record)
+{
+    const ActionBlock& a = record.action;
+    static const SystemKeyNames tableNames;
+    const TextTable* english = &GetTextTable(TextLanguage::English);
+    if (a.kind() == kKindKeyCombination)
+        return text16(DescribeAction(kModeKeyCombination, record, english, tableNames));
+    const QString timing = QStringLiteral(" %1 %2").arg(DelayOf(a.event(1))).arg(a.repeat);
+    if (a.kind() == kKindKeyRepeat)
+        return text16(DescribeAction(kModeKeyRepeat, record, english, tableNames)) + timing;
+    const int bits = a.event(0) & 0xFF;
+    return QLatin1String(bits & kMouseRight ? "right" : bits & kMouseMiddle ? "middle" : "left") + timing;
+}
 
 int runGet(CtlSession& session, const CtlRequest& request)
 {
@@ -235,6 +173,33 @@ int runGet(CtlSession& session, const CtlRequest& request)
     light[QStringLiteral("brightness")] = s.brightness;
     light[QStringLiteral("speed")] = s.lightSpeed;
     o[QStringLiteral("light")] = light;
+    const NormalLayerCodes codes = NormalLayerFunctionCodes(*model, profile);
+    const bool fnLayer = std::find(codes.begin(), codes.end(), kFunctionFn) != codes.end();
+    QJsonArray buttons;
+    for (int index = 0; index < 2 * kAssignableKeys; ++index) {
+        const MacroRecord* key = model->GetKeyRecord(index, profile);
+        if (!key)
+            continue;
+        QJsonObject b;
+        b[QStringLiteral("button")] = index % kAssignableKeys + 1;
+        b[QStringLiteral("fn")] = index >= kAssignableKeys;
+        b[QStringLiteral("function")] = QString::fromStdString(FunctionNameOf(key->action));
+        std::uint8_t deviceIndex = 0;
+        QString detail;
+        if (key->action.functionCode == kFunctionLaunchProgram)
+            detail = QString::fromUtf16(model->GetLaunchRecord(index, &deviceIndex, profile));
+        else if (key->action.functionCode == kFunctionAssignString)
+            detail = QString::fromUtf16(model->GetTextRecord(index, &deviceIndex, profile));
+        else if (key->action.kind() == kKindMacro)
+            detail = text16(key->displayName());
+        else if (key->action.kind() == kKindKeyCombination || key->action.kind() == kKindKeyRepeat
+                 || key->action.kind() == kKindMouseRepeat)
+            detail = builtArgument(*key);
+        if (!detail.isNull())
+            b[QStringLiteral("argument")] = detail;
+        buttons.append(b);
+    }
+    o[QStringLiteral("buttons")] = buttons;
     if (request.json) {
         printJson(o);
         return kExitOk;
@@ -252,18 +217,40 @@ int runGet(CtlSession& session, const CtlRequest& request)
                 qPrintable(light[QStringLiteral("effect")].toString()),
                 light[QStringLiteral("multiColour")].toBool() ? " (multi-colour)" : "",
                 qPrintable(light[QStringLiteral("colour")].toString()), s.brightness, s.lightSpeed);
+    for (const QJsonValue& v : buttons) {
+        const QJsonObject b = v.toObject();
+        if (b[QStringLiteral("fn")].toBool() && !fnLayer)
+            continue;  // the FN layer counts only while a key is "fn"
+        std::printf("button %d%s %s%s\n", b[QStringLiteral("button")].toInt(),
+                    b[QStringLiteral("fn")].toBool() ? " fn" : "   ",
+                    qPrintable(b[QStringLiteral("function")].toString()),
+                    b.contains(QStringLiteral("argument"))
+                        ? qPrintable(QStringLiteral(" \"%1\"").arg(b[QStringLiteral("argument")].toString()))
+                        : "");
+    }
     return kExitOk;
 }
 
-// Checks the arguments of `set` and changes the active profile's record; returns the text of what
-// was set, or an empty text with the usage error in `error`.
-using SetAction = std::function<std::string(CtlModel& model, ProfileRecord& record, std::string& error)>;
+// The DPI values a mouse takes, in words.
+std::string dpiRange(const DpiContext& context)
+{
+    if (context.stageCount == 5 || context.maxStep > 0 || !context.table)
+        return "200 to " + std::to_string(MaxDpi(context)) + " DPI";
+    std::string values;
+    for (std::uint16_t v : *context.table)
+        values += (values.empty() ? "" : ", ") + std::to_string(v);
+    return values + " DPI (the values it reported)";
+}
 
-SetAction parseSet(const std::vector<std::string>& w, std::string& error)
+// Checks the arguments of `set`; null with the usage error in `error`. The action it returns
+// changes the active profile's record and fails (with the reason) where the mouse sets limits.
+SetAction parseSet(const std::vector<std::string>& w, bool fnLayer, std::string& error)
 {
     const std::string& what = w.size() > 1 ? w[1] : std::string();
     const std::size_t count = w.size();
     long n = 0;
+    if (what == "button")
+        return ParseSetButton(w, fnLayer, error);
     if (what == "rate" && count == 3) {
         if (!ParseNumber(w[2], 0, 100000, n) || !RateCode(n)) {
             error = "the rate is 125, 250, 500 or 1000";
@@ -300,12 +287,16 @@ SetAction parseSet(const std::vector<std::string>& w, std::string& error)
             const DpiContext context = dpiContext(m);
             const std::optional<std::uint8_t> code = CodeOfDpi(value, context);
             if (n > stages || !code) {
-                e = n > stages ? "this mouse has stages 1-" + std::to_string(stages)
-                               : "this mouse takes 200 to " + std::to_string(MaxDpi(context)) + " DPI";
+                e = n > stages ? "this mouse has stages 1-" + std::to_string(stages) : "this mouse takes " + dpiRange(context);
                 return {};
             }
             r.settings.dpiStage[static_cast<std::size_t>(n - 1)].dpiCode = *code;
-            return "stage " + std::to_string(n) + " set to " + std::to_string(DpiOfCode(*code, context)) + " DPI";
+            const int stored = DpiOfCode(*code, context);
+            std::string done = "stage " + std::to_string(n) + " set to " + std::to_string(stored) + " DPI";
+            if (stored != value)
+                done += " (" + std::to_string(value) + " is not a step of the mouse: stored " + std::to_string(stored)
+                    + ")";
+            return done;
         };
     }
     if (what == "light" && count == 3 && (w[2] == "on" || w[2] == "off")) {
@@ -326,6 +317,28 @@ SetAction parseSet(const std::vector<std::string>& w, std::string& error)
             return "effect " + EffectName(number);
         };
     }
+    if (what == "brightness" && count == 3) {
+        std::uint8_t value = 0;
+        if (!ParseBrightness(w[2], value)) {
+            error = "the brightness is 0 (dim) to " + std::to_string(kBrightnessSteps - 1) + " (bright)";
+            return {};
+        }
+        return [value](CtlModel&, ProfileRecord& r, std::string&) {
+            r.settings.brightness = value;
+            return "brightness " + std::to_string(value);
+        };
+    }
+    if (what == "speed" && count == 3) {
+        std::uint8_t value = 0;
+        if (!ParseSpeed(w[2], value)) {
+            error = "the speed is 0 (fast) to " + std::to_string(kSpeedSteps - 1) + " (slow)";
+            return {};
+        }
+        return [value](CtlModel&, ProfileRecord& r, std::string&) {
+            r.settings.lightSpeed = value;
+            return "speed " + std::to_string(value);
+        };
+    }
     if ((what == "colour" || what == "color") && count == 3) {
         std::array<std::uint8_t, 3> rgb{};
         if (!ParseColour(w[2], rgb)) {
@@ -344,7 +357,7 @@ SetAction parseSet(const std::vector<std::string>& w, std::string& error)
 int runSet(CtlSession& session, const CtlRequest& request)
 {
     std::string error;
-    const SetAction action = parseSet(request.words, error);
+    const SetAction action = parseSet(request.words, request.fnLayer, error);
     if (!action)
         return usage("set", error);
     CtlModel* model = session.Attach(request.device, error);
@@ -354,83 +367,8 @@ int runSet(CtlSession& session, const CtlRequest& request)
     model->editedProfile = model->activeProfile;
     const std::string done = action(*model, record, error);
     if (done.empty())
-        return usage("set", error);
+        return fail(error);
     return applyAndCheck(*model, done);
-}
-
-// ---- profiles -----------------------------------------------------------------------------------
-
-int runProfile(CtlSession& session, const CtlRequest& request)
-{
-    const std::vector<std::string>& w = request.words;
-    const std::string what = w.size() > 1 ? w[1] : std::string();
-    int index = 0;
-    if (what == "list" && w.size() == 2) {
-        const int active = session.Files().Profiles().ReadActiveProfileIndex();
-        QJsonArray list;
-        for (int i = 0; i < kK27Profiles; ++i) {
-            const ProfileRecord record = storedProfile(session, i);
-            QJsonObject o;
-            o[QStringLiteral("profile")] = i + 1;
-            o[QStringLiteral("name")] = text16(record.profileName.text());
-            o[QStringLiteral("program")] = text16(record.programPath.text());
-            o[QStringLiteral("active")] = i == active;
-            list.append(o);
-            if (!request.json)
-                std::printf("%s%d\t%s\t%s\n", i == active ? "*" : " ", i + 1, qPrintable(o[QStringLiteral("name")].toString()),
-                            qPrintable(o[QStringLiteral("program")].toString()));
-        }
-        if (request.json)
-            printJson(list);
-        return kExitOk;
-    }
-    if (what == "activate" && w.size() == 3 && profileArgument(w[2], index)) {
-        std::string error;
-        CtlModel* model = session.Attach(request.device, error);
-        if (!model)
-            return fail(error);
-        model->SelectProfile(index);
-        return applyAndCheck(*model, "profile " + std::to_string(index + 1) + " active");
-    }
-    if (what == "export" && w.size() == 4 && profileArgument(w[2], index)) {
-        if (inConfigFolder(session, w[3]))
-            return fail(w[3] + " is in the program's configuration folder; export to a file outside it");
-        ProfileStore store{std::filesystem::path(session.Host().configFolder)};
-        store.profile(static_cast<std::size_t>(index)) = storedProfile(session, index);
-        if (!store.ExportProfile(index, std::filesystem::path(w[3])))
-            return fail("cannot write " + w[3]);
-        return kExitOk;
-    }
-    if (what == "import" && w.size() == 4 && profileArgument(w[2], index)) {
-        const std::filesystem::path path(w[3]);
-        ProfileRecord check;
-        if (!ReadProfileFile(path, check))
-            return fail(w[3] + " is not a QTX-K27 profile file (unreadable, wrong size or checksum)");
-        std::string error;
-        if (!session.ClaimMouse(error))
-            return fail(error);
-        const std::u16string file = QString::fromStdString(w[3]).toStdU16String();
-        TClassDeviceQTXK27& files = session.Files();
-        // Into the profile the mouse holds: written to the mouse as Apply would. Without the mouse
-        // it would not last: its memory replaces the stored active profile at the next attach.
-        if (index == files.activeProfile) {
-            if (session.Mice().empty())
-                return fail("profile " + std::to_string(index + 1) + " is the one in the mouse: plug the mouse in to"
-                            " import into it, or import into another profile and activate that");
-            CtlModel* model = session.Attach(request.device, error);
-            if (!model)
-                return fail(error);
-            model->editedProfile = model->activeProfile;
-            if (!model->ImportExportProfile(true, index, file))
-                return fail("cannot import " + w[3]);
-            return applyAndCheck(*model, "profile " + std::to_string(index + 1) + " imported");
-        }
-        if (!files.ImportExportProfile(true, index, file) || !files.Profiles().SaveProfiles(index))
-            return fail("cannot import " + w[3]);
-        std::printf("profile %d imported\n", index + 1);
-        return kExitOk;
-    }
-    return usage("profile", "profile list | activate N | export N FILE | import N FILE (N = 1-5)");
 }
 
 // ---- check --------------------------------------------------------------------------------------
@@ -478,17 +416,42 @@ const Command kCommands[] = {
      "Reads the mouse and shows the active profile: report rate, the DPI stages with their colours,\n"
      "and the lighting.\n",
      runGet},
-    {"set", "set [-d N] rate 125|250|500|1000 | stage N | dpi N VALUE | light on|off | effect NAME | colour RRGGBB",
+    {"set",
+     "set [-d N] rate 125|250|500|1000 | stage N | dpi N VALUE | light on|off | effect NAME\n"
+     "      | colour RRGGBB | brightness 0-2 | speed 0-3 | button [--fn] K FUNCTION [ARGUMENT]",
      "Changes one setting of the active profile and writes it to the mouse and to the stored\n"
-     "profile, as Apply in the program does. Stages count from 1; DPI values are rounded to\n"
-     "multiples of 200.\n",
+     "profile, as Apply in the program does. Stages count from 1; a DPI value is stored as the\n"
+     "nearest multiple of 200 (and said so). Brightness 0 is dim, 2 bright; speed 0 is fast, 3 slow.\n"
+     "\n"
+     "button K FUNCTION sets the function of key K, 1-8: the key index + 1, as the items \"Btn1\" to\n"
+     "\"Btn8\" of the program's assignment page count them (the page prints the numbers the mouse\n"
+     "carries beside them, which run 1, 2, 3, 5, 4, 6, 7, 8). --fn sets the key's function in the\n"
+     "FN layer (the layer while the key set to \"fn\" is held). FUNCTION is a name of \"qtx-k27ctl\n"
+     "values\" (left-click, dpi-up, volume-up, off, ...), or\n"
+     "  launch PATH   start the program PATH (an executable file) when the key is pressed\n"
+     "  text TEXT     type TEXT (at most 520 characters) into the focused window\n"
+     "  macro NAME    play the macro NAME of the program's macro library\n"
+     "  combo KEYS    a key combination: ctrl+, shift+, alt+, win+ and a key (ctrl+shift+F5)\n"
+     "  key-repeat KEY SPEED TIMES      press KEY TIMES times (0: while held), SPEED ms apart\n"
+     "  click-repeat left|right|middle SPEED TIMES   the same with a mouse button\n"
+     "Keys are named as the program names them: A, F5, Spacebar, Enter, NPAD 1, ...\n"
+     "As in the program, the last key with left-click keeps it, the FN key has no FN-layer\n"
+     "function and the FN layer holds no fn. Launching and typing need the program running.\n",
      runSet},
-    {"profile", "profile list [--json] | activate N | export N FILE | import N FILE",
-     "The five stored profiles (N = 1-5). activate makes profile N the one in the mouse; import\n"
-     "replaces profile N by a profile file (written to the mouse too when N is the active one,\n"
-     "which needs the mouse plugged in); export writes profile N to FILE, a file outside the\n"
-     "program's configuration folder.\n",
-     runProfile},
+    {"profile", "profile list [--json] | activate N | name N NAME | bind N PATH | export N FILE | import N FILE",
+     "The five stored profiles (N = 1-5). activate makes profile N the one in the mouse; name\n"
+     "gives it a name (20 characters at most); bind binds it to the program PATH, so that the\n"
+     "program switches the mouse to it when a window of PATH opens (an empty PATH unbinds it);\n"
+     "import replaces profile N by a profile file and adds its macros to the macro library as the\n"
+     "program's Import does (written to the mouse too when N is the active one, which needs the\n"
+     "mouse plugged in); export writes profile N to FILE, a file outside the program's\n"
+     "configuration folder.\n",
+     RunProfile},
+    {"values", "values [-d N] [--json] [functions]",
+     "What can be set: report rates, stages and DPI values (the mouse's own when it can be read),\n"
+     "effects, brightness and speed steps, and the key functions by name. \"values functions\"\n"
+     "prints the function names alone, one a line.\n",
+     RunValues},
     {"flash", "flash [-d N] [--yes] [FILE.hex]",
      "Flashes the firmware built into the program, or FILE.hex, after the checks of \"check\".\n"
      "Asks on a terminal; without one it needs --yes. Shows the progress.\n",
@@ -514,7 +477,7 @@ std::string CtlHelp(const std::string& command)
     if (const Command* c = findCommand(command))
         return std::string("Usage: qtx-k27ctl ") + c->usage + "\n\n" + c->help;
     std::string text =
-        "Usage: qtx-k27ctl [-d N] [--json] [--yes] COMMAND [ARGUMENTS]\n"
+        "Usage: qtx-k27ctl [-d N] [--json] [--fn] [--yes] COMMAND [ARGUMENTS]\n"
         "\n"
         "The QTX-K27 mouse from the command line. Commands:\n";
     for (const Command& c : kCommands)
@@ -522,10 +485,14 @@ std::string CtlHelp(const std::string& command)
     text +=
         "\n"
         "  -d N       the mouse numbered N by \"list\" (default 0)\n"
-        "  --json     machine-readable output of list, info, get and profile list\n"
+        "  --json     machine-readable output of list, info, get, values and profile list\n"
+        "  --fn       set button: the key's function in the FN layer\n"
         "  --yes      flash without asking\n"
         "  --help     this text; \"qtx-k27ctl COMMAND --help\" explains a command\n"
+        "  --version  the version\n"
         "\n"
+        "In \"set button K\", K (1-8) is the key index + 1, as the items \"Btn1\"-\"Btn8\" of the\n"
+        "program's assignment page count the keys (not the numbers printed beside them).\n"
         "Commands that talk to the mouse refuse while qtx-k27 runs: the program owns the mouse then.\n"
         "Exit status: 0 success, 1 failure, 2 usage error.\n";
     return text;
@@ -533,6 +500,10 @@ std::string CtlHelp(const std::string& command)
 
 int RunCtl(const CtlRequest& request)
 {
+    if (request.version) {
+        std::fputs(ProgramVersionText("qtx-k27ctl").c_str(), stdout);
+        return kExitOk;
+    }
     if (request.words.empty() || request.words[0] == "help") {
         const std::string topic = request.words.size() > 1 ? request.words[1] : std::string();
         std::fputs(CtlHelp(topic).c_str(), request.words.empty() && !request.help ? stderr : stdout);

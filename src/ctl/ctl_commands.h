@@ -17,3 +17,7 @@ std::string CtlHelp(const std::string& command);
 
 // flash [FILE.hex] (ctl_flash.cpp).
 int RunFlash(CtlSession& session, const CtlRequest& request);
+// profile list | activate | name | bind | export | import (ctl_profiles.cpp).
+int RunProfile(CtlSession& session, const CtlRequest& request);
+// values [functions] (ctl_values.cpp).
+int RunValues(CtlSession& session, const CtlRequest& request);

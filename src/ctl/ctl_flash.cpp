@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <unistd.h>
@@ -18,6 +19,22 @@
 namespace {
 
 constexpr char16_t kConfirmSkin[] = u"skin_message.ini";
+
+// What a path that is no regular file names instead.
+const char* notAFile(const std::string& path)
+{
+    std::error_code error;
+    switch (std::filesystem::status(path, error).type()) {
+    case std::filesystem::file_type::not_found: return "no such file";
+    case std::filesystem::file_type::directory: return "is a directory, not a firmware file";
+    case std::filesystem::file_type::fifo: return "is a FIFO (named pipe), not a firmware file";
+    case std::filesystem::file_type::socket: return "is a socket, not a firmware file";
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::character: return "is a device file, not a firmware file";
+    default: break;
+    }
+    return error ? "cannot be looked at (no access to its folder?)" : "is not a regular file";
+}
 
 class TerminalFlashUi final : public FirmwareUpdateUi {
 public:
@@ -128,7 +145,7 @@ int RunFlash(CtlSession& session, const CtlRequest& request)
     if (!builtIn) {
         const QFileInfo info(QString::fromLocal8Bit(w[1].c_str()));
         if (!info.isFile()) {
-            std::fprintf(stderr, "qtx-k27ctl: %s: no such file\n", w[1].c_str());
+            std::fprintf(stderr, "qtx-k27ctl: %s: %s\n", w[1].c_str(), notAFile(w[1]));
             return kExitFailure;
         }
         file = info.absoluteFilePath().toStdU16String();

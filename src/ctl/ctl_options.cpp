@@ -23,6 +23,10 @@ bool ParseCtlArguments(const std::vector<std::string>& arguments, CtlRequest& re
         const std::string& a = arguments[i];
         if (a == "-h" || a == "--help") {
             request.help = true;
+        } else if (a == "--version") {
+            request.version = true;
+        } else if (a == "--fn") {
+            request.fnLayer = true;
         } else if (a == "--json") {
             request.json = true;
         } else if (a == "-y" || a == "--yes") {

@@ -15,6 +15,8 @@ struct CtlRequest {
     bool json = false;               // --json
     bool yes = false;                // --yes: no question before flashing
     bool help = false;               // -h / --help
+    bool version = false;            // --version
+    bool fnLayer = false;            // --fn: set button works on the FN layer
 };
 
 // False with a reason for an unknown option or a bad -d value.

@@ -1,5 +1,10 @@
 #include "ctl/ctl_settings.h"
 
+#include "ctl/ctl_options.h"
+#include "device/k27/k27_backlight.h"
+#include "device/k27/k27_dpi.h"
+#include "formats/menu/function_catalogue.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -15,11 +20,82 @@ constexpr RateEntry kRates[] = {{1000, 1}, {500, 2}, {250, 4}, {125, 8}};
 // Effect numbers as the backlight page orders its names.
 constexpr const char* kEffectNames[] = {"breathe", "all-light", "dpi-breathe", "dpi", "marquee", "streamer"};
 
-constexpr int kDpiUnit = 200;
-constexpr int kMaxStepCode = 0x7F;  // 5-stage codes: step n in bits 0-6
-constexpr std::uint8_t kStepFlag = 0x80;
-constexpr int kFirstStepCode = 5;  // 6/8-stage codes: 0-4 the reported table, 5.. steps
+constexpr int kMaxStepCode = kDpiStepMask;  // 5-stage codes: step n in bits 0-6
+constexpr std::uint8_t kStepFlag = kDpiStepFlag;
+constexpr int kFirstStepCode = kDpiTableCodes;  // 6/8-stage codes: 0-4 the reported table, 5.. steps
 constexpr std::uint8_t kMultiColour = 0x80;
+
+// One name per catalogue row, in row order.
+constexpr FunctionName kFunctionNames[] = {
+    {"macro", kRowMacro},
+    {"key-repeat", kRowKeyboardRepeat},
+    {"click-repeat", kRowMouseRepeat},
+    {"combo", kRowHotKey},
+    {"left-click", 4},
+    {"right-click", 5},
+    {"middle-click", 6},
+    {"back", 7},
+    {"forward", 8},
+    {"double-click", 9},
+    {"tilt-left", 10},
+    {"tilt-right", 11},
+    {"fire-button", 12},
+    {"scroll-up", 13},
+    {"scroll-down", 14},
+    {"open-player", 15},
+    {"previous-track", 16},
+    {"next-track", 17},
+    {"play-pause", 18},
+    {"stop", 19},
+    {"mute", 20},
+    {"volume-up", 21},
+    {"volume-down", 22},
+    {"copy", 23},
+    {"cut", 24},
+    {"new", 25},
+    {"open", 26},
+    {"paste", 27},
+    {"print", 28},
+    {"redo", 29},
+    {"save", 30},
+    {"select-all", 31},
+    {"undo", 32},
+    {"find", 33},
+    {"my-computer", 34},
+    {"www-home", 35},
+    {"close-window", 36},
+    {"maximise", 37},
+    {"minimise", 38},
+    {"show-desktop", 39},
+    {"run", 40},
+    {"calculator", 41},
+    {"e-mail", 42},
+    {"www-favourites", 43},
+    {"www-forward", 44},
+    {"www-back", 45},
+    {"www-stop", 46},
+    {"www-refresh", 47},
+    {"www-search", 48},
+    {"dpi-cycle", 49},
+    {"dpi-up", 50},
+    {"dpi-down", 51},
+    {"rate-cycle", 52},
+    {"rate-up", 53},
+    {"rate-down", 54},
+    {"fn", kRowShift},
+    {"off", kRowButtonOff},
+    {"windows-key", 57},
+    {"alt-key", 58},
+    {"ctrl-key", 59},
+    {"shift-key", 60},
+    {"open-driver", 61},
+    {"profile-cycle", 62},
+    {"profile-up", 63},
+    {"profile-down", 64},
+    {"launch", kRowAssignLaunch},
+    {"text", kRowAssignString},
+};
+static_assert(std::size(kFunctionNames) == kCatalogueRows);
 
 std::string normalised(const std::string& name)
 {
@@ -78,11 +154,8 @@ std::string EffectNames()
 
 int DpiOfCode(std::uint8_t code, const DpiContext& context)
 {
-    if (context.stageCount == 5)
-        return (code & kMaxStepCode) * kDpiUnit + kDpiUnit;
-    if (code < kFirstStepCode)
-        return context.table ? (*context.table)[code] : 0;
-    return (code - kFirstStepCode) * kDpiUnit + kDpiUnit;
+    // As the DPI page shows it.
+    return DpiOfCode(code, DpiLimits{context.stageCount, context.maxStep, context.table});
 }
 
 int MaxDpi(const DpiContext& context)
@@ -151,4 +224,57 @@ void SetLightColour(ProfileRecord& record, const std::array<std::uint8_t, 3>& rg
     else
         record.basicColours[0].set(colour);
     record.colourIndex.set(index);
+}
+
+bool ParseBrightness(const std::string& text, std::uint8_t& value)
+{
+    long n = 0;
+    if (!ParseNumber(text, 0, kBrightnessSteps - 1, n))
+        return false;
+    value = static_cast<std::uint8_t>(n);
+    return true;
+}
+
+bool ParseSpeed(const std::string& text, std::uint8_t& value)
+{
+    long n = 0;
+    if (!ParseNumber(text, 0, kSpeedSteps - 1, n))
+        return false;
+    value = static_cast<std::uint8_t>(n);
+    return true;
+}
+
+std::span<const FunctionName> FunctionNames()
+{
+    return kFunctionNames;
+}
+
+std::optional<int> FunctionRow(const std::string& name)
+{
+    const std::string wanted = normalised(name);
+    for (const FunctionName& f : kFunctionNames)
+        if (wanted == f.name)
+            return f.row;
+    return std::nullopt;
+}
+
+std::string FunctionNameOf(const ActionBlock& block)
+{
+    for (const FunctionName& f : kFunctionNames)
+        if (CatalogueBlock(f.row).functionCode == block.functionCode)
+            return f.name;
+    return "unnamed";
+}
+
+std::string FunctionArguments(int row)
+{
+    switch (row) {
+    case kRowMacro: return "NAME";
+    case kRowAssignLaunch: return "PATH";
+    case kRowAssignString: return "TEXT";
+    case kRowHotKey: return "KEYS";
+    case kRowKeyboardRepeat: return "KEY SPEED TIMES";
+    case kRowMouseRepeat: return "BUTTON SPEED TIMES";
+    default: return {};
+    }
 }

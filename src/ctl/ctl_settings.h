@@ -4,10 +4,12 @@
 #pragma once
 
 #include "formats/k27/profile_record.h"
+#include "formats/macro/macro_record.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 // Report rate in Hz (125, 250, 500, 1000) to its settings code, and back (0 for an unknown code).
@@ -43,3 +45,25 @@ std::string ColourText(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 // index of the backlight page follows (the first basic colour that equals it, else basic colour 0
 // takes it).
 void SetLightColour(ProfileRecord& record, const std::array<std::uint8_t, 3>& rgb);
+
+// Brightness 0 (dim) - 2 (bright) and speed 0 (fast) - 3 (slow), the steps of the backlight
+// page's track bars.
+bool ParseBrightness(const std::string& text, std::uint8_t& value);
+bool ParseSpeed(const std::string& text, std::uint8_t& value);
+
+// Key functions by the stable names of the command line ("left-click", "dpi-up", "off", ...):
+// every row of the button-function catalogue. Some take arguments (FunctionArguments): "macro
+// NAME", "launch PATH", "text TEXT", and the functions the program builds in its macro window,
+// "combo KEYS", "key-repeat KEY SPEED TIMES", "click-repeat BUTTON SPEED TIMES".
+struct FunctionName {
+    const char* name;
+    int row;  // catalogue row
+};
+std::span<const FunctionName> FunctionNames();
+// The catalogue row of a name (case, and "_" or " " for "-", do not matter); nullopt for none.
+std::optional<int> FunctionRow(const std::string& name);
+// The name of a key's function (by its function code); "unnamed" when no row has its code.
+std::string FunctionNameOf(const ActionBlock& block);
+// The arguments of a row's function as the help writes them ("NAME", "KEY SPEED TIMES"), empty
+// for none.
+std::string FunctionArguments(int row);

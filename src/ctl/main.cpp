@@ -1,10 +1,10 @@
 // qtx-k27ctl: the QTX-K27 mouse from the command line, without a display.
+#include "app/log_rules.h"
 #include "ctl/ctl_commands.h"
 #include "ctl/ctl_options.h"
 #include "platform/files/user_files.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 
 #include <cstdio>
 
@@ -12,7 +12,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     // The device code's log stays quiet unless QT_LOGGING_RULES asks for it.
-    QLoggingCategory::setFilterRules(QStringLiteral("qtx.*.debug=false\nqtx.*.info=false\nqtx.*.warning=false"));
+    QuietLogByDefault(false);
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);

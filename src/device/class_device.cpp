@@ -114,7 +114,14 @@ int TClassDevice::FindProfileForProgram(int profile, const std::u16string& path)
         return -1;
     const QString bound = QString::fromUtf16(programPath);
     const QString given = QString::fromStdU16String(path);
-    return bound.compare(given, Qt::CaseInsensitive) == 0 ? switchedProfile : -1;
+    if (bound.isEmpty() || given.isEmpty())
+        return -1;
+    if (bound.compare(given, Qt::CaseInsensitive) == 0)
+        return switchedProfile;
+    // A program is bound by the path the user chose, which may be a link to it (an alternative,
+    // a name in /usr/bin): both paths name the same file once links are followed.
+    const QString boundFile = QFileInfo(bound).canonicalFilePath();
+    return !boundFile.isEmpty() && boundFile == QFileInfo(given).canonicalFilePath() ? switchedProfile : -1;
 }
 
 bool TClassDevice::ProfileProgramExists(int profile)
@@ -206,6 +213,10 @@ int TClassDevice::PollConnection()
     const bool open = IsOpen();
     if (!IsVirtual() && !open)
         return result;
+    // A virtual device is attached at its first poll: another device coming or going does not
+    // attach it again (which would read the stored profiles over the edits in memory).
+    if (!open && synchronised)
+        return 1;
 
     if (open) {
         connectionSerial += 1;
@@ -217,9 +228,8 @@ int TClassDevice::PollConnection()
         // A device that runs only its boot loader (a flash cut off half-way) is not talked to
         // except by the boot loader: it counts as unsupported, so it is offered the built-in
         // firmware and nothing reads or writes its memory.
-        firmwareMissing = deviceVersion == kNoFirmwareDeviceVersion && SupportsFirmwareUpdate();
-        versionSupported = !firmwareMissing && GetMinDeviceVersion() <= deviceVersion
-            && deviceVersion <= GetMaxDeviceVersion();
+        firmwareMissing = FirmwareMissingAt(deviceVersion);
+        versionSupported = VersionSupportedAt(deviceVersion);
         qCDebug(lcDevice) << "device attached, version" << Qt::hex << deviceVersion
                           << (firmwareMissing    ? "without firmware"
                               : versionSupported ? "supported"
@@ -513,4 +523,37 @@ bool TClassDevice::SetFeatureReport(std::uint8_t reportId, const std::uint8_t* d
     MarkTransfer();
     serialAtStart = connectionSerial;
     return ok;
+}
+
+bool TClassDevice::FirmwareMissingAt(std::int32_t version)
+{
+    return version == kNoFirmwareDeviceVersion && SupportsFirmwareUpdate();
+}
+
+bool TClassDevice::VersionSupportedAt(std::int32_t version)
+{
+    return !FirmwareMissingAt(version) && GetMinDeviceVersion() <= version && version <= GetMaxDeviceVersion();
+}
+
+NormalLayerCodes NormalLayerFunctionCodes(TClassDevice& model, int profile)
+{
+    NormalLayerCodes codes{};
+    for (int k = 0; k < kAssignableKeys; ++k) {
+        const MacroRecord* record = model.GetKeyRecord(k, profile);
+        codes[static_cast<std::size_t>(k)] = record ? record->action.functionCode : 0;
+    }
+    return codes;
+}
+
+void MergeImportedProfileMacros(TClassDevice& model, int profile, const std::function<void(MacroRecord&)>& merge)
+{
+    if (!merge)
+        return;
+    for (int key = 0;; ++key) {
+        MacroRecord* record = model.GetKeyRecord(key, profile);
+        if (!record)
+            break;
+        if (record->action.kind() == kKindMacro)
+            merge(*record);
+    }
 }

@@ -4,9 +4,12 @@
 // model-specific behaviour sits behind the virtual operations below, in virtual-table order.
 #pragma once
 
+#include "formats/menu/key_assignment.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,7 +105,8 @@ public:
     // The page table (tab text, caption text per page); returns the number of pages. Base: three
     // pages (87, 87), (88, 88), (89, 89).
     virtual int GetPageTable(const PageTableEntry** table);
-    // `switchedProfile` when `path` equals (ignoring case) the program bound to `profile`, else -1.
+    // `switchedProfile` when `path` equals (ignoring case) the program bound to `profile`, or names
+    // the same file once links are followed; else -1.
     virtual int FindProfileForProgram(int profile, const std::u16string& path);
     // Whether the program bound to `profile` is non-empty and an existing file.
     virtual bool ProfileProgramExists(int profile);
@@ -228,6 +232,12 @@ public:
     // firmware repaired (versionSupported is false meanwhile).
     bool firmwareMissing = false;
 
+    // A device reporting `version` runs only its boot loader and can be flashed (what
+    // firmwareMissing records at attach).
+    bool FirmwareMissingAt(std::int32_t version);
+    // A device reporting `version` runs firmware this model supports (versionSupported at attach).
+    bool VersionSupportedAt(std::int32_t version);
+
 protected:
     bool IsTerminating() const;
     // The common refusals of every transfer: unsupported version, a download running on this
@@ -240,3 +250,11 @@ private:
     std::chrono::steady_clock::time_point lastTransferTime;
     std::int32_t awaitedCommand = -1;  // command whose acknowledgement SendCommand waits for
 };
+
+// The function codes of the eight keys' normal layer in a profile of model (-1: the edited one);
+// keys without a record count as 0.
+NormalLayerCodes NormalLayerFunctionCodes(TClassDevice& model, int profile);
+
+// After a profile was imported: every macro key of it is offered to the library (merge), which
+// may give the key's record a new name.
+void MergeImportedProfileMacros(TClassDevice& model, int profile, const std::function<void(MacroRecord&)>& merge);

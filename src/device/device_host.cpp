@@ -24,10 +24,18 @@ void DeviceHost::ShowMessage(const std::u16string& text) const
     std::fprintf(stderr, "%s\n", QString::fromStdU16String(text).toLocal8Bit().constData());
 }
 
+void DeviceHost::ShowNotice(const std::u16string& text) const
+{
+    if (showNotice)
+        showNotice(text);
+    else
+        ShowMessage(text);
+}
+
 void DeviceHost::SetModal(bool open)
 {
     if (open)
         ++modalDepth;
-    else if (modalDepth > 0)
-        --modalDepth;
+    else if (modalDepth > 0 && --modalDepth == 0 && modalClosed)
+        modalClosed();
 }

@@ -64,6 +64,9 @@ public:
     // --- start-up messages ("...!!"): a plain message box with the application title -------------
     std::function<void(const std::u16string& text)> showMessage;
     void ShowMessage(const std::u16string& text) const;
+    // A notice in the program's own message window, while it runs (ShowMessage when unset).
+    std::function<void(const std::u16string& text)> showNotice;
+    void ShowNotice(const std::u16string& text) const;
 
     // --- page windows ----------------------------------------------------------------------------
     SkinPageOps pageOps;
@@ -109,6 +112,8 @@ public:
     // --- modal windows ---------------------------------------------------------------------------
     // Every modal skinned window raises the depth while it is shown; never below 0.
     void SetModal(bool open);
+    // Called when the last modal window has closed.
+    std::function<void()> modalClosed;
     bool IsModalOpen() const { return modalDepth > 0; }
     int ModalDepth() const { return modalDepth; }
 

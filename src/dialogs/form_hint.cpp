@@ -106,6 +106,7 @@ int TFormHint::ShowMessageWindow(const QString& skinFile, const QString& message
     show();
     raise();
     activateWindow();
+    qCDebug(lcHint) << "message shown:" << message;
     QTimer::singleShot(0, this, [this] {
         if (loop_)
             emit messageShown();

@@ -2,6 +2,7 @@
 
 #include "formats/macro/describe_action.h"
 #include "formats/menu/function_catalogue.h"
+#include "formats/menu/key_assignment.h"
 #include "platform/ui/center_edit.h"
 #include "platform/ui/skin_scroll_bar.h"
 #include "platform/x11/key_scan_codes.h"
@@ -9,6 +10,8 @@
 #include "shell/popup_menus.h"
 #include "skin/skin.h"
 #include "skin/skin_log.h"
+
+#include "platform/wayland/shortcuts_inhibitor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -56,7 +59,6 @@ constexpr int kRepeatTimesText = 163, kRepeatAlwaysText = 164, kRepeatBreakText 
 const QString kModifierItems[] = {QStringLiteral("Ctrl"), QStringLiteral("Shift"), QStringLiteral("Alt"),
                                   QStringLiteral("Win+")};
 const char* const kModifierCaptions[] = {"Ctrl", "Shift", "Alt", "Win"};
-constexpr MacroEvent kModifierMarkers[] = {kModifierCtrl, kModifierShift, kModifierAlt, kModifierWin};
 const QString kRepeatItems[] = {QStringLiteral("Repeat Times"), QStringLiteral("Repeat Always"),
                                 QStringLiteral("Repeat Break")};
 const char* const kMouseNames[] = {"Left", "Right", "Middle", "Backward", "Forward"};
@@ -268,6 +270,8 @@ bool TFormSetup::buildSkin(const QString& skinFile)
     }
     if (services_.fontName)
         skin_->SetFont(services_.fontName(), 1, false);
+    // While the recorder or a key box takes the keyboard, Esc and Enter are keys to record.
+    skin_->SetDialogKeysAllowed([this] { return !recording_ && !grabbing_; });
     const QRect main = services_.mainWindowRect ? services_.mainWindowRect() : QRect();
     skin_->PlaceWindow(main.left(), main.top(), main.left() + main.width(), main.top() + main.height(), true,
                        kTransparent);
@@ -571,9 +575,7 @@ void TFormSetup::selectMacro(int index)
     MacroRecord& buffer = library.editBuffer();
     if (index >= 0 && index < library.count()) {
         selected_ = index;
-        const MacroRecord& entry = library.record(index);
-        buffer.name = entry.name;
-        buffer.action = entry.action;
+        SelectLibraryMacro(buffer, library.record(index));
     } else {
         selected_ = -1;
         library.ResetEditRecord();
@@ -739,41 +741,20 @@ bool TFormSetup::buildResult()
     const int speed = numberOf(CenterEditSpeed, 1, 255);
     const int count = numberOf(CenterEditRepeat, 0, 255);
     switch (block.kind()) {
-    case kKindMouseRepeat: {
-        const MacroEvent bit = static_cast<MacroEvent>(1u << buttonTag_);
-        block.setEvent(0, static_cast<MacroEvent>(0x2000 | bit));
-        block.setEvent(1, static_cast<MacroEvent>(0xC000 | speed));
-        block.setEvent(2, static_cast<MacroEvent>(0x6000 | bit));
-        block.setEvent(3, static_cast<MacroEvent>(0xC000 | speed));
-        block.eventCount = 4;
-        block.repeat = static_cast<std::uint8_t>(count);
+    case kKindMouseRepeat:
+        BuildMouseRepeat(block, buttonTag_, speed, count);
         return true;
-    }
     case kKindKeyRepeat:
         if (keyTag_ == 0)
             return false;
-        block.setEvent(0, keyTag_);
-        block.setEvent(1, static_cast<MacroEvent>(0xC000 | speed));
-        block.setEvent(2, static_cast<MacroEvent>((keyTag_ & 0x3FFF) | kEventRelease));
-        block.setEvent(3, static_cast<MacroEvent>(0xC000 | speed));
-        block.eventCount = 4;
-        block.repeat = static_cast<std::uint8_t>(count);
+        BuildKeyRepeat(block, keyTag_, speed, count);
         return true;
     case kKindKeyCombination: {
-        bool any = false;
         const bool none = skin_ && skin_->IsChecked(QStringLiteral("None"));
-        for (int i = 0; i < 4; ++i) {
-            const bool down = !none && skin_ && skin_->IsChecked(kModifierItems[i]);
-            block.setEvent(static_cast<std::size_t>(i), down ? kModifierMarkers[i] : 0);
-            buffer.modifierOn[static_cast<std::size_t>(i)] = down ? 1 : 0;
-            any = any || down;
-        }
-        if (!any && keyTag_ == 0)
-            return false;
-        block.setEvent(4, keyTag_);
-        block.eventCount = 5;
-        block.repeat = 0;
-        return true;
+        std::array<bool, 4> modifiers{};
+        for (int i = 0; i < 4; ++i)
+            modifiers[static_cast<std::size_t>(i)] = !none && skin_ && skin_->IsChecked(kModifierItems[i]);
+        return BuildKeyCombination(buffer, modifiers, keyTag_);
     }
     case kKindMacro: {
         const bool built = buildMacroResult();

@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 class CenterEdit;
+class ShortcutsInhibitor;
 class ControlFactories;
 class PopupMenus;
 class QAction;
@@ -264,6 +266,8 @@ private:
     bool hookDelivers_ = false;
     QWidget* initialFocus_ = nullptr;
     bool grabbing_ = false;  // the keyboard is grabbed for the recorder or the key box
+    // On Wayland the grab is the compositor's shortcuts inhibited for this window.
+    std::unique_ptr<ShortcutsInhibitor> shortcutsInhibitor_;
     std::function<QString(bool save, const QString& suggested)> fileChooser_;
     bool hookWish_ = false;
     bool recording_ = false;

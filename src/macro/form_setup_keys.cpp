@@ -3,6 +3,7 @@
 // needs the shell's keyboard hook.
 #include "macro/form_setup.h"
 
+#include "platform/wayland/shortcuts_inhibitor.h"
 #include "platform/x11/x11_session.h"
 #include "skin/skin.h"
 
@@ -19,12 +20,24 @@ void TFormSetup::updateKeyGrab()
     const bool want = hookDelivers_ && isVisible() && isActiveWindow() && TakesKeys();
     if (want == grabbing_)
         return;
-    if (want)
+    // A native Wayland window cannot take the keyboard from others; it gets the focused keys
+    // anyway, and keeps the compositor's shortcuts from taking them.
+    const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
+    if (wayland && !shortcutsInhibitor_)
+        shortcutsInhibitor_ = std::make_unique<ShortcutsInhibitor>();
+    if (wayland) {
+        if (want)
+            shortcutsInhibitor_->Inhibit(windowHandle());
+        else
+            shortcutsInhibitor_->Release();
+    } else if (want) {
         grabKeyboard();
-    else
+    } else {
         releaseKeyboard();
+    }
     grabbing_ = want;
-    qCInfo(lcSetup) << "keyboard grab" << (want ? "taken" : "released");
+    qCInfo(lcSetup) << (wayland ? "compositor shortcuts" : "keyboard grab")
+                    << (want ? (wayland ? "inhibited" : "taken") : "released");
 }
 
 void TFormSetup::KeyboardHookLost()

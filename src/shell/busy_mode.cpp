@@ -25,7 +25,7 @@ void TForm1::SetBusy(bool busy)
     qCDebug(lcShell) << (busy ? "busy: locked" : "busy: unlocked");
     // 3.
     if (busy)
-        SetShellHookActive(false, false);
+        UpdateShellHook();
     // 4. The tray's double click and its menu (Exit must not end the program mid-operation).
     if (busy)
         setCursor(Qt::WaitCursor);
@@ -66,8 +66,8 @@ void TForm1::SetBusy(bool busy)
     // 6.
     ResetSkinHover();
     // 7.
-    if (!busy && shellHookWanted)
-        SetShellHookActive(true, false);
+    if (!busy)
+        UpdateShellHook();
     // 8.
     if (busy)
         QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));

@@ -5,6 +5,7 @@
 #include "formats/lang/text_tables.h"
 #include "formats/macro/describe_action.h"
 #include "formats/menu/function_catalogue.h"
+#include "formats/menu/key_assignment.h"
 #include "platform/x11/program_launcher.h"
 #include "shell/popup_menus.h"
 
@@ -23,8 +24,6 @@ constexpr int kButtonOffText = 77;
 constexpr int kSelectProgramText = 169;
 constexpr int kEnterStringText = 170;
 constexpr int kSetUpHintText = 178;
-// Program and text buffers of a key: 520 characters and the terminating zero.
-constexpr int kBufferChars = 520;
 
 // Entries that open the macro window, with its mode and skin file.
 struct MacroWindowEntry {
@@ -40,14 +39,14 @@ constexpr MacroWindowEntry kMacroWindowEntries[] = {
     {"MacroSelect", kModeMacroSelect, "skin_select_macro.ini"},
 };
 
-// Told when a path given for "Launch Program" is not a program; the language tables have no
-// entry for it, so the text is kept here per language.
+// Told when what was given for "Launch Program" can be neither started nor opened; the language
+// tables have no entry for it, so the text is kept here per language.
 constexpr std::array<std::u16string_view, kTextLanguageCount> kNotAProgramText = {
-    u"This file cannot be started as a program. Choose an executable file.",
-    u"Diese Datei kann nicht als Programm gestartet werden. Wählen Sie eine ausführbare Datei.",
-    u"此文件无法作为程序启动。请选择可执行文件。",
-    u"此檔案無法作為程式啟動。請選擇可執行檔。",
-    u"Ce fichier ne peut pas être lancé comme programme. Choisissez un fichier exécutable.",
+    u"This can be neither started nor opened. Choose a program, a file or a web address.",
+    u"Dies kann weder gestartet noch geöffnet werden. Wählen Sie ein Programm, eine Datei oder eine Webadresse.",
+    u"无法启动或打开此项。请选择程序、文件或网址。",
+    u"無法啟動或開啟此項目。請選擇程式、檔案或網址。",
+    u"Ceci ne peut être ni lancé ni ouvert. Choisissez un programme, un fichier ou une adresse web.",
 };
 // Told when the program's full path is longer than a key's buffer keeps.
 constexpr std::array<std::u16string_view, kTextLanguageCount> kPathTooLongText = {
@@ -71,8 +70,8 @@ std::u16string fileNamePart(std::u16string_view path)
     return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
 
-// Key names come from the key table until the program has the desktop's names.
-const SystemKeyNames& keyNames()
+// The key table's own names, for a menu without the layout's names.
+const SystemKeyNames& tableKeyNames()
 {
     static const SystemKeyNames tableNames;
     return tableNames;
@@ -188,6 +187,13 @@ bool ButtonFunctionMenu::AssignFromMenu(int entry, int buttonIndex, const Action
     const auto tree = ButtonMenuTree();
     if (entry < 0 || entry >= static_cast<int>(tree.size()))
         return false;
+    // The key's record is taken from the edited profile, edited in a window and written back:
+    // a switch by program meanwhile waits, so that the record stays the shown profile's.
+    struct Hold {
+        const std::function<void(bool)>& hold;
+        explicit Hold(const std::function<void(bool)>& h) : hold(h) { if (hold) hold(true); }
+        ~Hold() { if (hold) hold(false); }
+    } held(services_.holdProgramSwitches);
     const MenuNode& node = tree[static_cast<std::size_t>(entry)];
     if (node.name == "AssignLaunch" || node.name == "AssignString")
         return AssignProgramOrText(node, buttonIndex, catalogueBlock);
@@ -228,33 +234,21 @@ bool ButtonFunctionMenu::AssignProgramOrText(const MenuNode& node, int buttonInd
     if (result != 1 || value.isEmpty())
         return false;
 
-    // At most 520 characters, without leaving half of a character pair at the cut.
-    qsizetype length = std::min<qsizetype>(value.size(), kBufferChars);
-    if (length < value.size() && value.at(length - 1).isHighSurrogate())
-        --length;
-    std::fill_n(buffer, kBufferChars + 1, u'\0');
-    std::copy_n(reinterpret_cast<const char16_t*>(value.utf16()), length, buffer);
-    buffer[kBufferChars] = u'\0';
-
-    record->action = block;
-    // The key refers to its buffer by the buffer's device index: 0x3080 + i or 0x30C0 + i.
-    record->action.setEvent(0, static_cast<MacroEvent>(block.event(0) | deviceIndex));
+    StoreKeyBuffer(buffer, std::u16string_view(reinterpret_cast<const char16_t*>(value.utf16()),
+                                                static_cast<std::size_t>(value.size())));
+    AssignBufferFunction(*record, block, deviceIndex);
     return true;
 }
 
 bool ButtonFunctionMenu::AcceptProgramPath(QString& path) const
 {
-    const std::array<std::u16string_view, kTextLanguageCount>* refusal = &kNotAProgramText;
-    if (ClassifyLaunchPath(path) == LaunchKind::Executable) {
-        const QString absolute =
-            QFileInfo(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))).absoluteFilePath();
-        // A cut path would name another file, or none.
-        if (absolute.size() <= kBufferChars) {
-            path = absolute;
-            return true;
-        }
-        refusal = &kPathTooLongText;
-    }
+    // A program (by path or by its name in PATH), a document, a folder or a web address: what
+    // the key will start or open, kept as it will be found again.
+    const KeyProgramCheck check = CheckKeyProgramPath(path);
+    if (check == KeyProgramCheck::Ok)
+        return true;
+    const std::array<std::u16string_view, kTextLanguageCount>* refusal =
+        check == KeyProgramCheck::TooLong ? &kPathTooLongText : &kNotAProgramText;
     qCInfo(lcButtons) << "refused as a program:" << path;
     if (services_.showMessage) {
         const std::u16string_view message = (*refusal)[static_cast<std::size_t>(textTable()->language)];
@@ -270,16 +264,7 @@ bool ButtonFunctionMenu::AssignThroughMacroWindow(const MenuNode& node, int mode
     TClassDevice* model = host.deviceTable.Current();
     MacroRecord* record = model && buttonIndex >= 0 ? model->GetKeyRecord(buttonIndex, -1) : nullptr;
 
-    MacroRecord work{};
-    if (record) {
-        // The repeat windows edit only the function; the others keep the editor header too.
-        if (mode == kModeMouseRepeat || mode == kModeKeyRepeat)
-            work.action = record->action;
-        else
-            work = *record;
-    }
-    if (block.functionCode != work.action.functionCode)
-        work.action = block;
+    MacroRecord work = MacroWindowWorkRecord(record, mode, block);
 
     if (!services_.openMacroWindow) {
         qCInfo(lcButtons) << "the macro window is not available: key" << buttonIndex
@@ -299,11 +284,12 @@ std::u16string ButtonFunctionMenu::FunctionDisplayName(TClassDevice* model, int 
     if (!record)
         return {};
     const ActionBlock& action = record->action;
+    const SystemKeyNames& keyNames = services_.keyNames ? *services_.keyNames : tableKeyNames();
     switch (action.kind()) {
-    case kKindMouseRepeat: return DescribeAction(kModeMouseRepeat, *record, textTable(), keyNames());
-    case kKindKeyCombination: return DescribeAction(kModeKeyCombination, *record, textTable(), keyNames());
-    case kKindKeyRepeat: return DescribeAction(kModeKeyRepeat, *record, textTable(), keyNames());
-    case kKindMacro: return DescribeAction(kModeMacroSelect, *record, textTable(), keyNames());
+    case kKindMouseRepeat: return DescribeAction(kModeMouseRepeat, *record, textTable(), keyNames);
+    case kKindKeyCombination: return DescribeAction(kModeKeyCombination, *record, textTable(), keyNames);
+    case kKindKeyRepeat: return DescribeAction(kModeKeyRepeat, *record, textTable(), keyNames);
+    case kKindMacro: return DescribeAction(kModeMacroSelect, *record, textTable(), keyNames);
     default: break;
     }
     if (action.functionCode == 0 && action.eventCount == 0)

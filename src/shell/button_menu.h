@@ -20,6 +20,7 @@ class QAction;
 class QMenu;
 class QWidget;
 class TClassDevice;
+class SystemKeyNames;
 class TSkin;
 struct TextTable;
 
@@ -46,8 +47,13 @@ public:
         std::function<void(const QString& skinFile, const QString& title, const QString& message,
                            const QString& message2)>
             showMessage;
+        // Holds (true) and releases (false) switches of the edited profile by program while an
+        // entry's record is taken, edited in a window and written back.
+        std::function<void(bool hold)> holdProgramSwitches;
         // The current text table (names of repeat functions, messages); English when empty.
         std::function<const TextTable*()> textTable;
+        // The keyboard layout's key names; the key table's own names when null.
+        const SystemKeyNames* keyNames = nullptr;
     };
     // Runs after a chosen entry was handled: the key index and whether its record changed.
     using ChoiceHandler = std::function<void(int buttonIndex, bool changed)>;

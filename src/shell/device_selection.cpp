@@ -72,6 +72,9 @@ void TForm1::HidCtrlDeviceChange()
     // 3.
     bool arrived = false, lost = false;
     int firstNew = -1;
+    // A mouse that came without firmware (a flash cut off) is put in front of the user, who
+    // has to repair it, even when the window was closed meanwhile.
+    int needsRepair = -1;
     for (int i = 0; i < host.deviceTable.Count(); ++i) {
         TClassDevice* model = host.deviceTable.At(i);
         if (!model)
@@ -81,6 +84,8 @@ void TForm1::HidCtrlDeviceChange()
             arrived = true;
             if (firstNew < 0 && model->IsOpen())
                 firstNew = i;
+            if (needsRepair < 0 && model->IsOpen() && model->firmwareMissing)
+                needsRepair = i;
         } else if (step < 0) {
             lost = true;
         }
@@ -94,9 +99,9 @@ void TForm1::HidCtrlDeviceChange()
         if (arrived) {
             SetTrayPresence(-1);
             if (!wasConnected) {
-                if (firstNew >= 0)
-                    SelectDevice(firstNew, false);
-                ShowMainWindow(state.showOnFirstArrival, true);
+                if (needsRepair >= 0 || firstNew >= 0)
+                    SelectDevice(needsRepair >= 0 ? needsRepair : firstNew, false);
+                ShowMainWindow(state.showOnFirstArrival || needsRepair >= 0, true);
                 state.showOnFirstArrival = false;
             } else {
                 const int current = host.deviceTable.currentDeviceIndex;
@@ -105,6 +110,10 @@ void TForm1::HidCtrlDeviceChange()
                         model->RefreshFromStore(false);
                 }
                 UpdateStatusDisplay();
+                if (needsRepair >= 0) {
+                    SelectDevice(needsRepair, false);
+                    ShowMainWindow(true, false);
+                }
             }
         }
         // 4.3
@@ -336,7 +345,7 @@ void TForm1::UpdateStatusDisplay()
         notSupported = 284;
     QString warning = notSupported >= 0 ? QString::fromStdU16String(host.Text(notSupported)) : accessProblem;
     if (warning.isEmpty())
-        warning = MissingX11Notice();
+        warning = DesktopNotice();
     mainSkin->SetCaption(QStringLiteral("Not Support Caption"), warning);
     qCDebug(lcShell).noquote() << QStringLiteral("status: %1 | %2 | FW: %3%4 | %5")
                                       .arg(displayName, versions, firmware,

@@ -6,8 +6,11 @@
 #include "platform/ui/skin_image.h"
 #include "platform/ui/skin_scroll_bar.h"
 #include "platform/x11/text_typer.h"
+#include "platform/wayland/fake_input_typer.h"
+#include "platform/wayland/virtual_keyboard_typer.h"
 #include "shell/button_menu.h"
 #include "platform/x11/window_watcher.h"
+#include "platform/wayland/desktop_window_watcher.h"
 #include "shell/control_factories.h"
 #include "shell/tray_icon_files.h"
 #include "shell/language_menu.h"
@@ -48,6 +51,9 @@ TForm1::TForm1(DeviceHost& host, StartUpState& state, TForm1Lifecycle* lifecycle
     setObjectName(QStringLiteral("TForm1"));
     host.mainWindow = this;
     host.setBusy = [this](bool busy) { SetBusy(busy); };
+    // Switches by program wait while a modal window is open; its end runs them, once its caller
+    // has written back what it edited.
+    host.modalClosed = [this] { QTimer::singleShot(0, this, [this] { RunPendingSelections(); }); };
     // The models reach their page skins through these.
     host.pageOps.show = [&host](TSkin* page) { ShowPageAlone(host, page); };
     host.pageOps.destroy = [](TSkin* page) { delete page; };
@@ -103,6 +109,7 @@ TForm1::~TForm1()
     // table cleared, semaphore closed, icons freed.
     SetKeyboardHook(false);
     SetShellHookActive(false, false);
+    host.modalClosed = nullptr;
     DestroySkins();
     if (state.purgeOnExit && lifecycle)
         lifecycle->PurgeUserData();

@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <array>
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,7 @@ class TForm1;
 class TSkin;
 class TSkinButton;
 class TextTyper;
+class CompositorTyper;
 class ShellLanguage;
 class PopupMenus;
 class TextTargets;
@@ -39,6 +42,7 @@ class ControlFactories;
 class ButtonFunctionMenu;
 class TFormEdit;
 class WindowWatcher;
+class DesktopWindowWatcher;
 struct MacroRecord;
 struct SkinPreload;
 
@@ -112,9 +116,11 @@ public:
     TSkin* MainSkin() const { return mainSkin; }
     int UpdateCount() const { return updateCount; }
     QPoint PageOrigin() const { return pageOrigin; }
-    // The vendor's web address: "config_main.ini" [Setting] WebPage, or the built-in one.
-    QString WebPage() const;
-    // Opens the web page when it is an http or https address.
+    // What "?" and "Web" open: the web address of "config_main.ini" [Setting] WebPage, else the
+    // program's own documentation; invalid when there is neither.
+    QUrl WebPage() const;
+    // Opens WebPage() (a web address from the setting only when it is http or https); says so in
+    // the message window when nothing can open it. False when nothing was handed to an opener.
     bool OpenWebPage();
     // Shows menu under the item; a chosen entry calls onChoice with its tag.
     void PopupAtItem(QMenu* menu, TSkinButton* item, const std::function<void(int tag)>& onChoice);
@@ -194,6 +200,9 @@ public:
     // remember: active becomes the wish.
     void SetShellHookActive(bool active, bool remember);
     bool ShellHookActive() const;
+    // Holds switches by program (they wait, in order) while an operation reads a record of the
+    // edited profile, runs a window on it and writes it back; the last hold's end runs them.
+    void HoldProgramSwitches(bool hold);
 
     // ---- profiles (profiles.cpp) ------------------------------------------------------------------
     // Text 86 followed by profile + 1 ("PROFILE4"); empty outside 0..4.
@@ -224,6 +233,12 @@ public:
     std::function<void(MacroRecord& record)> mergeProfileMacro;
     // The window watcher behind switching by program (null before construction ends).
     WindowWatcher* Watcher() const { return watcher.get(); }
+    // The desktop's own watchers beside it (sway IPC, KWin script, GNOME extension, ...).
+    const std::vector<std::unique_ptr<DesktopWindowWatcher>>& DesktopWatchers() const { return desktopWatchers; }
+    // What works and what is off on this desktop, for the status line; empty on X11.
+    QString DesktopNotice();
+    // The switch for a window of program (its full path) that was created.
+    void ProgramWindowCreated(const QString& program);
 
     // ---- light sync (light_sync.cpp) ----------------------------------------------------------------
     void SaveLightSync();
@@ -270,6 +285,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -316,6 +332,9 @@ private:
     LightSyncImage lightSyncWorking{};  // handed to the editor and the models
     QWidget* otherWindows[4] = {};
     class KeyboardRecorder* keyRecorder = nullptr;  // the keyboard hook, a child; made when first needed
+    // The keyboard hook of a native Wayland client: the keys of the program's own windows (an
+    // event filter of the application while it is on).
+    QObject* windowKeyHook = nullptr;
     bool closing = false;
     QTimer* exitAfterFlash = nullptr;  // looks for the end of the firmware update the exit waits for
     bool purgeAfterFlash = false;
@@ -332,18 +351,32 @@ private:
     // The controls locked by the outermost lock and their own enabled flags.
     std::vector<std::pair<QPointer<QWidget>, bool>> busySaved;
     bool shellHookWanted = false;
-    // Switched off, unremembered, by busy mode or an open editor: a device arriving meanwhile
-    // does not switch it on under them.
+    // Switched off, unremembered, by an open editor: a device arriving meanwhile does not switch
+    // it on under it. Busy mode holds it apart from this (busyDepth), so that a lock taken
+    // before the device was wanted (its attach) does not keep it off afterwards.
     bool shellHookHeld = false;
+    void UpdateShellHook();
     std::unique_ptr<WindowWatcher> watcher;
+    std::vector<std::unique_ptr<DesktopWindowWatcher>> desktopWatchers;
+    bool enableNoteShown = false;  // the profile manager said that the desktop's part is off
     // The profile manager's editing state. The model's own name and program records are asked
     // for again when it is written back (a model may reload its profiles meanwhile).
     ProfileBindingBlock profileBinding{};
     // UM_SELECT_PROFILE: one switch at a time, the others in the order they came; none while
     // Ok or Apply writes the mouse.
     bool selectingProfile = false;
+    // Holds of HoldProgramSwitches; switches also wait while a modal window is open.
+    int switchHolds = 0;
     std::deque<std::uintptr_t> pendingSelections;
     std::unique_ptr<TextTyper> typer;  // made at the first text typed
+    // The compositor's virtual keyboard where offered, else KWin's fake input where granted.
+    std::unique_ptr<CompositorTyper> waylandTyper;
+    bool waylandTyperTried = false;
+    // Types text with the compositor's virtual keyboard where there is one, else through X11.
+    bool typeIntoFocusedWindow(std::u16string_view text);
+    // A Wayland compositor types texts (its virtual keyboard or KWin's fake input), made at the
+    // first call.
+    bool waylandTyping();
     std::unique_ptr<ShellLanguage> language;
     std::unique_ptr<PopupMenus> popups;
     std::unique_ptr<ControlFactories> controls;

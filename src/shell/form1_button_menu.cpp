@@ -10,4 +10,5 @@ void TForm1::setUpButtonMenu()
 {
     buttonMenu = std::make_unique<ButtonFunctionMenu>(host, *popups, this);
     buttonMenu->services().textTable = [this] { return language->currentTable(); };
+    buttonMenu->services().holdProgramSwitches = [this](bool hold) { HoldProgramSwitches(hold); };
 }

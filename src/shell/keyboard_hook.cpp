@@ -1,7 +1,10 @@
 // The main window's keyboard hook: on X11 the keyboard recorder (the RECORD extension) reports
 // every key of the display; its X key codes become the set-1 scan codes and hook flags of the key
 // table, and go to the hook's receiver (the macro window) on the GUI thread. Keeping the keys from
-// other windows is the receiver's keyboard grab: a record cannot swallow a key.
+// other windows is the receiver's keyboard grab: a record cannot swallow a key. A native Wayland
+// client sees no other program's keys: there the hook is the keys of the program's own windows
+// (the focused macro window's), taken before the window sees them, and the receiver keeps the
+// compositor's shortcuts from taking them.
 #include "shell/form1.h"
 
 #include "formats/macro/key_codes.h"
@@ -9,12 +12,73 @@
 #include "platform/x11/keyboard_recorder.h"
 #include "platform/x11/x11_session.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+
+#include <functional>
+
+namespace {
+
+// The application's key events, handed to a receiver that may swallow them.
+class WindowKeyHook : public QObject {
+public:
+    using Receiver = std::function<bool(const QKeyEvent&, std::uint32_t time)>;
+    WindowKeyHook(QObject* parent, Receiver receiver) : QObject(parent), receiver(std::move(receiver))
+    {
+        clock.start();
+    }
+    bool on = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!on || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) ||
+            !watched->isWindowType())
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        // The toolkit repeats a held key itself; the keyboard does not.
+        if (key->isAutoRepeat())
+            return false;
+        // Keys of virtual keyboards may come without a time: then the time they arrived counts.
+        const std::uint32_t time = key->timestamp() ? std::uint32_t(key->timestamp()) : std::uint32_t(clock.elapsed());
+        return receiver(*key, time);
+    }
+
+private:
+    Receiver receiver;
+    QElapsedTimer clock;
+};
+
+}  // namespace
+
 bool TForm1::SetKeyboardHook(bool on)
 {
     if (!on) {
         if (keyRecorder)
             keyRecorder->Stop();
+        if (windowKeyHook)
+            static_cast<WindowKeyHook*>(windowKeyHook)->on = false;
         return false;
+    }
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        if (!windowKeyHook) {
+            auto* hook = new WindowKeyHook(this, [this](const QKeyEvent& key, std::uint32_t time) {
+                // Wayland key codes are the X server's (evdev + 8).
+                const HookScanCode scan = ScanCodeFromXKeycode(int(key.nativeScanCode()));
+                const bool down = key.type() == QEvent::KeyPress;
+                if (scan.scanCode <= 0 || scan.scanCode >= 256 || !keyboardHookEvent)
+                    return false;
+                if (!down && (scan.scanCode == 0xF1 || scan.scanCode == 0xF2))
+                    return false;
+                return keyboardHookEvent(0, scan.scanCode, scan.flags | (down ? 0 : kHookFlagRelease), time);
+            });
+            QCoreApplication::instance()->installEventFilter(hook);
+            windowKeyHook = hook;
+        }
+        static_cast<WindowKeyHook*>(windowKeyHook)->on = true;
+        return true;
     }
     // Only an X11 client has the X server's keyboard to record.
     if (!RunsOnX11())

@@ -5,14 +5,15 @@
 #include "device/class_device.h"
 #include "device/device_host.h"
 #include "platform/files/ini_file.h"
+#include "platform/x11/program_launcher.h"
 #include "shell/control_factories.h"
 #include "shell/popup_menus.h"
 #include "shell/status_text.h"
 #include "skin/skin.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QUrl>
@@ -163,6 +164,8 @@ bool TForm1::BuildMainWindow()
     mainSkin->MakeToggle(pageNames, 0);
     for (int i = 0; i < 4; ++i) {
         pageButtons[i] = mainSkin->FindItem(pageNames[i]);
+        if (pageButtons[i])
+            pageButtons[i]->pageTab = true;
         if (!pageButtons[i])
             continue;
         styleItem(mainSkin, pageNames[i], kPageButtonStyle);
@@ -254,18 +257,30 @@ void TForm1::OnMainItemClick(TSkin*, TSkinButton* item)
         break;
     case kUpdateTool:
     case kUpdateButton:
-        if (updateCount > 0 && actions.showUpdateWindow)
+        if (!actions.showUpdateWindow)
+            break;
+        if (updateCount > 0) {
             actions.showUpdateWindow(index == kUpdateButton);
+        } else if (index == kUpdateTool) {
+            // Nothing is offered: the window opens on its file screen, where the user picks a
+            // firmware file for the mouse shown.
+            TClassDevice* model = host.deviceTable.Current();
+            if (model && model->IsOpen())
+                actions.showUpdateWindow(false);
+        }
         break;
     case kDeviceSelectPopup:
         DeviceSelectPopupClick(item);
         break;
     case kResetDefault:
+        // The profile asked about is the one reset, whatever program starts meanwhile.
+        HoldProgramSwitches(true);
         if (actions.confirmResetDefault && actions.confirmResetDefault() == 1) {
             if (TClassDevice* model = host.deviceTable.Current())
                 model->ResetProfile();
             RefreshProfileCaptions();
         }
+        HoldProgramSwitches(false);
         break;
     case kReset:
         for (int i = 0; i < host.deviceTable.Count(); ++i) {
@@ -321,6 +336,39 @@ void TForm1::OpenPage(int index)
     // 6.
     const int caption = model ? model->GetPageCaptionTextId(index) : -1;
     mainSkin->SetCaption(QStringLiteral("Page Caption"), QString::fromStdU16String(host.Text(caption)));
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    // Ctrl+Tab and Ctrl+Page Down open the next page, Ctrl+Shift+Tab and Ctrl+Page Up the one
+    // before, around the ends, as a click on its page button does.
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const int key = event->key();
+    int step = 0;
+    if (ctrl && (key == Qt::Key_Tab || key == Qt::Key_PageDown) && !(event->modifiers() & Qt::ShiftModifier))
+        step = 1;
+    else if (ctrl && (key == Qt::Key_Backtab || key == Qt::Key_PageUp ||
+                      (key == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier))))
+        step = -1;
+    if (!step || !mainSkin) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    std::vector<TSkinButton*> pages;
+    int current = -1;
+    for (TSkinButton* button : pageButtons) {
+        if (!button || !button->visible || !button->enabled)
+            continue;
+        if (button->checked)
+            current = int(pages.size());
+        pages.push_back(button);
+    }
+    event->accept();
+    if (pages.empty())
+        return;
+    const int count = int(pages.size());
+    const int next = current < 0 ? 0 : ((current + step) % count + count) % count;
+    mainSkin->PressItem(pages[std::size_t(next)]);
 }
 
 void TForm1::RefreshPageButtons()
@@ -440,27 +488,48 @@ void TForm1::ResetSkinHover()
     }
 }
 
-QString TForm1::WebPage() const
+QUrl TForm1::WebPage() const
 {
     const QString path = QString::fromStdU16String(host.configFolder) + QStringLiteral("config_main.ini");
     const IniFile ini(path.toStdString());
     const std::string address = ini.readString("Setting", "WebPage", "");
-    return QString::fromStdString(address.empty() ? std::string(kDefaultWebPage) : address);
+    if (!address.empty()) {
+        if (!IsOpenableWebAddress(address)) {
+            qCWarning(lcShell) << "web page not opened, not an http or https address:" << address.c_str();
+            return QUrl();
+        }
+        return QUrl(QString::fromStdString(address), QUrl::StrictMode);
+    }
+    if (!state.documentationFile.isEmpty())
+        return QUrl::fromLocalFile(state.documentationFile);
+    return QUrl();
 }
 
 bool TForm1::OpenWebPage()
 {
-    const QString address = WebPage();
-    if (!IsOpenableWebAddress(address.toStdString())) {
-        qCWarning(lcShell) << "web page not opened, not an http or https address:" << address;
+    const QUrl url = WebPage();
+    auto nothingOpens = [self = QPointer<TForm1>(this)](const QString& what) {
+        if (!self || self->host.IsTerminating() || !self->actions.showHint)
+            return;
+        self->actions.showHint(QStringLiteral("skin_message_hint.ini"),
+                               QString::fromStdU16String(self->host.Text(kTextNothingOpensWebPage)).replace(QStringLiteral("%s"), what));
+    };
+    if (!url.isValid()) {
+        qCInfo(lcShell) << "no web page and no documentation to open";
+        nothingOpens(QStringLiteral("README.md"));
         return false;
     }
-    const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid())
-        return false;
-    if (actions.openUrl)
-        return actions.openUrl(url);
-    return QDesktopServices::openUrl(url);
+    const QString shown = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    if (actions.openUrl) {
+        if (!actions.openUrl(url))
+            nothingOpens(shown);
+        return true;
+    }
+    OpenWithDesktop(url, [nothingOpens, shown](bool opened) {
+        if (!opened)
+            nothingOpens(shown);
+    });
+    return true;
 }
 
 void TForm1::PopupAtItem(QMenu* menu, TSkinButton* item, const std::function<void(int tag)>& onChoice)

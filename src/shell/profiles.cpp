@@ -5,12 +5,15 @@
 
 #include "device/class_device.h"
 #include "device/device_host.h"
+#include "device/profile_texts.h"
 #include "dialogs/form_edit.h"
 #include "formats/macro/macro_record.h"
 #include "platform/ui/window_message.h"
+#include "platform/wayland/desktop_window_watcher.h"
 #include "platform/x11/window_watcher.h"
 #include "platform/x11/x11_session.h"
 #include "shell/button_menu.h"
+#include "shell/desktop_texts.h"
 #include "shell/language_menu.h"
 #include "shell/popup_menus.h"
 #include "skin/skin.h"
@@ -20,6 +23,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QThread>
 
 #include <unistd.h>
@@ -138,10 +142,18 @@ int TForm1::OpenProfileManager(int mode, int x, int top, int right, int bottom)
         commands.rebuild = [this] { OpenProfileManager(-1, 0, 0, 0, 0); };
         commands.importProfile = [this](int profile) { ImportProfile(profile); };
         commands.exportProfile = [this](int profile) { ExportProfile(profile); };
-        if (!watcher || !watcher->IsAvailable())
+        const bool desktopWatches = !desktopWatchers.empty();
+        if ((!watcher || !watcher->IsAvailable()) && !desktopWatches)
             commands.switchingNote = switchingOffNote(language->currentTable()
                                                           ? language->currentTable()->language
                                                           : TextLanguage::English);
+        // The desktop's part that the user has to switch on is named once a run.
+        for (const auto& desktop : desktopWatchers) {
+            if (!enableNoteShown && desktop->NeedsEnabling()) {
+                commands.switchingNote = QString::fromStdU16String(host.Text(kTextGnomeExtensionOff));
+                enableNoteShown = true;
+            }
+        }
         const QRect rect(QPoint(x, top), QPoint(right - 1, bottom - 1));
         if (editor->RunProfileManagerDialog(QStringLiteral("skin_profile_manager.ini"), &profileBinding, rect,
                                             std::move(commands)) != TFormEdit::kResultOk)
@@ -247,23 +259,32 @@ void TForm1::ImportProfile(int profile)
     TClassDevice* model = host.deviceTable.Current();
     if (!model)
         return;
+    // The import belongs to the connection the dialog was opened for, as a transfer does: the
+    // mouse pulled and plugged in again meanwhile has read its profiles anew.
+    const std::int32_t serial = model->connectionSerial;
+    const bool present = model->IsAvailable(false);
+    auto tell = [this](int text) {
+        if (actions.showHint)
+            actions.showHint(QLatin1String(kMessageHintSkin), QString::fromStdU16String(host.Text(text)));
+    };
     // 1.
     const QString path = ChooseProfileFile(false, QString());
     // 2.
-    if (path.isEmpty() || IsOwnProfileFile(path) || host.deviceTable.Current() != model)
+    if (path.isEmpty() || IsOwnProfileFile(path))
         return;
-    if (!model->ImportExportProfile(true, profile, path.toStdU16String()))
+    if (host.deviceTable.Current() != model || model->connectionSerial != serial
+        || model->IsAvailable(false) != present) {
+        qCInfo(lcShell) << "profile import given up: the device went away";
+        tell(kTextImportDeviceGone);
         return;
-    // 3. Macros of the imported profile join the library; a record may take a new name.
-    if (mergeProfileMacro) {
-        for (int key = 0;; ++key) {
-            MacroRecord* record = model->GetKeyRecord(key, profile);
-            if (!record)
-                break;
-            if (record->action.kind() == kKindMacro)
-                mergeProfileMacro(*record);
-        }
     }
+    if (!model->ImportExportProfile(true, profile, path.toStdU16String())) {
+        qCInfo(lcShell) << "profile import refused:" << path;
+        tell(kTextImportRefused);
+        return;
+    }
+    // 3. Macros of the imported profile join the library; a record may take a new name.
+    MergeImportedProfileMacros(*model, profile, mergeProfileMacro);
     // 4.
     SwitchProfile(-1, -1);
 }
@@ -286,7 +307,13 @@ void TForm1::JvShellHook1ShellMessage(int code, std::int64_t pid)
     if (program.size() < 2)
         return;
     // 3.
-    if (code != 1)
+    if (code == 1)
+        ProgramWindowCreated(program);
+}
+
+void TForm1::ProgramWindowCreated(const QString& program)
+{
+    if (program.size() < 2 || program.size() > kProgramPathMax)
         return;
     const std::u16string path = program.toStdU16String();
     for (int m = 0; m < host.deviceTable.Count(); ++m) {
@@ -316,7 +343,9 @@ void TForm1::SelectProfileMessage(std::uintptr_t wParam, std::intptr_t lParam)
 
 void TForm1::RunPendingSelections()
 {
-    if (selectingProfile)
+    // A modal window may have taken a record of the edited profile, which it writes back once
+    // it closes: the switch waits for that (the window's end runs it).
+    if (selectingProfile || switchHolds > 0 || host.IsModalOpen())
         return;
     selectingProfile = true;
     while (!pendingSelections.empty()) {
@@ -342,22 +371,57 @@ void TForm1::SetShellHookActive(bool active, bool remember)
         shellHookWanted = active;
     else
         shellHookHeld = !active;
-    const bool on = active && shellHookWanted && !shellHookHeld;
+    UpdateShellHook();
+}
+
+void TForm1::UpdateShellHook()
+{
+    const bool on = shellHookWanted && !shellHookHeld && busyDepth == 0;
     if (watcher)
         watcher->SetActive(on);
+    for (const auto& desktop : desktopWatchers)
+        desktop->SetActive(on);
+}
+
+void TForm1::HoldProgramSwitches(bool hold)
+{
+    if (hold) {
+        ++switchHolds;
+        return;
+    }
+    if (switchHolds > 0 && --switchHolds == 0)
+        RunPendingSelections();
 }
 
 bool TForm1::ShellHookActive() const
 {
-    return watcher && watcher->IsActive();
+    if (watcher && watcher->IsActive())
+        return true;
+    for (const auto& desktop : desktopWatchers) {
+        if (desktop->IsActive())
+            return true;
+    }
+    return false;
 }
 
 void TForm1::createWindowWatcher()
 {
-    // Other programs' windows are watched where this program is an X11 client itself.
-    if (!RunsOnX11())
+    // The X server's windows (X11 and XWayland) wherever there is one; the desktop's own
+    // watchers for its native windows beside it. The off-screen platform watches nothing.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         return;
-    watcher = std::make_unique<WindowWatcher>();
-    connect(watcher.get(), &WindowWatcher::windowCreated, this,
-            [this](std::uint32_t, std::int64_t pid) { JvShellHook1ShellMessage(1, pid); });
+    if (RunsOnX11() || !qEnvironmentVariableIsEmpty("DISPLAY")) {
+        watcher = std::make_unique<WindowWatcher>();
+        connect(watcher.get(), &WindowWatcher::windowCreated, this,
+                [this](std::uint32_t, std::int64_t pid) { JvShellHook1ShellMessage(1, pid); });
+        if (!watcher->IsAvailable())
+            watcher.reset();
+    }
+    desktopWatchers = CreateDesktopWindowWatchers(watcher != nullptr);
+    for (const auto& desktop : desktopWatchers) {
+        connect(desktop.get(), &DesktopWindowWatcher::windowCreated, this,
+                [this](std::int64_t pid) { JvShellHook1ShellMessage(1, pid); });
+        connect(desktop.get(), &DesktopWindowWatcher::programWindowCreated, this,
+                [this](const QString& program) { ProgramWindowCreated(program); });
+    }
 }

@@ -11,10 +11,14 @@ struct StartUpState {
     bool mainInitialised = false;     // the main window's construction finished after a start-up
     bool startupDone = false;         // the post-window start ran; device events count from now
     QString programFolder;            // folder of the executable, with trailing '/'
+    QString documentationFile;        // the program's own documentation, or empty
     QString applicationTitle;         // title of the application (message boxes)
 };
 
 // The main-window caption a second instance looks for, and the name of the instance semaphore.
 inline constexpr char kInstanceName[] = "QTX K27 Gaming Software Semaphore";
 // Application title and tray hint.
+// The product's name, at the end of every window title, and the main window's own title.
+inline constexpr char kProductName[] = "QTX-K27";
+inline constexpr char kMainWindowTitle[] = "K27 Gaming Mouse";
 inline constexpr char kApplicationTitle[] = "zOrka Vantor 480 Ruvavuve";

@@ -30,7 +30,7 @@ struct ButtonAction {
 ButtonAction DecodeButtonAction(std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t appToken,
                                 int deviceCount);
 
-// The vendor's web address used when "config_main.ini" names none.
-inline constexpr char kDefaultWebPage[] = "https://example.com/qtx-k27/";
+// Told when nothing on the computer could open the web page or documentation ("%s": what).
+inline constexpr int kTextNothingOpensWebPage = 390;
 // True for an absolute http or https address with a host; only such addresses are opened.
 bool IsOpenableWebAddress(std::string_view address);

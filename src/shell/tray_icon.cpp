@@ -15,7 +15,9 @@
 void TForm1::ShowTrayIcon(const QString& hint)
 {
     trayHint = hint;
-    setTrayLook(iconUnplugged.isNull() ? QApplication::windowIcon() : iconUnplugged);
+    // The unplugged look only where the normal icon can follow it: without "Icon.ico" the tray
+    // keeps its default icon in every state.
+    setTrayLook(iconPlugged.isNull() || iconUnplugged.isNull() ? QApplication::windowIcon() : iconUnplugged);
     if (trayIcon || trayWatch)
         return;
     if (!TrayWatch::TrayPresent() && TrayWatch::CanWatch()) {

@@ -5,6 +5,13 @@
 #include "device/class_device.h"
 #include "device/device_host.h"
 #include "platform/ui/window_message.h"
+#include "platform/wayland/desktop_window_watcher.h"
+#include "platform/wayland/fake_input_typer.h"
+#include "platform/wayland/virtual_keyboard_typer.h"
+#include "platform/wayland/wayland_session.h"
+#include "platform/x11/x11_session.h"
+
+#include <QGuiApplication>
 #include "platform/x11/program_launcher.h"
 #include "platform/x11/text_typer.h"
 #include "shell/status_text.h"
@@ -106,9 +113,7 @@ void TForm1::ButtonActionMessage(std::uintptr_t wParam, std::intptr_t lParam)
         if (typeText) {
             typed = typeText(chars);
         } else {
-            if (!typer)
-                typer = std::make_unique<TextTyper>();
-            typed = typer->TypeText(chars.toStdU16String());
+            typed = typeIntoFocusedWindow(chars.toStdU16String());
         }
         if (!typed)
             qCInfo(lcShell) << "text not typed in full: no window to type into, or characters no key can give";
@@ -121,4 +126,43 @@ void TForm1::ButtonActionMessage(std::uintptr_t wParam, std::intptr_t lParam)
         if (!(launchProgram ? launchProgram(program) : LaunchProgram(program)))
             qCInfo(lcShell) << "cannot open" << program;
     }
+}
+
+bool TForm1::waylandTyping()
+{
+    if (!waylandTyperTried && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        waylandTyperTried = true;
+        // wlroots compositors offer the virtual keyboard, KWin its fake input.
+        waylandTyper = std::make_unique<VirtualKeyboardTyper>();
+        if (!waylandTyper->available())
+            waylandTyper = std::make_unique<FakeInputTyper>();
+        if (!waylandTyper->available())
+            waylandTyper.reset();
+    }
+    return waylandTyper != nullptr;
+}
+
+bool TForm1::typeIntoFocusedWindow(std::u16string_view text)
+{
+    // A Wayland compositor's keyboard reaches its native windows and XWayland's alike; the X
+    // server's keys reach X clients only.
+    if (waylandTyping())
+        return waylandTyper->TypeText(text);
+    if (!typer)
+        typer = std::make_unique<TextTyper>();
+    return typer->TypeText(text);
+}
+
+QString TForm1::DesktopNotice()
+{
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        return MissingX11Notice();
+    WaylandFeatures features;
+    features.desktop = WaylandDesktopName();
+    for (const auto& desktop : desktopWatchers)
+        features.programProfiles = features.programProfiles || desktop->IsAvailable();
+    features.typing = waylandTyping();
+    features.recording = true;
+    return WaylandFeaturesNotice(features);
 }

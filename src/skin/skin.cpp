@@ -1,8 +1,10 @@
 // Loading, destruction, window placement and shape, fonts and refresh of a skin.
 #include "skin/skin.h"
+#include "skin/skin_accessible.h"
 
 #include "platform/ui/balloon_hint.h"
 #include "platform/ui/skin_image.h"
+#include "platform/ui/skinned_window.h"
 #include "skin/bmp_mask.h"
 #include "skin/picture_file.h"
 #include "skin/skin_log.h"
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QPalette>
 #include <QScreen>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -73,10 +76,7 @@ int ApplyMaskRegion(QWidget* window, const QString& maskFile, std::uint32_t keyC
 {
     if (!window)
         return 0;
-    if (const auto region = ReadMaskRegion(maskFile, keyColour))
-        window->setMask(*region);
-    else
-        window->clearMask();
+    SetSkinnedWindowShape(window, ReadMaskRegion(maskFile, keyColour).value_or(QRegion()));
     return 1;
 }
 
@@ -118,8 +118,10 @@ void TSkin::load(std::unique_ptr<SkinFiles> files, QWidget* form, SkinImage* ima
         // (the pages) must not recolour it or replace its mask.
         const QVariant shaper = form_->property(kFormShaperProperty);
         shapesForm_ = !shaper.isValid() || shaper.value<quintptr>() == 0;
-        if (shapesForm_)
+        if (shapesForm_) {
             form_->setProperty(kFormShaperProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
+            PrepareSkinnedWindow(form_);
+        }
         if (files->hasTransparentColor) {
             hasTransparentColor_ = true;
             transparentColor_ = files->transparentColor;
@@ -155,12 +157,31 @@ void TSkin::load(std::unique_ptr<SkinFiles> files, QWidget* form, SkinImage* ima
     image_->setMouseHandler([this](int x, int y, bool leftDown, bool press) {
         // A press event means the button was released in between, even when no release reached
         // this image: it is a new press, not one still held over a callback.
-        if (press)
+        if (press) {
             swallowPress_ = false;
-        MouseEvent(x, y, leftDown);
+            pressedHere_ = true;
+        }
+        // A press on the image acts even when it is what makes the window active (the window
+        // manager activates it only after the press arrived): until its release the step counts
+        // the window as active.
+        const bool active = formIsActive() || pressedHere_;
+        if (!leftDown)
+            pressedHere_ = false;
+        const std::shared_ptr<bool> alive = alive_;
+        HandleMouse(x, y, leftDown, active);
+        if (*alive && press && capturedItem_ && IsFocusable(*capturedItem_))
+            SetFocusItem(capturedItem_, false);
     });
     image_->setShownHandler([this](bool shown) { imageShown(shown); });
     image_->setPaintHook([this] { makeWork(); });
+    image_->setOverlayPainter([this](QPainter& painter) { paintFocusMark(painter); });
+    image_->setKeyHandler([this](QKeyEvent* event) { return HandleKey(event->key(), event->modifiers()); });
+    image_->setFocusStepHandler([this](bool next, bool fromEdge) { return MoveFocus(next, fromEdge); });
+    image_->setFocusHandler([this](bool in) {
+        if (in)
+            focusChanged();
+    });
+    SkinAccessibleAdd(this, image_);
 
     items_ = std::move(files->items);
     normalLayer_.takeFrom(files->normalLayer, nullptr);
@@ -261,6 +282,7 @@ void TSkin::imageShown(bool shown)
             dropWork();
         return;
     }
+    windowShown();
     // The window's shape follows the key colour's pixels: known before the window is mapped.
     if (shapesForm_ && hasTransparentColor_)
         makeWork();
@@ -269,6 +291,8 @@ void TSkin::imageShown(bool shown)
 TSkin::~TSkin()
 {
     *alive_ = false;
+    SkinAccessibleRemove(this);
+    detachDialogKeys();
     if (form_ && shapesForm_)
         form_->setProperty(kFormShaperProperty, QVariant());
     delete hoverTimer_;
@@ -280,6 +304,10 @@ TSkin::~TSkin()
         image_->setMouseHandler({});
         image_->setShownHandler({});
         image_->setPaintHook({});
+        image_->setOverlayPainter({});
+        image_->setKeyHandler({});
+        image_->setFocusStepHandler({});
+        image_->setFocusHandler({});
         // The image may outlive the skin: it keeps the last picture.
         image_->setPicture(imageSupplied_ ? work() : work_);
         if (!imageSupplied_) {
@@ -315,7 +343,7 @@ int TSkin::PlaceWindow(int left, int top, int right, int bottom, bool centre, st
             x = area.x();
         if (y < area.y())
             y = area.y();
-        form_->setGeometry(x, y, w, h);
+        PlaceSkinnedWindow(form_, QRect(x, y, w, h));
     }
     if (readMaskKey_ == maskKeyColour)
         maskRegion_ = readMaskRegion_.value_or(QRegion());
@@ -337,7 +365,7 @@ void TSkin::updateColorKey()
         return;
     if (maskRegion_.isEmpty() && !hasTransparentColor_) {
         if (!appliedMask_.isEmpty()) {
-            form_->clearMask();
+            SetSkinnedWindowShape(form_, QRegion());
             appliedMask_ = QRegion();
         }
         return;
@@ -376,7 +404,7 @@ void TSkin::updateColorKey()
         }
     }
     if (shape != appliedMask_ || appliedMask_.isEmpty()) {
-        form_->setMask(shape);
+        SetSkinnedWindowShape(form_, shape);
         appliedMask_ = shape;
     }
 }

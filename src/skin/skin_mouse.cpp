@@ -4,6 +4,7 @@
 
 #include "platform/ui/balloon_hint.h"
 #include "platform/ui/skin_image.h"
+#include "platform/ui/skinned_window.h"
 #include "platform/ui/window_message.h"
 
 #include <QApplication>
@@ -218,6 +219,16 @@ void TSkin::dragStep(bool leftDown, bool active)
     }
     const QPoint cursor = cursorPosition();
     if (cursor != lastMouse_ && windowDrag_) {
+        // Once the pointer moves with the button held, the window system takes the drag where it
+        // can (a press alone starts none: a click must not leave a move running). The press is
+        // then done for the skin: what the toolkit still reports of it is ignored until a release.
+        if (form_ && StartSystemMove(form_)) {
+            dragging_ = false;
+            swallowPress_ = true;
+            QObject* receiver = messageReceiver_ ? messageReceiver_.data() : form_.data();
+            PostWindowMessage(receiver, UM_WINDOW_MOVED, INSTANCE_KEY, INSTANCE_MAGIC);
+            return;
+        }
         if (form_) {
             form_->move(form_->pos() + (cursor - lastMouse_));
             QObject* receiver = messageReceiver_ ? messageReceiver_.data() : form_.data();

@@ -63,6 +63,10 @@ QProcessEnvironment AppSandbox::environment() const
     }
     env.insert("XDG_CONFIG_HOME", dir.path() + "/xdg");
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (logRules.isEmpty())
+        env.remove("QT_LOGGING_RULES");
+    else
+        env.insert("QT_LOGGING_RULES", logRules);
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     return env;

@@ -42,6 +42,8 @@ public:
     // From now on the program runs as user `uid` (needs root and setpriv), who owns the sandbox,
     // without XDG_RUNTIME_DIR: its runtime folder is then /tmp/qtx-k27-<uid>/.
     void runAs(unsigned uid);
+    // QT_LOGGING_RULES of the programs started from now on (empty: unset, the program's default).
+    QString logRules = "qtx.*=true";
 
     void writeConfigFiles(const QStringList& names);
     QStringList configEntries() const;

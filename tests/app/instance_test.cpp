@@ -81,6 +81,44 @@ TEST(InstanceTest, DestroyEndsTheRunningInstanceAndKeepsUserData)
     EXPECT_FALSE(QFileInfo::exists(box.socketPath()));
 }
 
+TEST(InstanceTest, StandardErrorKeepsQuietUnlessAskedFor)
+{
+    AppSandbox box;
+    auto& first = box.start({"Demo"});
+    ASSERT_TRUE(box.waitListening(first));
+    // Without QT_LOGGING_RULES the closing start prints nothing: the wait's outcome is a debug
+    // line (shown above when the rules ask for it).
+    box.logRules.clear();
+    QString log;
+    EXPECT_EQ(box.run({"Destroy"}, 15000, &log), 0);
+    EXPECT_TRUE(log.isEmpty()) << log.toStdString();
+    ASSERT_TRUE(first.process->waitForFinished(5000));
+}
+
+TEST(InstanceTest, HelpAndVersionNeitherStartNorTouchTheRunningInstance)
+{
+    AppSandbox box;
+    // No instance runs: they answer and end without making the instance socket.
+    for (const char* word : {"--help", "--version"}) {
+        QString log;
+        EXPECT_EQ(box.run({"Demo", word}, 5000, &log), 0) << word;
+        EXPECT_TRUE(log.contains(word == QLatin1String("--help") ? "Usage: qtx-k27 " : "qtx-k27 ")) << log.toStdString();
+        EXPECT_FALSE(log.contains("qtx.app")) << log.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(box.socketPath()));
+    }
+    // With one running, it is not asked to show its window nor to end.
+    auto& first = box.start({"Demo"});
+    ASSERT_TRUE(box.waitListening(first));
+    for (const char* words : {"--help", "Destroy --version"}) {
+        QString log;
+        EXPECT_EQ(box.run(QString::fromLatin1(words).split(' '), 5000, &log), 0) << words;
+    }
+    QThread::msleep(300);
+    EXPECT_TRUE(first.running());
+    EXPECT_FALSE(first.log().contains("UM_SHOW_MAIN")) << first.log().toStdString();
+    EXPECT_FALSE(first.log().contains("UM_CLOSE_INSTANCE")) << first.log().toStdString();
+}
+
 TEST(InstanceTest, DestroyWithDestroyDeletePurgesTheUserFiles)
 {
     struct Case {

@@ -88,4 +88,7 @@ TEST(CtlSettingsTest, DpiCodes)
         EXPECT_EQ(*code, c.code) << c.dpi;
         EXPECT_EQ(DpiOfCode(*code, c.context), c.shown) << c.dpi;
     }
+    // A 6- or 8-stage mouse with the factory profile's 5-stage codes shows their DPI, as the page.
+    EXPECT_EQ(DpiOfCode(0x81, DpiContext{8, 0, &table}), 400);
+    EXPECT_EQ(DpiOfCode(0x9F, DpiContext{6, 30, &table}), 6400);
 }

@@ -30,7 +30,7 @@ public:
         environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/xdg"));
-        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qtx.shell.debug=true"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qtx.*.info=true\nqtx.shell.debug=true"));
     }
 
     ~DesktopRun() { stop(); }

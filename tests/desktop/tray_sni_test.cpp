@@ -3,6 +3,8 @@
 // single click of such trays) opens the main window.
 #include "desktop_run.h"
 
+#include "private_bus.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCall>
@@ -57,28 +59,6 @@ private:
     QStringList registered;
 };
 
-// A private session bus for the test and the program.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                     QStringLiteral("--print-address=1")});
-        if (daemon.waitForStarted(5000) && daemon.waitForReadyRead(5000))
-            address = QString::fromLocal8Bit(daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        QDBusConnection::disconnectFromBus(QStringLiteral("test"));
-        daemon.kill();
-        daemon.waitForFinished(2000);
-    }
-    QDBusConnection connection() { return QDBusConnection::connectToBus(address, QStringLiteral("test")); }
-
-    QProcess daemon;
-    QString address;
-};
-
 bool serveWatcher(QDBusConnection bus, Watcher& watcher)
 {
     return bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
@@ -91,7 +71,7 @@ QString visibleMainWindow()
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                        QStringLiteral("^QTX K27 Gaming Software Semaphore$")});
+                                        QStringLiteral("^K27 Gaming Mouse( .+ QTX-K27)?$")});
     p.waitForFinished(5000);
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }

@@ -137,14 +137,14 @@ TEST_F(DeviceFixture, IsAvailableFollowsPresenceSyncAndFirmwareUpdate)
     }
 }
 
-TEST_F(DeviceFixture, VirtualObjectWithoutDeviceIsAttachedAtEveryPoll)
+TEST_F(DeviceFixture, VirtualObjectWithoutDeviceIsAttachedOnceAndPresentAtEveryPoll)
 {
     TestDevice device(&host);
     device.SetVirtual(true);
     device.versionSupported = false;
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(device.PollConnection(), 1);
-        EXPECT_EQ(device.syncCalls, i);
+        EXPECT_EQ(device.syncCalls, 1);
     }
     EXPECT_TRUE(device.versionSupported);
     EXPECT_FALSE(device.IsOpen());

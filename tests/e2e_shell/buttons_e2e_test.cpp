@@ -3,6 +3,8 @@
 // mouse's memory on Apply, and the mouse reporting that key starts the program bound to it.
 #include "program_run.h"
 
+#include "mouse_memory.h"
+
 #include "formats/k27/key_block.h"
 #include "formats/k27/settings_block.h"
 #include "formats/menu/function_catalogue.h"
@@ -34,19 +36,6 @@ void keys(const QStringList& names)
         xtool({QStringLiteral("key"), key});
         QTest::qWait(120);
     }
-}
-
-// The key blocks the simulated mouse keeps in its memory file.
-bool readKeyBlocks(const QString& memoryFile, KeyBlocks& blocks)
-{
-    QFile file(memoryFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() != static_cast<qsizetype>(sizeof(SettingsBlock) + sizeof(KeyBlocks) + 2))
-        return false;
-    std::memcpy(&blocks, bytes.constData() + sizeof(SettingsBlock), sizeof(KeyBlocks));
-    return true;
 }
 
 QString describe(const ActionBlock& a)

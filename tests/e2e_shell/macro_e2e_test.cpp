@@ -4,6 +4,8 @@
 // not even one that has them as its shortcut keys.
 #include "program_run.h"
 
+#include "mouse_memory.h"
+
 #include "formats/k27/key_block.h"
 #include "formats/k27/settings_block.h"
 #include "formats/macro/macro_library.h"
@@ -23,18 +25,6 @@ QPoint keyButton(int k)
 }
 // Items of "skin_macro_manager.ini" (window coordinates).
 const QPoint kNameBox(140, 434), kNew(78, 471), kStart(323, 471), kOk(806, 566);
-
-bool readKeyBlocks(const QString& memoryFile, KeyBlocks& blocks)
-{
-    QFile file(memoryFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() != static_cast<qsizetype>(sizeof(SettingsBlock) + sizeof(KeyBlocks) + 2))
-        return false;
-    std::memcpy(&blocks, bytes.constData() + sizeof(SettingsBlock), sizeof(KeyBlocks));
-    return true;
-}
 
 void xkey(const char* action, const char* key)
 {

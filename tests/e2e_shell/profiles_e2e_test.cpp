@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QThread>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 constexpr std::uint8_t kRate125Hz = 8;
@@ -110,6 +113,33 @@ void bindProfiles(ProgramRun& run, const QList<int>& numbers, const QString& pro
     clickAt(manager, kManagerOk);
     ASSERT_TRUE(run.waitForLog(QStringLiteral("editor closed: \"GAME PROFILE MANAGEMENT\" result 1"), mark))
         << run.log.toStdString();
+}
+
+// The stored profile files (Default1-5) as bytes.
+std::vector<QByteArray> storedFiles(ProgramRun& run)
+{
+    std::vector<QByteArray> files;
+    for (int i = 0; i < 5; ++i) {
+        QFile f(QString::fromStdString(ProfileFilePath(run.configFolder().toStdString(), i).string()));
+        files.push_back(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+    }
+    return files;
+}
+
+// Five profiles, PROFILE2 at 125 Hz with lighting of its own, PROFILE1 as the factory made it.
+void storeTwoDifferentProfiles(ProgramRun& run, const std::function<void(ProfileStore&)>& more = {})
+{
+    ProfileStore store(run.configFolder().toStdString());
+    store.ResetProfileRecord(-1);
+    SettingsBlock& second = store.profile(1).settings;
+    second.reportRateCode = kRate125Hz;
+    second.lightEffect = 1;
+    second.lightColour = {0x10, 0x80, 0x20};
+    second.brightness = 0;
+    if (more)
+        more(store);
+    store.PrepareProfilesForWrite();
+    ASSERT_TRUE(store.SaveProfiles(-1));
 }
 
 // The last "Profile Select" caption of the log.
@@ -249,4 +279,122 @@ TEST(ProfilesEndToEnd, ExportProposesTheProfileNameAndRefusesTheProgramsOwnFiles
     QTest::qWait(500);
     ASSERT_TRUE(own.open(QIODevice::ReadOnly));
     EXPECT_EQ(own.readAll(), ownBefore);
+}
+
+TEST(ProfilesEndToEnd, AStatusReportAfterChoosingAnotherProfileStaysInThatProfile)
+{
+    ProgramRun run(QStringLiteral("status-report"));
+    storeTwoDifferentProfiles(run);
+    const QString memory = run.dir.path() + QStringLiteral("/mouse-memory");
+    run.start(1, {QStringLiteral("--memory-file"), memory});
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("main window opened"))) << run.log.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return profileCaption(run) == QLatin1String("PROFILE1"); }, 3000));
+    QTest::qWait(500);
+    const std::vector<QByteArray> before = storedFiles(run);
+
+    // PROFILE2 chosen (its preview goes to the mouse), the mouse's DPI button pressed, SAVE.
+    chooseProfileWithKeys(run, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return profileCaption(run) == QLatin1String("PROFILE2"); }, 3000));
+    QTest::qWait(600);
+    run.send(QStringLiteral("dpi 0"));
+    QTest::qWait(600);
+    run.screenshot(QStringLiteral("profile2-after-dpi-button"));
+    clickWindow(run, kApply.x(), kApply.y());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mouseHoldsProfile(run, memory, 1); }, 10000))
+        << run.log.toStdString();
+
+    // PROFILE1's stored bytes are as before; PROFILE2 keeps its own settings, with the stage the
+    // button chose (the factory's stage 3 is followed by stage 4).
+    const std::vector<QByteArray> after = storedFiles(run);
+    EXPECT_EQ(after[0], before[0]);
+    ProfileRecord second;
+    ASSERT_TRUE(ReadProfileFile(ProfileFilePath(run.configFolder().toStdString(), 1), second));
+    EXPECT_EQ(second.settings.reportRateCode, kRate125Hz);
+    EXPECT_EQ(second.settings.lightColour, (std::array<std::uint8_t, 3>{0x10, 0x80, 0x20}));
+    EXPECT_EQ(second.settings.activeDpiStage, 3);
+}
+
+TEST(ProfilesEndToEnd, AnApplyThatLosesItsAcknowledgementChangesNoStoredProfileAndSaysSo)
+{
+    ProgramRun run(QStringLiteral("lost-ack"));
+    run.logRules = QStringLiteral("qtx.shell.debug=true\nqtx.hint.debug=true\nqtx.k27.info=true");
+    storeTwoDifferentProfiles(run);
+    const QString memory = run.dir.path() + QStringLiteral("/mouse-memory");
+    run.start(1, {QStringLiteral("--memory-file"), memory});
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("main window opened"))) << run.log.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return profileCaption(run) == QLatin1String("PROFILE1"); }, 3000));
+
+    // PROFILE2 chosen and applied while the mouse drops the acknowledgement of the write command.
+    chooseProfileWithKeys(run, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return profileCaption(run) == QLatin1String("PROFILE2"); }, 3000));
+    QTest::qWait(500);
+    run.send(QStringLiteral("fault 0 drop-acks=1"));
+    QTest::qWait(200);
+    qsizetype mark = run.logSize();
+    clickWindow(run, kApply.x(), kApply.y());
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("message shown: \"The settings could not be written to the mouse"),
+                               mark, 15000))
+        << run.log.mid(mark).toStdString();
+    run.screenshot(QStringLiteral("apply-not-reached"));
+    const std::vector<QByteArray> saved = storedFiles(run);
+    QTest::qWait(300);
+    clickWindow(run, 480, 428);  // the message window's Ok
+    QTest::qWait(300);
+    EXPECT_EQ(ProfileStore(run.configFolder().toStdString()).ReadActiveProfileIndex(), 0);
+
+    // The cable pulled and plugged in again: no stored profile changes, the mouse holds PROFILE1.
+    mark = run.logSize();
+    run.send(QStringLiteral("replug 0"));
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("device change: arrived true"), mark, 15000)) << run.log.mid(mark).toStdString();
+    QTest::qWait(1500);
+    EXPECT_EQ(storedFiles(run), saved);
+    EXPECT_TRUE(mouseHoldsProfile(run, memory, 0));
+    ProfileRecord second;
+    ASSERT_TRUE(ReadProfileFile(ProfileFilePath(run.configFolder().toStdString(), 1), second));
+    EXPECT_EQ(second.settings.reportRateCode, kRate125Hz);
+}
+
+TEST(ProfilesEndToEnd, AProgramStartedThroughALinkRightAfterTheStartSwitchesWithoutAClick)
+{
+    ProgramRun run(QStringLiteral("link-at-start"));
+    const QString program = QStringLiteral("/usr/bin/xeyes");
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << "x11-apps is needed";
+    // PROFILE4 bound to a link to the program (as the names in /usr/bin often are).
+    const QString link = run.dir.path() + QStringLiteral("/eyes");
+    ASSERT_TRUE(QFile::link(program, link));
+    storeTwoDifferentProfiles(run, [&](ProfileStore& store) {
+        store.profile(3).settings.reportRateCode = kRate125Hz;
+        store.profile(3).programPath.setText(link.toStdU16String());
+    });
+    const QString memory = run.dir.path() + QStringLiteral("/mouse-memory");
+    run.start(1, {QStringLiteral("--memory-file"), memory});
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("main window opened"))) << run.log.toStdString();
+    QTest::qWait(500);
+
+    const qsizetype mark = run.logSize();
+    QProcess eyes;
+    eyes.start(link, {});
+    ASSERT_TRUE(eyes.waitForStarted(5000));
+    EXPECT_TRUE(run.waitForLog(QStringLiteral("profile switched by program: \"PROFILE4\""), mark))
+        << run.log.mid(mark).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mouseHoldsProfile(run, memory, 3); }, 10000));
+    run.screenshot(QStringLiteral("switched-at-start"));
+
+    // Pulled and plugged in again: switching is still on.
+    eyes.terminate();
+    eyes.waitForFinished(5000);
+    chooseProfileWithKeys(run, 0);
+    clickWindow(run, kApply.x(), kApply.y());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mouseHoldsProfile(run, memory, 0); }, 10000));
+    qsizetype replug = run.logSize();
+    run.send(QStringLiteral("replug 0"));
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("device change: arrived true"), replug, 15000));
+    QTest::qWait(800);
+    replug = run.logSize();
+    eyes.start(link, {});
+    ASSERT_TRUE(eyes.waitForStarted(5000));
+    EXPECT_TRUE(run.waitForLog(QStringLiteral("profile switched by program: \"PROFILE4\""), replug))
+        << run.log.mid(replug).toStdString();
+    eyes.terminate();
+    eyes.waitForFinished(5000);
 }

@@ -19,7 +19,11 @@
 
 inline QString buildDir() { return QString::fromLocal8Bit(std::getenv("QTX_BUILD_DIR")); }
 
-inline constexpr char kWindowTitle[] = "QTX K27 Gaming Software Semaphore";
+// The main window's title as a pattern: its own title (WM_NAME), followed by the product's
+// name in _NET_WM_NAME.
+inline constexpr char kWindowTitlePattern[] = "^K27 Gaming Mouse( .+ QTX-K27)?$";
+// Its own title, as the compositor's tree names the window (then " — " and the product).
+inline constexpr char kWindowTitle[] = "K27 Gaming Mouse";
 
 // Runs an X tool and returns its trimmed output.
 inline QString xtool(const QStringList& args)
@@ -65,7 +69,8 @@ public:
         args << simOptions << QStringLiteral("--") << folder + QStringLiteral("qtx-k27") << programArgs;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), logRules);
+        // The program's info lines are off by default; the tests wait for them.
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qtx.*.info=true\n") + logRules);
         env.remove(QStringLiteral("XDG_CONFIG_HOME"));
         // A runtime folder of its own: another instance on the machine must not be taken for this
         // program's first start.
@@ -128,7 +133,7 @@ public:
     QString visibleWindow()
     {
         return xtool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                      QStringLiteral("^%1$").arg(QLatin1String(kWindowTitle))})
+                      QString::fromLatin1(kWindowTitlePattern)})
             .section(QLatin1Char('\n'), 0, 0);
     }
     bool windowShownAndFocused()

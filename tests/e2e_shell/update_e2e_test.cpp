@@ -32,6 +32,8 @@ const QPoint kMainExit = itemCentre("skin_main.ini", "Exit");
 const QPoint kFirstRow = itemCentre("skin_update_hint.ini", "DeviceSel1");
 const QPoint kUpdate = itemCentre("skin_update_hint.ini", "Update");
 const QPoint kClose = itemCentre("skin_update_exe.ini", "Close");
+const QPoint kBrowse = itemCentre("skin_update_exe.ini", "Borwse");
+const QPoint kMessageOk = itemCentre("skin_message.ini", "Ok");
 
 const QString kUpdateWindow = QStringLiteral("^UPDATE$");
 const QString kStarted = QStringLiteral("state: Data written in");
@@ -66,6 +68,23 @@ QString openListAndCheckFirstRow(ProgramRun& run, const QString& shot)
     click(window, kFirstRow);
     run.screenshot(shot + QStringLiteral("-list-checked"));
     return window;
+}
+
+// The visible windows whose names match pattern.
+QStringList visibleWindowsNamed(const QString& pattern)
+{
+    return xtool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A visible window that is none of known, or empty.
+QString newWindow(const QStringList& known)
+{
+    for (const QString& w : visibleWindowsNamed(QStringLiteral(".*"))) {
+        if (!known.contains(w))
+            return w;
+    }
+    return QString();
 }
 
 // The simulator's line for mouse 0 ("mouse 0 plugged /dev/hidraw3 version 0012 ...").
@@ -147,14 +166,69 @@ TEST(UpdateEndToEnd, MousePulledDuringAFlashComesBackNeedingRepair)
         << run.lastStatus().toStdString();
     EXPECT_FALSE(run.log.mid(mark).contains(QStringLiteral("attach: device memory")));
     EXPECT_TRUE(simulatorLine(run).contains(QStringLiteral("version 0000")));
-    // The last mouse's loss closed the main window; a second start opens it again.
-    startSecondInstance(run);
+    // The last mouse's loss closed the main window; the mouse that came back needing repair
+    // opens it again by itself, with the repair offered.
     ASSERT_TRUE(run.waitForLog(QStringLiteral("main window opened"), mark)) << run.log.toStdString();
+    EXPECT_FALSE(run.visibleWindow().isEmpty());
     run.screenshot(QStringLiteral("repair-3-main-needs-repair"));
 
     // The repair flash itself runs in the flash sweep of k27_test (every cut-off mouse there is
     // flashed back); here the window is not opened a second time after the main window was shown
     // again by a second start: its first click there does not reach the skin under Xvfb.
+}
+
+// A mouse whose firmware is newer than the program's: nothing is offered, so "Update Tool" opens
+// the window on its file screen, where a firmware file picked in the file dialog is flashed.
+TEST(UpdateEndToEnd, NothingOfferedUpdateToolFlashesAFilePickedInTheDialog)
+{
+    ProgramRun run(QStringLiteral("local-file"));
+    run.logRules = QStringLiteral("qtx.shell.debug=true;qtx.update.window.info=true");
+    run.start(1, {QStringLiteral("--fw-version"), QStringLiteral("0x0013"), QStringLiteral("--latency"),
+                  QStringLiteral("1")});
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("main window opened"))) << run.log.toStdString();
+    EXPECT_FALSE(run.log.contains(QStringLiteral("firmware update offered")));
+    const QString hex = buildDir() + QStringLiteral("/generated/firmware/PX20517-QTX-K27-231026-1.00-0012-A0EA.hex");
+    ASSERT_TRUE(QFile::exists(hex));
+
+    qsizetype mark = run.logSize();
+    const QString main = run.visibleWindow();
+    const QStringList before = visibleWindowsNamed(QStringLiteral(".*"));
+    clickMain(run, kUpdateTool);
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("update window shown: firmware screen"), mark)) << run.log.toStdString();
+    QString window;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(window = visibleWindowNamed(kUpdateWindow)).isEmpty(); }, 5000));
+    run.screenshot(QStringLiteral("local-1-file-screen"));
+
+    // "Borwse" opens the file dialog; the file's path is typed into it as a user types it.
+    click(window, kBrowse);
+    QString dialog;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(dialog = newWindow(before + QStringList{main, window})).isEmpty(); }, 10000));
+    QTest::qWait(500);
+    run.screenshot(QStringLiteral("local-2-file-dialog"));
+    focusWindow(dialog);
+    xtool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), hex});
+    run.screenshot(QStringLiteral("local-2-file-typed"));
+    // The first Enter may only take the completion the box offers for the typed name.
+    for (int presses = 0; presses < 2 && visibleWindowsNamed(QStringLiteral(".*")).contains(dialog); ++presses) {
+        xtool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTest::qWait(500);
+    }
+
+    // The confirmation, answered Ok with the pointer.
+    QString confirm;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(confirm = newWindow(before + QStringList{main, window, dialog})).isEmpty(); },
+                                10000))
+        << run.log.toStdString();
+    run.screenshot(QStringLiteral("local-3-confirm"));
+    mark = run.logSize();
+    click(confirm, kMessageOk);
+    ASSERT_TRUE(run.waitForLog(kSuccess, mark, 60000)) << run.log.toStdString();
+    EXPECT_FALSE(run.log.mid(mark).contains(QRegularExpression(kFailed)));
+    run.screenshot(QStringLiteral("local-4-flashed"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return simulatorLine(run).contains(QStringLiteral("version 0012")); }, 5000))
+        << simulatorLine(run).toStdString();
+    click(window, kClose);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return visibleWindowNamed(kUpdateWindow).isEmpty(); }, 5000));
 }
 
 // A second start with "Destroy" during a flash is refused (it says why and fails) and neither ends

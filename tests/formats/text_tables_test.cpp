@@ -26,10 +26,11 @@ TEST(TextTables, FixedEntriesAndLookupRules)
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(Text(&table, i), f.entries[i]) << static_cast<int>(f.language) << " " << i;
         EXPECT_EQ(Text(&table, 78), u"");
-        EXPECT_EQ(Text(&table, int(kTextTableSize)), u"[304]");
+        const std::string past = "[" + std::to_string(kTextTableSize) + "]";
+        EXPECT_EQ(Text(&table, int(kTextTableSize)), std::u16string(past.begin(), past.end()));
         EXPECT_EQ(Text(&table, -1), u"[???]");
         for (int i = 5; i < int(kTextTableSize); ++i) {
-            if (i != 78 && (i < 291 || i >= 300)) {
+            if (i != 78) {
                 EXPECT_FALSE(Text(&table, i).empty()) << static_cast<int>(f.language) << " " << i;
             }
         }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,7 +78,15 @@ TEST_F(InstallTest, TreeFileByFile)
         QStringLiteral("bin/qtx-k27ctl"),
         QStringLiteral("lib/udev/rules.d/70-qtx-k27.rules"),
         QStringLiteral("share/applications/org.qtxk27.Configurator.desktop"),
-        QStringLiteral("share/metainfo/org.qtxk27.Configurator.metainfo.xml"),
+        QStringLiteral("share/bash-completion/completions/qtx-k27ctl"),
+        QStringLiteral("share/doc/qtx-k27/README.md"),
+        QStringLiteral("share/gnome-shell/extensions/window-watch@qtxk27.org/extension.js"),
+        QStringLiteral("share/gnome-shell/extensions/window-watch@qtxk27.org/metadata.json"),
+        QStringLiteral("share/fish/vendor_completions.d/qtx-k27ctl.fish"),
+        QStringLiteral("share/zsh/site-functions/_qtx-k27ctl"),
+        QStringLiteral("share/man/man1/qtx-k27.1"),
+        QStringLiteral("share/man/man1/qtx-k27ctl.1"),
+        QStringLiteral("share/metainfo/org.qtxk27.configurator.metainfo.xml"),
         QStringLiteral("share/qtx-k27/Icon.ico"),
         QStringLiteral("share/qtx-k27/IconUnplug.ico"),
     };
@@ -101,9 +110,11 @@ TEST_F(InstallTest, DesktopEntryAndMetadataPassTheirValidators)
     EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
     EXPECT_TRUE(r.output.trimmed().isEmpty()) << r.output.toStdString();  // not even a hint
 
-    r = run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"),
-                                            prefix() + QStringLiteral("/share/metainfo/org.qtxk27.Configurator.metainfo.xml")});
+    r = run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--pedantic"), QStringLiteral("--no-net"),
+                                            prefix() + QStringLiteral("/share/metainfo/org.qtxk27.configurator.metainfo.xml")});
     EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_FALSE(r.output.contains(QRegularExpression(QStringLiteral("^[EWIP]: "), QRegularExpression::MultilineOption)))
+        << r.output.toStdString();  // not even a pedantic note
 
     QFile entry(desktop);
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
@@ -147,7 +158,7 @@ TEST_F(InstallTest, InstalledProgramRunsFromThePrefix)
     QString window;
     const bool shown = QTest::qWaitFor([&] {
         window = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                                 QStringLiteral("^QTX K27 Gaming Software Semaphore$")}).output.trimmed();
+                                                 QStringLiteral("^K27 Gaming Mouse( .+ QTX-K27)?$")}).output.trimmed();
         return !window.isEmpty();
     }, 15000);
     EXPECT_TRUE(shown) << QString::fromLocal8Bit(p.readAll()).toStdString();

@@ -6,7 +6,7 @@
 #include "device/k27/k27_pointer.h"
 #include "formats/menu/function_catalogue.h"
 #include "platform/files/ini_file.h"
-#include "platform/x11/pointer_settings.h"
+#include "platform/pointer/pointer_settings.h"
 
 #include <QFile>
 
@@ -29,14 +29,16 @@ public:
     bool accel = false;
     int speedValue = 10;
     int doubleClick = 500;
+    bool readable = true;  // false: the desktop does not report its values
     std::vector<std::string> calls;
     std::function<void()> onSet;
 
-    std::optional<bool> acceleration() const override { return accel; }
+    QString name() const override { return QStringLiteral("fake"); }
+    std::optional<bool> acceleration() const override { return readable ? std::optional<bool>(accel) : std::nullopt; }
     bool setAcceleration(bool on) override { return set("acceleration", [&] { accel = on; }); }
-    std::optional<int> speed() const override { return speedValue; }
+    std::optional<int> speed() const override { return readable ? std::optional<int>(speedValue) : std::nullopt; }
     bool setSpeed(int s) override { return set("speed", [&] { speedValue = s; }); }
-    std::optional<int> doubleClickTime() const override { return doubleClick; }
+    std::optional<int> doubleClickTime() const override { return readable ? std::optional<int>(doubleClick) : std::nullopt; }
     bool setDoubleClickTime(int ms) override { return set("double-click", [&] { doubleClick = ms; }); }
 
 private:
@@ -255,6 +257,7 @@ TEST(K27Pointer, OnlyValuesInRangeAndDifferentAreSet)
         bool accel;
         int doubleClick;
         std::vector<std::string> calls;
+        bool readable = true;
     };
     const Case cases[] = {
         {"all equal", 10, false, 500, {}},
@@ -263,10 +266,14 @@ TEST(K27Pointer, OnlyValuesInRangeAndDifferentAreSet)
         {"speed 21", 21, false, 500, {}},
         {"double-click 199", 1, false, 199, {"speed"}},
         {"double-click 901", 10, false, 901, {}},
+        // A desktop that does not report its values still gets the profile's (in range only).
+        {"unreadable", 10, false, 500, {"acceleration", "speed", "double-click"}, false},
+        {"unreadable, out of range", 21, true, 901, {"acceleration"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakePointer pointer;
+        pointer.readable = c.readable;
         ApplyPointerValues(pointer, c.speed, c.accel, c.doubleClick);
         EXPECT_EQ(pointer.calls, c.calls);
     }

@@ -145,6 +145,18 @@ TEST(K27Attach, AVirtualDeviceDoesNotTalkToAMouse)
         EXPECT_FALSE(line.contains(QStringLiteral("attach:"))) << line.toStdString();
     // The stored profiles were read (and, missing, written) as for a mouse.
     EXPECT_TRUE(storedProfilesValid(rig.folder()));
+
+    // Another HID device plugged in and out: the edits in memory stay.
+    ProfileRecord& active = rig.k27->Profiles().profile(static_cast<std::size_t>(rig.k27->activeProfile));
+    active.settings.reportRateCode = 8;
+    rig.k27->GetKeyRecord(3, -1)->action = CatalogueBlock(kRowDpiUp);
+    qtxsim::SimConfig other;
+    other.productId = 0x7777;
+    const int slot = rig.hid.addMouse(other);
+    rig.hid.unplug(slot);
+    EXPECT_EQ(active.settings.reportRateCode, 8);
+    EXPECT_TRUE(SameBytes(rig.k27->GetKeyRecord(3, -1)->action, CatalogueBlock(kRowDpiUp)));
+    EXPECT_TRUE(rig.k27->IsAvailable(true));
 }
 
 TEST(K27Apply, NoChangeSendsOnlyTheTwoCommands)
@@ -288,6 +300,42 @@ TEST(K27Apply, AStatusReportOfTheProfileLeftIsNotTakenIntoTheNextOne)
     mouse.pressDpiButton();
     K27Rig::pump(20);
     EXPECT_NE(store.profile(3).settings.activeDpiStage, stored->settings.activeDpiStage);
+}
+
+TEST(K27Status, AStatusReportBelongsToTheProfileLiveInTheMouse)
+{
+    K27Rig rig;
+    qtxsim::SimMouse& mouse = rig.plug();
+    ProfileStore& store = rig.k27->Profiles();
+    ASSERT_EQ(rig.k27->activeProfile, 0);
+    SettingsBlock& second = store.profile(1).settings;
+    second.reportRateCode = 1;
+    second.brightness = 0;
+    second.lightColour = {0x10, 0x20, 0x30};
+    const SettingsBlock first = store.profile(0).settings;
+
+    // PROFILE2 chosen: its preview is live in the mouse, whose DPI button then changes the stage.
+    rig.k27->SelectProfile(1);
+    K27Rig::pump(300);
+    ASSERT_EQ(mouse.liveSettings()[0], 1);
+    const int stage = second.activeDpiStage;
+    mouse.pressDpiButton();
+    K27Rig::pump(50);
+    EXPECT_TRUE(SameBytes(store.profile(0).settings, first));
+    EXPECT_NE(second.activeDpiStage, stage);
+    EXPECT_EQ(second.activeDpiStage, mouse.liveSettings()[1]);
+    EXPECT_EQ(second.reportRateCode, 1);
+
+    // PROFILE1 again, its report rate changed on the performance page (nothing sent): a status
+    // report keeps the change and takes the stage.
+    rig.k27->SelectProfile(0);
+    K27Rig::pump(300);
+    SettingsBlock& edited = store.profile(0).settings;
+    edited.reportRateCode = 8;
+    mouse.pressDpiButton();
+    K27Rig::pump(50);
+    EXPECT_EQ(edited.reportRateCode, 8);
+    EXPECT_EQ(edited.activeDpiStage, mouse.liveSettings()[1]);
 }
 
 TEST(K27Memory, WritesAndReadsAreChunkedInto512And128ByteBlocks)

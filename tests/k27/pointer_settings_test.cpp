@@ -2,7 +2,7 @@
 // pointer control, the double-click time through the desktop or kept by the program, and the
 // range rules of a profile's values.
 #include "device/k27/k27_pointer.h"
-#include "platform/x11/pointer_settings.h"
+#include "platform/pointer/pointer_settings.h"
 
 #include <QGuiApplication>
 #include <QStyleHints>

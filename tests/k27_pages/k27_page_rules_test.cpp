@@ -34,6 +34,10 @@ TEST(K27DpiRules, CodesShowTheirDpi)
         {6, 25, false, 2, 0},       // ... not received yet
         {6, 25, true, 5, 200},      // codes from 5: steps
         {8, 25, true, 10, 1200},
+        {8, 0, true, 0x87, 1600},   // the factory profile's 5-stage codes on an 8-stage mouse
+        {6, 25, true, 0x9F, 6400},
+        {6, 0, false, 0x81, 400},
+        {6, 200, true, 0x87, 26200},  // within a maximum step that reaches it: a step code
     };
     for (const Case& c : cases)
         EXPECT_EQ(DpiOfCode(c.code, limits(c.stages, c.maxStep, c.table)), c.dpi)
@@ -90,6 +94,11 @@ TEST(K27DpiRules, TypedValuesAndTrackPositionsBecomeCodesTheDeviceReadsBack)
     // Track ranges: 0 .. maxStep - 1, or 0 .. stages - 1 without a maximum step.
     EXPECT_EQ(DpiTrackMaximum(limits(5, 25)), 24);
     EXPECT_EQ(DpiTrackMaximum(limits(8, 0)), 7);
+    // Without a maximum step a 5-stage mouse's steps reach its table's largest value (6400).
+    EXPECT_EQ(DpiTrackMaximum(limits(5, 0)), 31);
+    EXPECT_EQ(DpiTrackMaximum(limits(5, 0, false)), 4);
+    // A position past the range (a control ranged to show its stage's value) keeps its code.
+    EXPECT_EQ(CodeOfTrackPosition(40, limits(5, 0)), 0x80 | 40);
     // A position and the code it stores show at that same position again.
     for (int stages : {5, 6, 8})
         for (int maxStep : {0, 25})

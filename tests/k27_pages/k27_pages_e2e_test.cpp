@@ -4,7 +4,7 @@
 // it traces with their time. Screenshots of every page go to <build>/e2e-pages/.
 #include "../e2e_shell/program_run.h"
 
-#include "platform/x11/pointer_settings.h"
+#include "platform/pointer/pointer_settings.h"
 #include "sim_memory.h"
 
 #include <functional>

@@ -6,8 +6,10 @@
 #include "device/k27/class_device_qtxk27.h"
 #include "device/k27/k27_backlight.h"
 #include "device/k27/k27_pages.h"
+#include "device/k27/k27_pointer.h"
 #include "formats/colour/colour_choice_record.h"
 #include "formats/k27/profile_record.h"
+#include "platform/pointer/pointer_settings.h"
 #include "platform/ui/center_edit.h"
 #include "platform/ui/colour_panel.h"
 #include "shell/control_factories.h"
@@ -19,12 +21,29 @@
 
 namespace {
 
+// A desktop whose pointer settings can be set, or (available false) one where none can.
+class DesktopPointer : public PointerSettings {
+public:
+    bool settable = true;
+    QString name() const override { return QStringLiteral("test desktop"); }
+    bool available() const override { return settable; }
+    std::optional<bool> acceleration() const override { return accel; }
+    bool setAcceleration(bool on) override { accel = on; return settable; }
+    std::optional<int> speed() const override { return speedValue; }
+    bool setSpeed(int s) override { speedValue = s; return settable; }
+    std::optional<int> doubleClickTime() const override { return doubleClick; }
+    bool setDoubleClickTime(int ms) override { doubleClick = ms; return settable; }
+    bool accel = false;
+    int speedValue = 10, doubleClick = 500;
+};
+
 class K27PagesTest : public ShellFixture {
 protected:
     // The program with the K27's pages and one mouse reporting stages and a maximum step.
     void startWithMouse(int stages = 5, int maxStep = 0)
     {
         host.buildPages = BuildModelPages;
+        host.pointerSettings = &pointer;
         start();
         qtxsim::SimConfig config;
         config.faults.stageCount = stages;
@@ -80,6 +99,7 @@ protected:
     }
 
     int slot = -1;
+    DesktopPointer pointer;
 };
 
 }  // namespace
@@ -249,7 +269,10 @@ TEST_F(K27PagesTest, FiveStagesWithAMaximumStep)
 {
     startWithMouse(5, 25);
     form->OpenPage(kK27DpiPage);
-    // The range caption and the ranges of the visible set.
+    // The range caption and the ranges of the visible set (the factory's 6400 DPI, past them,
+    // brought into them first).
+    settings().dpiStage[4].dpiCode = 0x80 | 24;
+    pages().RefreshDpiPage(true);
     TSkinButton* range = pageItem(1, QStringLiteral("DPI Range Caption"));
     EXPECT_TRUE(range->visible);
     EXPECT_EQ(range->text, QStringLiteral("DPI = (200 ~ 5000) / 200"));
@@ -290,6 +313,53 @@ TEST_F(K27PagesTest, FiveStagesWithAMaximumStep)
     EXPECT_EQ(settings().dpiStage[1].dpiCode, 0x80 | 24);
     EXPECT_EQ(pages().DpiEdit(1)->text(), QStringLiteral("5000"));
     EXPECT_FALSE(model().PreviewPending());
+}
+
+TEST_F(K27PagesTest, WithoutAMaximumStepEveryStageShowsItsValueAndKeepsItOnAClick)
+{
+    // What the simulated mouse reports by default: 5 stages, no maximum step, 400-6400 in its table.
+    startWithMouse(5, 0);
+    form->OpenPage(kK27DpiPage);
+    settings().dpiStage[2].enabled = 1;
+    settings().dpiStage[3].enabled = 1;
+    settings().dpiStage[2].dpiCode = 0x80 | 7;   // 1600
+    settings().dpiStage[3].dpiCode = 0x80 | 40;  // 8200, set elsewhere
+    pages().RefreshDpiPage(true);
+    for (const char* name : {"DPI3", "DPI4"}) {
+        const QString track = QLatin1String(name) + QStringLiteral(" TrackBar");
+        EXPECT_EQ(pageItem(1, track)->trackMax, 40) << name;
+        EXPECT_EQ(pageItem(1, QLatin1String(name) + QStringLiteral(" UDBox"))->udMax, 40) << name;
+    }
+    EXPECT_EQ(pageItem(1, QStringLiteral("DPI3 TrackBar"))->trackPos, 7);
+    EXPECT_EQ(pageItem(1, QStringLiteral("DPI3 Edit"))->text, QStringLiteral("1600"));
+    EXPECT_EQ(pageItem(1, QStringLiteral("DPI4 TrackBar"))->trackPos, 40);
+    EXPECT_EQ(pageItem(1, QStringLiteral("DPI4 Edit"))->text, QStringLiteral("8200"));
+
+    // One step up from 1600 is 1800, and the stage beyond the table's range keeps its value.
+    moveTrack(1, QStringLiteral("DPI3 TrackBar"), 8);
+    EXPECT_EQ(settings().dpiStage[2].dpiCode, 0x80 | 8);
+    moveTrack(1, QStringLiteral("DPI4 TrackBar"), 40);
+    EXPECT_EQ(settings().dpiStage[3].dpiCode, 0x80 | 40);
+    EXPECT_EQ(pageItem(1, QStringLiteral("DPI4 Edit"))->text, QStringLiteral("8200"));
+    // Brought back into the table's range, the controls span it again.
+    moveTrack(1, QStringLiteral("DPI4 TrackBar"), 15);
+    EXPECT_EQ(pageItem(1, QStringLiteral("DPI4 TrackBar"))->trackMax, 31);
+}
+
+TEST_F(K27PagesTest, SixAndEightStageMiceShowTheFactoryProfilesFiveStageCodesAsTheirDpi)
+{
+    startWithMouse(8, 0);
+    form->OpenPage(kK27DpiPage);
+    // The stored factory profile (5-stage codes), as after a reset.
+    settings().dpiStage = DefaultSettingsBlock().dpiStage;
+    pages().RefreshDpiPage(true);
+    const char* edits[] = {"DPI1-2 Edit", "DPI2-2 Edit", "DPI3-2 Edit", "DPI4-2 Edit", "DPI5-2 Edit"};
+    const char* shown[] = {"400", "800", "1600", "3200", "6400"};
+    for (int s = 0; s < 5; ++s)
+        EXPECT_EQ(pageItem(1, QLatin1String(edits[s]))->text, QLatin1String(shown[s])) << s;
+    // The mouse's own factory memory holds its table's codes.
+    const auto memory = hid.mouse(slot)->memory().settingsBlock();
+    EXPECT_EQ(memory[offsetof(SettingsBlock, dpiStage) + 1], 0);
 }
 
 TEST_F(K27PagesTest, ActiveStageStaysOnAndModeSchedulesLiveSettings)
@@ -333,7 +403,7 @@ TEST_F(K27PagesTest, StatusReportsSwitchTheStageSet)
         int trackMax;
     };
     for (const Set s : {Set{6, 0, "DPI1-6 Mode", "DPI5 Mode", 5}, Set{8, 30, "DPI2-8 Mode", "DPI1-6 Mode", 29},
-                        Set{5, 0, "DPI5 Mode", "DPI2-8 Mode", 4}}) {
+                        Set{5, 0, "DPI5 Mode", "DPI2-8 Mode", 31}}) {  // steps to the table's 6400
         hid.mouse(slot)->faults().stageCount = s.stages;
         hid.mouse(slot)->faults().maxDpiStep = s.maxStep;
         hid.mouse(slot)->sendStatus();
@@ -470,6 +540,36 @@ TEST_F(K27PagesTest, CaptionsFollowALanguageSwitch)
     EXPECT_EQ(pageItem(3, QStringLiteral("Device ComboKey Caption"))->text, german(289));
 }
 
+TEST_F(K27PagesTest, WhereNoPointerSettingCanBeSetThePageSaysSoInEitherLanguage)
+{
+    pointer.settable = false;
+    startWithMouse();
+    const QStringList controls{QStringLiteral("Click TrackBar"), QStringLiteral("Cursor Speed TrackBar"),
+                               QStringLiteral("Cursor Acceleration")};
+    const auto says = [&](TextLanguage language) {
+        for (const QString& name : controls)
+            EXPECT_FALSE(page(0)->IsEnabled(name)) << name.toStdString();
+        EXPECT_EQ(pageItem(0, QStringLiteral("Cursor Acceleration"))->text,
+                  QString::fromStdU16String(Text(&GetTextTable(language), kTextPointerNotSettable)));
+    };
+    says(TextLanguage::English);
+    EXPECT_EQ(pageItem(0, QStringLiteral("Cursor Acceleration"))->text, QStringLiteral("Pointer settings cannot be set here"));
+    ASSERT_TRUE(form->SwitchLanguage(1));
+    says(TextLanguage::German);
+    // Switching profiles keeps the controls off.
+    model().SelectProfile(2);
+    settle();
+    says(TextLanguage::German);
+
+    // Where they can be set, the controls are on and the toggle is the acceleration again.
+    pointer.settable = true;
+    pages().RefreshPerformancePage();
+    for (const QString& name : controls)
+        EXPECT_TRUE(page(0)->IsEnabled(name)) << name.toStdString();
+    EXPECT_EQ(pageItem(0, QStringLiteral("Cursor Acceleration"))->text,
+              QString::fromStdU16String(Text(&GetTextTable(TextLanguage::German), 245)));
+}
+
 TEST_F(K27PagesTest, CancelAfterAPreviewRestoresTheStoredLighting)
 {
     startWithMouse();
@@ -552,4 +652,35 @@ TEST_F(K27PagesTest, TheEffectMenuClosesWithTheWindowWhenTheMouseGoes)
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(openAfterwards);
     EXPECT_EQ(settings().lightEffect, stored);
+}
+
+// The LED colours are read at the poll's pace only from a mouse that answers: after a read that
+// failed the next waits a second; without a mouse (Demo) no poll runs.
+TEST_F(K27PagesTest, TheLedPollAsksOnlyAMouseThatCanAnswer)
+{
+    startWithMouse();
+    form->OpenPage(kK27PerformancePage);
+    settle(200);
+    ASSERT_EQ(model().LedPollInterval(), 70);
+    hid.mouse(slot)->faults().wrongReportId = true;
+    settle(200);
+    EXPECT_EQ(model().LedPollInterval(), 1000);
+    hid.mouse(slot)->faults().wrongReportId = false;
+    form->OpenPage(kK27DpiPage);
+    settle(200);
+    EXPECT_EQ(model().LedPollInterval(), 70) << "showing a page polls at its pace again";
+}
+
+TEST_F(K27PagesTest, InDemoNoLedPollRuns)
+{
+    state.demoMode = true;
+    host.buildPages = BuildModelPages;
+    start();
+    settle(100);
+    form->ConfigClick();
+    settle(200);
+    ASSERT_TRUE(form->isVisible());
+    form->OpenPage(kK27PerformancePage);
+    settle(300);
+    EXPECT_EQ(model().LedPollInterval(), 0);
 }

@@ -3,7 +3,7 @@
 // menu with the keyboard, then a delay edited in place from the edit menu of a right click and
 // of the menu key.
 // Pictures of the steps go to <build>/macro-insert/.
-#include "form_setup_rig.h"
+#include "recorded_keys.h"
 
 #include "formats/macro/key_codes.h"
 #include "platform/x11/key_scan_codes.h"
@@ -105,19 +105,7 @@ TEST(MacroInsertOnX11, RecordingInsertedAndDelayEditedWithRealInput)
     record.setName(u"Edit");
     // The keys come from the display's keyboard record, as the program's hook hands them on.
     KeyboardRecorder recorder;
-    QObject::connect(&recorder, &KeyboardRecorder::keyEvent, &rig.form, [&rig](int keycode, bool down, std::uint32_t time) {
-        const HookScanCode scan = ScanCodeFromXKeycode(keycode);
-        if (scan.scanCode > 0 && scan.scanCode < 256)
-            rig.form.KeyboardHookEvent(0, scan.scanCode, scan.flags | (down ? 0 : kHookFlagRelease), time);
-    });
-    rig.services.setKeyboardHook = [&recorder](bool on) {
-        if (!on) {
-            recorder.Stop();
-            return false;
-        }
-        return recorder.Start();
-    };
-    rig.form.setServices(rig.services);
+    TakeKeysFromRecord(rig, recorder);
     QTimer::singleShot(60000, &rig.form, [&rig] { rig.form.close(); });  // a safety net
     const int result = rig.run("skin_macro_manager.ini", kModeMacroManager, record, [&] {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.form));

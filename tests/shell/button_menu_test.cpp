@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -195,7 +196,6 @@ TEST_F(ButtonMenu, LaunchProgramStoresThePathAndItsBufferIndex)
     } cases[] = {
         {"cancelled", 2, files.program, false},
         {"confirmed empty", 1, QString(), false},
-        {"a plain file is refused", 1, files.document, false},
         {"a missing file is refused", 1, files.dir.filePath(QStringLiteral("gone")), false},
         {"confirmed program", 1, files.program, true},
     };
@@ -232,21 +232,54 @@ TEST_F(ButtonMenu, LaunchProgramStoresThePathAndItsBufferIndex)
     EXPECT_EQ(action(12).event(0), 0x308C);
 }
 
+// What the launcher can start or open is kept as it will be found again: a document or a
+// program's name in PATH by its absolute path, a web address as written.
+TEST_F(ButtonMenu, DocumentsAddressesAndProgramsInPathAreAccepted)
+{
+    ProgramFiles files;
+    const QString shell = QFileInfo(QStandardPaths::findExecutable(QStringLiteral("sh"))).absoluteFilePath();
+    ASSERT_FALSE(shell.isEmpty());
+    const struct {
+        QString typed, stored, shown;
+    } cases[] = {
+        {files.document, files.document, QStringLiteral("notes.txt")},
+        {files.dir.path(), files.dir.path(), QFileInfo(files.dir.path()).fileName()},
+        {QStringLiteral("sh"), shell, QStringLiteral("sh")},
+        {QStringLiteral("https://example.org/manual"), QStringLiteral("https://example.org/manual"),
+         QStringLiteral("manual")},
+    };
+    editor.answer = 1;
+    for (const auto& c : cases) {
+        messages.clear();
+        editor.answerText = c.typed;
+        EXPECT_TRUE(choose("AssignLaunch", 5)) << c.typed.toStdString();
+        EXPECT_TRUE(messages.empty()) << c.typed.toStdString();
+        EXPECT_EQ(launchPath(5), c.stored) << c.typed.toStdString();
+        EXPECT_EQ(displayName(5), c.shown) << c.typed.toStdString();
+    }
+}
+
 TEST_F(ButtonMenu, RefusedProgramIsExplainedInTheLanguage)
 {
     ProgramFiles files;
-    editor.answerText = files.document;
-    EXPECT_FALSE(choose("AssignLaunch", 5));
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], QStringLiteral("skin_message_hint.ini|Launch Program|"
-                                          "This file cannot be started as a program. Choose an "
-                                          "executable file.|") + files.document);
+    const QString missing = files.dir.filePath(QStringLiteral("gone.txt"));
+    editor.answer = 1;
+    for (const QString& typed : {missing, QStringLiteral("no-such-program-qtx")}) {
+        messages.clear();
+        editor.answerText = typed;
+        EXPECT_FALSE(choose("AssignLaunch", 5));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0], QStringLiteral("skin_message_hint.ini|Launch Program|"
+                                              "This can be neither started nor opened. Choose a program, a "
+                                              "file or a web address.|") + typed);
+    }
     gTable = &GetTextTable(TextLanguage::German);
     menu->UpdateCaptions();
+    messages.clear();
     EXPECT_FALSE(choose("AssignLaunch", 5));
-    ASSERT_EQ(messages.size(), 2);
-    EXPECT_TRUE(messages[1].startsWith(QStringLiteral("skin_message_hint.ini|Programm starten|Diese Datei")))
-        << messages[1].toStdString();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("skin_message_hint.ini|Programm starten|Dies kann weder")))
+        << messages[0].toStdString();
 }
 
 TEST_F(ButtonMenu, ProgramWhosePathDoesNotFitIsRefused)
@@ -323,7 +356,11 @@ TEST_F(ButtonMenu, MacroWindowEntriesWaitForTheMacroWindow)
     };
     std::vector<Seen> seen;
     int answer = 1;
+    // Switches by program are held from before the record is taken until it is written back.
+    std::vector<bool> holds;
+    menu->services().holdProgramSwitches = [&](bool hold) { holds.push_back(hold); };
     menu->services().openMacroWindow = [&](int mode, const QString& skin, MacroRecord& work) {
+        EXPECT_EQ(holds, std::vector<bool>{true});
         seen.push_back({mode, skin, work.displayName(), work.action.functionCode});
         work.setName(u"edited");
         return answer;
@@ -343,7 +380,9 @@ TEST_F(ButtonMenu, MacroWindowEntriesWaitForTheMacroWindow)
     };
     for (const auto& c : cases) {
         seen.clear();
+        holds.clear();
         EXPECT_TRUE(choose(c.entry, 1)) << c.entry;
+        EXPECT_EQ(holds, (std::vector<bool>{true, false})) << c.entry;
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].mode, c.mode) << c.entry;
         EXPECT_EQ(seen[0].skin, QLatin1String(c.skin)) << c.entry;
@@ -354,7 +393,9 @@ TEST_F(ButtonMenu, MacroWindowEntriesWaitForTheMacroWindow)
     }
     answer = 2;
     const ActionBlock kept = action(1);
+    holds.clear();
     EXPECT_FALSE(choose("HotKey", 1));
+    EXPECT_EQ(holds, (std::vector<bool>{true, false}));
     EXPECT_TRUE(SameBytes(kept, action(1)));
 }
 

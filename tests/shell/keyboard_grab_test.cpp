@@ -3,7 +3,7 @@
 // recorder or a key box takes keys, and every way out gives the keyboard back: stop, Ok, Cancel,
 // Exit, the window closed, the mouse unplugged, the program deactivated, the hook broken, and the
 // key box losing the focus.
-#include "shell_fixture.h"
+#include "macro_window_rig.h"
 
 #include "dialogs/form_hint.h"
 #include "formats/macro/describe_action.h"
@@ -76,35 +76,7 @@ protected:
         ASSERT_TRUE(form->isVisible());
         ASSERT_TRUE(other.connected());
 
-        setup = std::make_unique<TFormSetup>(
-            std::filesystem::path(config.filePath(QStringLiteral("macro.qel")).toStdString()));
-        TFormSetup::Services services;
-        services.skinsFolder = QString::fromStdU16String(host.skinsFolder);
-        services.text = [this](int index) {
-            return QString::fromStdU16String(host.Text(index));
-        };
-        services.mainWindowRect = [this] {
-            return form->geometry();
-        };
-        services.controls = &form->Controls();
-        services.popups = &form->Popups();
-        services.setKeyboardHook = [this](bool on) {
-            return form->SetKeyboardHook(on);
-        };
-        services.showMessage = [this](const QString&, const QString& message) {
-            messages << message;
-            return 1;
-        };
-        setup->setServices(std::move(services));
-        // Wired as the program wires them.
-        form->keyboardHookEvent = [form = setup.get()](int virtualKey, int scanCode, std::uint32_t flags,
-                                                       std::uint32_t time) {
-            return form->KeyboardHookEvent(virtualKey, scanCode, flags, time);
-        };
-        form->keyboardHookLost = [form = setup.get()] {
-            form->KeyboardHookLost();
-        };
-        form->SetOtherWindows(setup.get(), nullptr, nullptr, nullptr);
+        setup = WiredMacroWindow(*form, host, config.filePath(QStringLiteral("macro.qel")), messages);
 
         MacroLibrary library(setup->Library().file());
         library.AddMacro(u"Grab");
@@ -119,16 +91,7 @@ protected:
         ShellFixture::TearDown();
     }
 
-    void click(const char* name)
-    {
-        TSkinButton* target = setup->skin()->FindItem(QLatin1String(name));
-        ASSERT_NE(target, nullptr) << name;
-        const QPoint c = target->main.rect().toQRect().center();
-        setup->skin()->HandleMouse(c.x(), c.y(), false, true);
-        setup->skin()->HandleMouse(c.x(), c.y(), true, true);
-        if (setup->skin())
-            setup->skin()->HandleMouse(c.x(), c.y(), false, true);
-    }
+    void click(const char* name) { ClickItem(*setup, name); }
 
     bool grabbed() { return !other.canGrabKeyboard(); }
 
@@ -188,16 +151,7 @@ protected:
     // Opens the window in mode on record and runs act once it is shown and active.
     int open(int mode, MacroRecord& record, const std::function<void()>& act)
     {
-        QObject::connect(
-            setup.get(), &TFormSetup::windowShown, setup.get(),
-            [&] {
-                EXPECT_TRUE(QTest::qWaitForWindowActive(setup.get(), 3000));
-                act();
-                if (setup->isRunning())
-                    setup->close();
-            },
-            Qt::SingleShotConnection);
-        return setup->OpenMacroWindow(QString::fromLatin1(skinOf(mode)), mode, record);
+        return OpenMacroWindowAndAct(*setup, QString::fromLatin1(skinOf(mode)), mode, record, act);
     }
 
     int mouse = -1;

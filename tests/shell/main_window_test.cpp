@@ -91,6 +91,24 @@ TEST_F(MainWindow, WithoutAMouseOnlyTheUnpluggedTrayStateShows)
     EXPECT_FALSE(form->isVisible());
 }
 
+// Without "Icon.ico" the tray keeps its default icon, with a mouse or without: the unplugged
+// icon alone never stands for a state.
+TEST_F(MainWindow, WithoutTheNormalIconTheTrayKeepsItsDefault)
+{
+    QTemporaryDir program;
+    const QString build = QString::fromLocal8Bit(std::getenv("QTX_BUILD_DIR")) + QStringLiteral("/bin/");
+    ASSERT_TRUE(QFile::copy(build + QStringLiteral("IconUnplug.ico"), program.filePath(QStringLiteral("IconUnplug.ico"))));
+    ASSERT_TRUE(QFile::link(build + QStringLiteral("skins"), program.filePath(QStringLiteral("skins"))));
+    state.programFolder = program.path() + QLatin1Char('/');
+    host.skinsFolder = (program.path() + QStringLiteral("/skins/")).toStdU16String();
+    start();
+    EXPECT_EQ(form->TrayIconState(), QStringLiteral("other"));
+    hid.addMouse();
+    settle();
+    ASSERT_TRUE(form->TrayPresent());
+    EXPECT_EQ(form->TrayIconState(), QStringLiteral("other")) << "not the unplugged icon while a mouse is connected";
+}
+
 TEST_F(MainWindow, FirstArrivalOpensOnceSecondMouseDoesNotReopenLossFallsBackThenCloses)
 {
     start();
@@ -319,23 +337,51 @@ TEST_F(MainWindow, UpdateCountSwitchesTheToolButton)
     EXPECT_FALSE(item("Update Button")->enabled);
 }
 
-TEST_F(MainWindow, WebPageComesFromTheSettingAndOpensOnlyWebAddresses)
+TEST_F(MainWindow, WebPageComesFromTheSettingElseTheDocumentation)
 {
     start();
     QList<QUrl> opened;
+    bool opens = true;
     form->actions.openUrl = [&](const QUrl& url) {
         opened << url;
-        return true;
+        return opens;
     };
-    EXPECT_EQ(form->WebPage(), QLatin1String(kDefaultWebPage));
+    QStringList hints;
+    form->actions.showHint = [&](const QString& skinFile, const QString& message) {
+        hints << skinFile + QLatin1Char('|') + message;
+    };
+    // Nothing set and no documentation: nothing to open, and the user is told.
+    form->State().documentationFile.clear();
+    EXPECT_FALSE(form->WebPage().isValid());
+    form->OnMainItemClick(form->MainSkin(), item("Web"));
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(hints.size(), 1);
+    EXPECT_EQ(hints[0], QStringLiteral("skin_message_hint.ini|No program on this computer could open README.md."));
+
+    // The program's own documentation when no address is set.
+    form->State().documentationFile = QStringLiteral("/usr/share/doc/qtx-k27/README.md");
+    form->OnMainItemClick(form->MainSkin(), item("Help"));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(QStringLiteral("/usr/share/doc/qtx-k27/README.md")));
+
+    // A set address that is not http or https is not opened; a web address is.
     IniFile ini((config.path() + QStringLiteral("/config_main.ini")).toStdString());
     ASSERT_TRUE(ini.writeString("Setting", "WebPage", "file:///etc/passwd"));
+    opened.clear();
     form->OnMainItemClick(form->MainSkin(), item("Web"));
     EXPECT_TRUE(opened.isEmpty());
     ASSERT_TRUE(ini.writeString("Setting", "WebPage", "https://vendor.example/k27"));
     form->OnMainItemClick(form->MainSkin(), item("Help"));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://vendor.example/k27")));
+
+    // Nothing could open it: said in the message window, with the address.
+    hints.clear();
+    opens = false;
+    form->OnMainItemClick(form->MainSkin(), item("Web"));
+    ASSERT_EQ(hints.size(), 1);
+    EXPECT_EQ(hints[0], QStringLiteral("skin_message_hint.ini|No program on this computer could open "
+                                       "https://vendor.example/k27."));
 }
 
 TEST_F(MainWindow, NestedBusyLocksNeedAsManyUnlocks)

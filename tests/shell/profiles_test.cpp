@@ -63,6 +63,8 @@ public:
         appliedProfiles.push_back(editedProfile);
         --applying;
     }
+    std::vector<int> resets;  // editedProfile of each ResetProfile
+    void ResetProfile() override { resets.push_back(editedProfile); }
     char16_t* GetProfileName(int profile, char16_t** programPath) override
     {
         if (profile < 0)
@@ -259,6 +261,59 @@ TEST_F(Profiles, ExportProposesTheNameAndImportGivesTheSameRecord)
     }
 }
 
+TEST_F(Profiles, AnImportSaysWhyItIsRefusedAndBelongsToTheConnectionItWasChosenFor)
+{
+    state.demoMode = false;
+    startWith();
+    const int slot = hid.addMouse();
+    settle();
+    TClassDevice* k27 = host.deviceTable.Current();
+    ASSERT_TRUE(k27 && k27->IsOpen());
+    std::vector<QString> hints;
+    form->actions.showHint = [&](const QString&, const QString& message) { hints.push_back(message); };
+    std::function<void()> behindTheDialog;
+    QString answer;
+    form->chooseFile = [&](bool, const QString&, const QString&, const QString&) {
+        if (behindTheDialog)
+            behindTheDialog();
+        return answer;
+    };
+    std::u16string work = u"Work";
+    std::copy(work.begin(), work.end() + 1, k27->GetProfileName(1, nullptr));
+    answer = config.path() + QStringLiteral("/Work.QTX-K27");
+    form->ExportProfile(1);
+    ASSERT_TRUE(hints.empty());
+
+    // A damaged file is refused, and the user is told.
+    const QString damaged = config.path() + QStringLiteral("/damaged.QTX-K27");
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(100, 'x'));
+    file.close();
+    answer = damaged;
+    form->ImportProfile(3);
+    ASSERT_EQ(hints.size(), 1u);
+    EXPECT_EQ(hints[0], text(292));
+
+    // The mouse pulled and plugged in again while the file is chosen: nothing is imported into
+    // the profiles it read anew, and the user is told.
+    answer = config.path() + QStringLiteral("/Work.QTX-K27");
+    behindTheDialog = [&] {
+        hid.replug(slot);
+        settle();
+    };
+    form->ImportProfile(3);
+    ASSERT_EQ(hints.size(), 2u);
+    EXPECT_EQ(hints[1], text(293));
+    EXPECT_NE(unitsText(k27->GetProfileName(3, nullptr)), QStringLiteral("Work"));
+
+    // With the mouse there all along, the same file is imported.
+    behindTheDialog = nullptr;
+    form->ImportProfile(3);
+    EXPECT_EQ(hints.size(), 2u);
+    EXPECT_EQ(unitsText(k27->GetProfileName(3, nullptr)), QStringLiteral("Work"));
+}
+
 TEST_F(Profiles, ImportedMacroKeysAreLinkedIntoTheLibrary)
 {
     startWith();
@@ -360,6 +415,64 @@ TEST_F(Profiles, AWindowOfABoundProgramPostsItsProfilesInOrder)
     child.waitForFinished();
 }
 
+TEST_F(Profiles, AProgramBoundThroughALinkSwitchesToItsProfile)
+{
+    SyncModel* model = startWithSyncModel();
+    QProcess child;
+    child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(child.waitForStarted());
+    const QString program = ProgramOfProcess(child.processId());
+    // The path the user chose is a link to the program (as /usr/bin names often are), itself
+    // reached through a linked folder.
+    const QString folder = config.path() + QStringLiteral("/bin");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(program, folder + QStringLiteral("/sleeper")));
+    ASSERT_TRUE(QFile::link(folder, config.path() + QStringLiteral("/linked")));
+    model->bind(2, config.path() + QStringLiteral("/linked/sleeper"));
+    model->bind(4, config.path() + QStringLiteral("/linked/missing"));
+    form->JvShellHook1ShellMessage(1, child.processId());
+    settle();
+    EXPECT_EQ(model->appliedProfiles, std::vector<int>{2});
+    child.kill();
+    child.waitForFinished();
+}
+
+TEST_F(Profiles, SwitchesByProgramWaitForOpenWindowsAndTheirCallers)
+{
+    SyncModel* model = startWithSyncModel();
+    model->editedProfile = 0;
+    // The "Default" question asked for PROFILE1: a bound program's window comes while it is open;
+    // PROFILE1 is reset, and the switch follows.
+    form->actions.confirmResetDefault = [&] {
+        host.SetModal(true);
+        PostWindowMessage(form.get(), UM_SELECT_PROFILE, 1, host.appToken);
+        settle();
+        host.SetModal(false);
+        settle();
+        EXPECT_TRUE(model->applies.empty());
+        return 1;
+    };
+    form->OnMainItemClick(form->MainSkin(), item("RESET DEFAULT"));
+    settle();
+    EXPECT_EQ(model->resets, std::vector<int>{0});
+    EXPECT_EQ(model->appliedProfiles, std::vector<int>{1});
+    EXPECT_EQ(caption("Profile Select"), QStringLiteral("PROFILE2"));
+
+    // Any modal window holds them; its end runs them, in order.
+    model->appliedProfiles.clear();
+    host.SetModal(true);
+    host.SetModal(true);
+    form->WndProc(UM_SELECT_PROFILE, 2, host.appToken);
+    form->WndProc(UM_SELECT_PROFILE, 3, host.appToken);
+    host.SetModal(false);
+    settle();
+    EXPECT_TRUE(model->appliedProfiles.empty());
+    EXPECT_EQ(model->editedProfile, 1);
+    host.SetModal(false);
+    settle();
+    EXPECT_EQ(model->appliedProfiles, (std::vector<int>{2, 3}));
+}
+
 TEST_F(Profiles, ASwitchByProgramDuringApplyWaitsForItsEnd)
 {
     SyncModel* model = startWithSyncModel();
@@ -385,8 +498,8 @@ TEST_F(Profiles, SwitchingByProgramFollowsTheRememberedWish)
 {
     startWithSyncModel();
     WindowWatcher* watcher = form->Watcher();
-    if (!watcher || !watcher->IsAvailable())
-        GTEST_SKIP() << "not an X11 client";
+    if ((!watcher || !watcher->IsAvailable()) && form->DesktopWatchers().empty())
+        GTEST_SKIP() << "no window watcher here (an X11 client or a desktop's own runs it)";
     // The device is present: wanted and on. Busy mode switches it off and back on.
     EXPECT_TRUE(form->ShellHookActive());
     form->SetBusy(true);
@@ -404,6 +517,20 @@ TEST_F(Profiles, SwitchingByProgramFollowsTheRememberedWish)
     form->SetShellHookActive(false, false);
     form->SetShellHookActive(false, true);
     form->SetShellHookActive(true, true);
+    EXPECT_FALSE(form->ShellHookActive());
+    form->SetShellHookActive(true, false);
+    EXPECT_TRUE(form->ShellHookActive());
+    // A mouse arriving locks the window for its attach before switching is wanted (at the start,
+    // after a replug): once it is wanted, switching is on.
+    form->SetShellHookActive(false, true);
+    form->SetBusy(true);
+    form->SetBusy(false);
+    form->SetShellHookActive(true, true);
+    EXPECT_TRUE(form->ShellHookActive());
+    // Busy mode under an editor leaves the editor's hold.
+    form->SetShellHookActive(false, false);
+    form->SetBusy(true);
+    form->SetBusy(false);
     EXPECT_FALSE(form->ShellHookActive());
     form->SetShellHookActive(true, false);
     EXPECT_TRUE(form->ShellHookActive());

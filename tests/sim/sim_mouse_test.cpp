@@ -193,7 +193,14 @@ TEST(SimMouse, LiveSettingsDriveTheLedColours) {
     ASSERT_TRUE(host.set(live));
     host.get(kLedColoursReport, kLedColoursReportSize, &leds);
     EXPECT_EQ(Bytes(leds.begin() + 1, leds.end()), Bytes(18, 0));
-    EXPECT_TRUE(host.inputs.empty());
+    // Each change of the state is reported; the same report again changes nothing and is not.
+    ASSERT_EQ(host.inputs.size(), 2u);
+    EXPECT_EQ(host.inputs[0][1], kInputStatus);
+    EXPECT_EQ(host.inputs[0][11], 0x11);
+    EXPECT_EQ(host.inputs[1][7], 0);
+    ASSERT_TRUE(host.set(live));
+    EXPECT_EQ(host.inputs.size(), 2u);
+    host.lives.pop_back();
     // Each report is announced with the 45 settings bytes it carries.
     ASSERT_EQ(host.lives.size(), 2u);
     EXPECT_EQ(host.lives[1], Bytes(live.begin() + 1, live.begin() + 46));
@@ -259,6 +266,42 @@ TEST(SimMouse, KeyPressAndDpiButtonSendInputReports) {
     EXPECT_EQ(host.inputs[0][2], 0xC2);
     EXPECT_EQ(host.inputs[1][1], kInputStatus);
     EXPECT_EQ(host.inputs[1][6], (stage + 1) % 5);
+}
+
+TEST(SimMouse, TheDpiButtonAndTheFactoryCodesFollowTheStageCount) {
+    struct Case {
+        int stages;
+        std::vector<int> cycle;  // active stages after each press, from stage 0
+        std::vector<int> codes;  // factory codes of the five stage records
+    };
+    const Case cases[] = {
+        {5, {1, 2, 3, 4, 0}, {0x81, 0x83, 0x87, 0x8F, 0x9F}},
+        {7, {1, 2, 3, 4, 0}, {0x81, 0x83, 0x87, 0x8F, 0x9F}},  // not a count: five
+        {6, {1, 2, 3, 4, 5, 0}, {0, 1, 2, 3, 4}},  // the entries of its DPI table
+        {8, {1, 2, 3, 4, 5, 6, 7, 0}, {0, 1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stages);
+        SimConfig config;
+        config.faults.stageCount = c.stages;
+        Host host(config);
+        const auto stored = host.mouse.memory().settingsBlock();
+        for (std::size_t s = 0; s < 5; ++s)
+            EXPECT_EQ(stored[settings::kStages + 5 * s + 1], c.codes[s]) << s;
+        EXPECT_TRUE(host.mouse.memory().checksumsValid());
+
+        Bytes live(kLiveSettingsReportSize, 0);
+        live[0] = kLiveSettingsReport;
+        std::copy(stored.begin(), stored.end(), live.begin() + 1);
+        live[1 + settings::kActiveStage] = 0;
+        ASSERT_TRUE(host.set(live));
+        host.inputs.clear();
+        for (int expected : c.cycle) {
+            host.mouse.pressDpiButton();
+            ASSERT_FALSE(host.inputs.empty());
+            EXPECT_EQ(host.inputs.back()[6], expected);
+        }
+    }
 }
 
 // ---- boot loader ----

@@ -1,13 +1,18 @@
 // Launching a program by its path: started directly with no shell, whatever its name holds.
 #include "platform/x11/program_launcher.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -66,8 +71,64 @@ TEST(ProgramLauncher, WhatIsNotAnExecutableGoesToTheDesktopOrNowhere)
         {dir.path(), LaunchKind::Open},
         {QStringLiteral("https://example.org/a?b=c"), LaunchKind::Open},
         {QStringLiteral("file:///etc/passwd"), LaunchKind::None},
+        // A bare name is a program in PATH, or nothing.
+        {QStringLiteral("sh"), LaunchKind::Executable},
+        {QStringLiteral("no-such-program-qtx"), LaunchKind::None},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ClassifyLaunchPath(c.path), c.kind) << c.path.toStdString();
     EXPECT_FALSE(LaunchProgram(dir.filePath(QStringLiteral("missing"))));
+    EXPECT_EQ(ResolveLaunchPath(QStringLiteral("sh")),
+              QFileInfo(QStandardPaths::findExecutable(QStringLiteral("sh"))).absoluteFilePath());
+    EXPECT_EQ(ResolveLaunchPath(QStringLiteral("https://example.org/a?b=c")), QStringLiteral("https://example.org/a?b=c"));
+    EXPECT_EQ(ResolveLaunchPath(document.fileName()), QFileInfo(document.fileName()).absoluteFilePath());
+}
+
+TEST(ProgramLauncher, StartsAProgramFoundInPath)
+{
+    QTemporaryDir dir;
+    writeScript(dir, QStringLiteral("qtx-path-tool"), "pwd > started.txt\n");
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", dir.path().toLocal8Bit() + ':' + oldPath);
+    EXPECT_EQ(ClassifyLaunchPath(QStringLiteral("qtx-path-tool")), LaunchKind::Executable);
+    EXPECT_TRUE(LaunchProgram(QStringLiteral("qtx-path-tool")));
+    qputenv("PATH", oldPath);
+    EXPECT_TRUE(waitForFile(dir.filePath(QStringLiteral("started.txt"))));
+}
+
+// The desktop's opener is asked, and what it says is told: an opener that finds no program for
+// the address (xdg-open's exit status 3), none at all, and one that opens it.
+TEST(ProgramLauncher, OpenWithDesktopTellsWhetherTheOpenerOpenedIt)
+{
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    QTemporaryDir dir;
+    const QByteArray oldPath = qgetenv("PATH");
+    auto openWith = [&](const QByteArray& openerBody) {
+        QFile::remove(dir.filePath(QStringLiteral("xdg-open")));
+        if (!openerBody.isNull())
+            writeScript(dir, QStringLiteral("xdg-open"), openerBody);
+        // Only the test's folder: a real opener elsewhere in PATH is not asked.
+        qputenv("PATH", dir.path().toLocal8Bit());
+        std::optional<bool> told;
+        int calls = 0;
+        OpenWithDesktop(QUrl(QStringLiteral("https://example.org/manual")), [&](bool opened) {
+            told = opened;
+            ++calls;
+        });
+        for (int i = 0; i < 500 && !told; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        qputenv("PATH", oldPath);
+        EXPECT_EQ(calls, 1);
+        return told;
+    };
+    EXPECT_EQ(openWith("exit 3\n"), std::optional<bool>(false));
+    EXPECT_EQ(openWith(QByteArray()), std::optional<bool>(false));
+    EXPECT_EQ(openWith("echo \"$1\" > '" + dir.filePath(QStringLiteral("asked")).toLocal8Bit() + "'\n"),
+              std::optional<bool>(true));
+    QFile asked(dir.filePath(QStringLiteral("asked")));
+    ASSERT_TRUE(asked.open(QIODevice::ReadOnly));
+    EXPECT_EQ(asked.readAll().trimmed(), QByteArray("https://example.org/manual"));
 }

@@ -70,9 +70,21 @@ TEST(WindowWatcher, ProgramOfProcessSkipsWhatCannotBeRead)
     EXPECT_EQ(ProgramOfProcess(999999999), QString());
     // A path longer than the limit is not cut to a wrong one.
     EXPECT_EQ(ProgramOfProcess(::getpid(), 3), QString());
-    // Another user's process (pid 1 belongs to root; readable only when we are root).
-    if (::geteuid() != 0)
+    // Another user's process, also where we may read it (as root): it is not the user's window.
+    QProcess other;
+    if (::geteuid() == 0)
+        other.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                QStringLiteral("--clear-groups"), QStringLiteral("sleep"), QStringLiteral("10")});
+    else
+        other.start(QStringLiteral("sleep"), {QStringLiteral("10")});
+    ASSERT_TRUE(other.waitForStarted());
+    QTest::qWait(200);  // setpriv has become sleep
+    if (::geteuid() == 0)
+        EXPECT_EQ(ProgramOfProcess(other.processId()), QString());
+    else
         EXPECT_EQ(ProgramOfProcess(1), QString());
+    other.kill();
+    other.waitForFinished();
 }
 
 TEST(WindowWatcher, WithoutADisplayItIsOff)

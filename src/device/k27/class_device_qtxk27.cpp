@@ -5,7 +5,7 @@
 #include "device/k27/k27_page_view.h"
 #include "formats/firmware/firmware_name.h"
 #include "platform/hid/hid_device.h"
-#include "platform/x11/pointer_settings.h"
+#include "platform/pointer/pointer_settings.h"
 
 #include <QTimer>
 
@@ -29,8 +29,10 @@ TClassDeviceQTXK27::TClassDeviceQTXK27(DeviceHost* host)
       profiles(std::filesystem::path(host ? host->configFolder : std::u16string()))
 {
     CreateTimers();
-    if (host && !host->configFolder.empty())
+    if (host && !host->configFolder.empty()) {
         activeProfile = profiles.ReadActiveProfileIndex();
+        deviceWriteIncomplete = profiles.ReadDeviceWriteIncomplete();
+    }
     switchedProfile = activeProfile;
     editedProfile = activeProfile;
 }

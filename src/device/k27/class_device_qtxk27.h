@@ -119,8 +119,10 @@ public:
     // already carried its function name; saves the active profile's file either way.
     bool ReconcileDeviceImage();
     // Apply: stores everything, then writes the settings block and the key blocks that differ from
-    // what the mouse holds (all of them when forced), between commands 2 and 7.
-    void WriteProfileToDevice(bool makeActive, bool force);
+    // what the mouse holds (all of them when forced), between commands 2 and 7. True when the
+    // mouse took all of it (always for a virtual device); only then does an Apply's profile
+    // become the active one ("ActiveProfile").
+    bool WriteProfileToDevice(bool makeActive, bool force);
     // Live settings report: a preview (marker 0x32 0x32) or a restore of the stored state (0x00
     // 0x00); a deferred preview goes out 200 ms after the last call.
     void SendLiveSettings(bool restore, bool keepStored, bool deferred);
@@ -145,12 +147,19 @@ public:
     void AdoptPageView(std::unique_ptr<K27PageView> view);
     K27PageView* PageView() const { return pageView; }
     void SetPointerSettings(PointerSettings* settings) { pointerSettings = settings; }
+    // The pointer settings in use: the model's own, else the host's (null: none).
+    PointerSettings* ActivePointerSettings() const;
+    // Whether the desktop's pointer settings can be set here (the performance page says so).
+    bool PointerSettingsAvailable() const;
     // Whether the assignment page edits the FN layer (the Shift entry is not offered then).
     bool fnLayerEdited = false;
 
     ProfileStore& Profiles() { return profiles; }
     bool PreviewPending() const;
     bool LedTimerRunning() const;
+    // The LED poll's period now: the poll's own while the colours can be read, longer after a
+    // read that failed (0 while it does not run).
+    int LedPollInterval() const;
 
     // ---- state of the model -----------------------------------------------------------------------
     // What the tool believes the mouse memory holds; unchanged blocks are skipped on Apply.
@@ -159,6 +168,10 @@ public:
     // False until the copies were read from or written to the mouse in full; while false an
     // Apply writes every block.
     bool deviceCopiesKnown = false;
+    // Set when a write did not reach the mouse in full: its memory is then no profile's own, and
+    // the next attach (also after a restart: the model's INI file keeps it) writes the stored
+    // active profile instead of taking the memory over.
+    bool deviceWriteIncomplete = false;
     // Reported by the mouse in its status reports.
     std::array<std::uint16_t, kK27DpiTableSize> dpiTable{};
     bool dpiTableValid = false;
@@ -188,6 +201,9 @@ private:
     KeyTextMirror& KeyMirrors(int profile);
     void CommitTextMirrors();
     void RefreshPages();
+    // Apply and Reset: the write of the edited profile, and a notice when it did not reach the
+    // mouse.
+    void WriteAndTell(bool force);
     void CreateTimers();
     void StartLedTimer();
     void StopLedTimer();
@@ -204,6 +220,10 @@ private:
     // held before (the profile left, when the active one changes) and is not taken into the
     // profile being written.
     bool writingProfile = false;
+    // What the mouse shows live, and the profile it belongs to: the edited one after a preview,
+    // the active one after a restore, an attach or a write. A status report's changes go there.
+    K27LiveState liveState;
+    int liveProfile = 0;
     K27PageView* pageView = nullptr;
     std::unique_ptr<K27PageView> ownedPageView;  // destroyed before the base destroys the skins
     PointerSettings* pointerSettings = nullptr;

@@ -16,6 +16,9 @@ namespace {
 
 constexpr int kPreviewDelayMs = 200;
 constexpr int kLedPollMs = 70;
+// After a read of the colours failed with the mouse still there, the next read waits this long:
+// a mouse that cannot answer now is not asked 14 times a second.
+constexpr int kLedRetryMs = 1000;
 constexpr std::uint16_t kLedColoursLength = 18;
 
 // LED preview brightness in percent by the settings' brightness step.
@@ -49,7 +52,7 @@ void TClassDeviceQTXK27::CreateTimers()
 void TClassDeviceQTXK27::StartLedTimer()
 {
     if (ledTimer)
-        ledTimer->start();
+        ledTimer->start(kLedPollMs);
 }
 
 void TClassDeviceQTXK27::StopLedTimer()
@@ -61,6 +64,11 @@ void TClassDeviceQTXK27::StopLedTimer()
 bool TClassDeviceQTXK27::LedTimerRunning() const
 {
     return ledTimer && ledTimer->isActive();
+}
+
+int TClassDeviceQTXK27::LedPollInterval() const
+{
+    return LedTimerRunning() ? ledTimer->interval() : 0;
 }
 
 bool TClassDeviceQTXK27::PreviewPending() const
@@ -139,8 +147,11 @@ void TClassDeviceQTXK27::SendLiveSettings(bool restore, bool keepStored, bool de
     block.checksum.raw = {marker, marker};
     const bool ledWasRunning = LedTimerRunning();
     StopLedTimer();
-    if (SetFeatureReport(kK27LiveSettingsReport, BytesOf(block).data(), sizeof(SettingsBlock)))
+    if (SetFeatureReport(kK27LiveSettingsReport, BytesOf(block).data(), sizeof(SettingsBlock))) {
+        liveState.Set(block);
+        liveProfile = editedProfile;
         RefreshLedPreview();
+    }
     if (ledWasRunning)
         StartLedTimer();
     if (pause)
@@ -154,14 +165,17 @@ void TClassDeviceQTXK27::RefreshLedPreview()
     const bool wasRunning = LedTimerRunning();
     StopLedTimer();
     std::array<std::uint8_t, kLedColoursLength> colours{};
-    if (!GetFeatureReport(kK27LedColoursReport, colours.data(), kLedColoursLength)) {
+    // Only a connected mouse has colours to read: without one (Demo, a mouse gone) the previews
+    // show the failed read once and the poll ends, as nothing can change them.
+    const bool read = IsOpen() && GetFeatureReport(kK27LedColoursReport, colours.data(), kLedColoursLength);
+    if (!read) {
         for (std::size_t i = 0; i < colours.size(); i += 3)
             colours[i + 1] = 0xFF;  // pure green: the read failed
     }
     const std::uint8_t step = profiles.profile(static_cast<std::size_t>(editedProfile)).settings.brightness;
     pageView->PaintLedPreview(colours, BrightnessPercent(step));
-    if (wasRunning)
-        StartLedTimer();
+    if (wasRunning && IsOpen() && ledTimer)
+        ledTimer->start(read ? kLedPollMs : kLedRetryMs);
 }
 
 bool TClassDeviceQTXK27::HandleInputReport(std::uint8_t reportId, const std::uint8_t* data, std::size_t size)
@@ -171,12 +185,8 @@ bool TClassDeviceQTXK27::HandleInputReport(std::uint8_t reportId, const std::uin
 
     if (data[0] == kK27StatusReport) {
         EnsureProfilesLoaded();
-        // During a write the report tells what the mouse held before it (after a profile switch,
-        // the profile left): only the copy of the mouse's state takes it, not the profile.
-        SettingsBlock& activeSettings = profiles.profile(static_cast<std::size_t>(activeProfile)).settings;
-        SettingsBlock reported = activeSettings;
-        SettingsBlock& settings = writingProfile ? reported : activeSettings;
-        const K27Status status = ApplyStatusReport(data, settings);
+        SettingsBlock reported = liveState.Current();
+        const K27Status status = ApplyStatusReport(data, reported);
         hardwareError = status.hardwareError;
         dpiTable = status.dpiTable;
         dpiTableValid = true;
@@ -186,16 +196,15 @@ bool TClassDeviceQTXK27::HandleInputReport(std::uint8_t reportId, const std::uin
         if (rebuild && pageView)
             pageView->RebuildDpiPage();
 
-        // What the mouse changed by itself is what it now holds.
-        deviceSettingsCopy.reportRateCode = settings.reportRateCode;
-        deviceSettingsCopy.activeDpiStage = settings.activeDpiStage;
-        deviceSettingsCopy.lightOn = settings.lightOn;
-        deviceSettingsCopy.lightEffect = settings.lightEffect;
-        deviceSettingsCopy.lightSpeed = settings.lightSpeed;
-        deviceSettingsCopy.brightness = settings.brightness;
-        deviceSettingsCopy.lightColour = settings.lightColour;
+        // What the mouse changed by itself belongs to the profile it shows. During a write the
+        // report tells what the mouse showed before it (after a profile switch, the profile
+        // left), which no profile takes. The copy of the mouse's memory takes none of it: the
+        // report is the live state, which a preview makes differ from the memory.
+        SettingsBlock* owner =
+            writingProfile ? nullptr : &profiles.profile(static_cast<std::size_t>(liveProfile)).settings;
+        liveState.Take(reported, owner);
 
-        if (editedProfile == activeProfile) {
+        if (liveProfile == editedProfile) {
             if (pageView)
                 pageView->RefreshStatusDisplays();
             SendLiveSettings(false, false, true);

@@ -2,6 +2,7 @@
 // names, import and export, the active-profile setting, the pointer settings of a profile, and
 // the built-in firmware description.
 #include "device/k27/class_device_qtxk27.h"
+#include "platform/pointer/pointer_settings.h"
 
 #include "device/device_host.h"
 #include "device/k27/builtin_firmware.h"
@@ -209,9 +210,20 @@ void TClassDeviceQTXK27::DeleteStoredSettings()
     profiles.DeleteStoredSettings();
 }
 
+PointerSettings* TClassDeviceQTXK27::ActivePointerSettings() const
+{
+    return pointerSettings ? pointerSettings : (Host() ? Host()->pointerSettings : nullptr);
+}
+
+bool TClassDeviceQTXK27::PointerSettingsAvailable() const
+{
+    const PointerSettings* settings = ActivePointerSettings();
+    return settings && settings->available();
+}
+
 void TClassDeviceQTXK27::ApplyPointerSettings(int profile)
 {
-    PointerSettings* settings = pointerSettings ? pointerSettings : (Host() ? Host()->pointerSettings : nullptr);
+    PointerSettings* settings = ActivePointerSettings();
     if (!settings || !IsOpen() || !versionSupported || profile < 0 || profile >= kK27Profiles)
         return;
     const ProfileRecord& record = profiles.profile(static_cast<std::size_t>(profile));

@@ -4,6 +4,7 @@
 
 #include "device/device_host.h"
 #include "device/k27/k27_page_view.h"
+#include "device/profile_texts.h"
 #include "formats/menu/function_catalogue.h"
 
 #include <QLoggingCategory>
@@ -25,6 +26,10 @@ bool TClassDeviceQTXK27::ReadDeviceImage()
     if (!IsOpen())
         return false;
 
+    // The read command is acknowledged by a status report: what it shows beside the stored
+    // profile is the mouse's own.
+    liveState.Reset(deviceSettingsCopy);
+    liveProfile = activeProfile;
     if (!SendCommand(kK27CommandPrepareRead, 0, nullptr, 0)) {
         qCDebug(lcK27) << "attach: read command not acknowledged";
         return false;
@@ -35,6 +40,8 @@ bool TClassDeviceQTXK27::ReadDeviceImage()
         return false;
     }
     deviceCopiesKnown = true;
+    // Just plugged in, the mouse shows what it holds.
+    liveState.Reset(deviceSettingsCopy);
     return true;
 }
 
@@ -72,32 +79,45 @@ bool TClassDeviceQTXK27::ReconcileDeviceImage()
 
 void TClassDeviceQTXK27::SyncWithDevice()
 {
-    if (ReadDeviceImage() && !ReconcileDeviceImage())
+    // What the mouse reports while it is read is what it held: the memory read decides which
+    // profile, if any, takes it.
+    const bool nestedWrite = std::exchange(writingProfile, true);
+    const bool read = ReadDeviceImage();
+    writingProfile = nestedWrite;
+    // After a write that did not reach the mouse in full, what it holds is part of one profile
+    // and part of another (or the one it held before a switch): nothing of it is taken into a
+    // profile, and the stored active profile is written in full.
+    if (read && deviceWriteIncomplete)
+        WriteProfileToDevice(false, true);
+    else if (read && !ReconcileDeviceImage())
         WriteProfileToDevice(false, false);
     ApplyPointerSettings(activeProfile);
     synchronised = true;
 }
 
-void TClassDeviceQTXK27::WriteProfileToDevice(bool makeActive, bool force)
+bool TClassDeviceQTXK27::WriteProfileToDevice(bool makeActive, bool force)
 {
     const BusyScope busy(Host());
     PauseLightSync();
     const bool nestedWrite = std::exchange(writingProfile, true);
     EnsureProfilesLoaded();
-    if (makeActive)
-        SaveActiveProfileIndex(editedProfile);
 
     CommitTextMirrors();
     profiles.PrepareProfilesForWrite();
     ApplyPointerSettings(editedProfile);
     profiles.SaveProfiles(-1);
 
-    // The profile the mouse is to hold: the edited one once it was made active, otherwise the
-    // stored active profile (attach).
-    const ProfileRecord& target = profiles.profile(static_cast<std::size_t>(activeProfile));
+    // The profile the mouse is to hold: the edited one for an Apply, otherwise the stored active
+    // profile (attach). It becomes the active one once the mouse holds it.
+    const int written = makeActive && editedProfile >= 0 && editedProfile < kK27Profiles ? editedProfile
+                                                                                        : activeProfile;
+    const ProfileRecord& target = profiles.profile(static_cast<std::size_t>(written));
     // The write belongs to one connection: a mouse plugged in again meanwhile gets none of it.
     const std::int32_t serial = connectionSerial;
-    if (SendCommand(kK27CommandBeginWrite, 0, nullptr, 0)) {
+    // A virtual device (Demo) has no memory to write: the profiles are stored, and that is all.
+    bool reached = IsVirtual();
+    if (reached) {
+    } else if (SendCommand(kK27CommandBeginWrite, 0, nullptr, 0)) {
         bool ok = true;
         // Copies that may not match the mouse cannot tell which blocks to skip.
         force = force || !deviceCopiesKnown;
@@ -108,10 +128,11 @@ void TClassDeviceQTXK27::WriteProfileToDevice(bool makeActive, bool force)
             if (ok)
                 deviceSettingsCopy = target.settings;
         }
-        for (std::size_t k = 0; ok && connectionSerial == serial && k < kPhysicalKeys; ++k) {
+        for (std::size_t k = 0; ok && k < kPhysicalKeys; ++k) {
             if (!force && SameBytes(target.keyBlocks[k], deviceKeyCopy[k]))
                 continue;
-            ok = WriteDeviceMemory(KeyBlockAddress(k), sizeof(KeyBlock), BytesOf(target.keyBlocks[k]).data());
+            ok = connectionSerial == serial
+                && WriteDeviceMemory(KeyBlockAddress(k), sizeof(KeyBlock), BytesOf(target.keyBlocks[k]).data());
             if (ok)
                 deviceKeyCopy[k] = target.keyBlocks[k];
         }
@@ -120,14 +141,30 @@ void TClassDeviceQTXK27::WriteProfileToDevice(bool makeActive, bool force)
         deviceCopiesKnown = ok;
         if (!ok)
             qCDebug(lcK27) << "write: device memory write failed";
-        if (connectionSerial == serial)
-            SendCommand(kK27CommandEndWrite, 0, nullptr, 0);
+        if (connectionSerial == serial) {
+            reached = SendCommand(kK27CommandEndWrite, 0, nullptr, 0) && ok && connectionSerial == serial;
+            // The end of the write makes the settings held live.
+            if (SameBytes(deviceSettingsCopy, target.settings)) {
+                liveState.Set(target.settings);
+                liveProfile = written;
+            }
+        }
         RefreshLedPreview();
     } else {
         qCDebug(lcK27) << "write: write command not acknowledged";
     }
+    // "ActiveProfile" names what the mouse holds: a switch that did not reach it is not recorded.
+    if (reached && makeActive)
+        SaveActiveProfileIndex(written);
+    if (!IsVirtual() && deviceWriteIncomplete == reached) {
+        deviceWriteIncomplete = !reached;
+        profiles.SaveDeviceWriteIncomplete(deviceWriteIncomplete);
+    }
+    if (!reached)
+        qCInfo(lcK27) << "write: the mouse does not hold profile" << written + 1;
     writingProfile = nestedWrite;
     ResumeLightSync();
+    return reached;
 }
 
 void TClassDeviceQTXK27::ApplyChanges(bool makeActive)
@@ -135,7 +172,7 @@ void TClassDeviceQTXK27::ApplyChanges(bool makeActive)
     TClassDevice::ApplyChanges(makeActive);
     if (pageView)
         pageView->RefreshDpiPage();
-    WriteProfileToDevice(true, false);
+    WriteAndTell(false);
 }
 
 void TClassDeviceQTXK27::ResetProfile()
@@ -144,7 +181,16 @@ void TClassDeviceQTXK27::ResetProfile()
     profiles.ResetProfileRecord(editedProfile);
     SyncTextMirrors(editedProfile);
     RefreshPages();
-    WriteProfileToDevice(true, true);
+    WriteAndTell(true);
+}
+
+void TClassDeviceQTXK27::WriteAndTell(bool force)
+{
+    // A mouse that is not there (or no longer there when a switch by program comes) is not
+    // expected to take the write; one that was there and did not take it in full is reported.
+    const bool present = IsOpen();
+    if (!WriteProfileToDevice(true, force) && present && Host())
+        Host()->ShowNotice(Host()->Text(kTextApplyNotReached));
 }
 
 void TClassDeviceQTXK27::RefreshFromStore(bool /*flag*/)

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 inline constexpr int kLightEffectCount = 6;
+inline constexpr int kBrightnessSteps = 3;  // 0 dim - 2 bright
+inline constexpr int kSpeedSteps = 4;       // 0 fast - 3 slow (the page's track runs reversed)
 inline constexpr std::uint8_t kLightEffectMask = 0x7F;
 inline constexpr std::uint8_t kLightMultiColour = 0x80;
 inline constexpr int kBasicColourCount = 8;

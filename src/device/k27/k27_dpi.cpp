@@ -32,7 +32,7 @@ int CodeOfDpi(int dpi, const DpiLimits& limits)
 
 int DpiOfCode(std::uint8_t code, const DpiLimits& limits)
 {
-    if (limits.stageCount == 5)
+    if (limits.stageCount == 5 || IsFiveStageCode(code, limits))
         return (code & ~kDpiStepFlag) * kDpiUnit + kDpiUnit;
     if (code < kDpiTableCodes)
         return limits.table ? (*limits.table)[code] : 0;
@@ -48,14 +48,29 @@ std::uint8_t CodeForTypedDpi(int dpi, const DpiLimits& limits)
     return static_cast<std::uint8_t>(CodeOfDpi(ClampDpi(dpi, limits), limits));
 }
 
+bool IsFiveStageCode(std::uint8_t code, const DpiLimits& limits)
+{
+    return limits.stageCount != 5 && (code & kDpiStepFlag) != 0
+        && (limits.maxStep <= 0 || code - kDpiTableCodes >= limits.maxStep);
+}
+
 int DpiTrackMaximum(const DpiLimits& limits)
 {
-    return limits.maxStep > 0 ? limits.maxStep - 1 : limits.stageCount - 1;
+    if (limits.maxStep > 0)
+        return limits.maxStep - 1;
+    // Without a maximum step, a 5-stage mouse's steps reach the largest value of its table.
+    int last = limits.stageCount - 1;
+    if (limits.stageCount == 5 && limits.table) {
+        for (const std::uint16_t dpi : *limits.table)
+            last = std::max(last, std::min((dpi - kDpiUnit) / kDpiUnit, int(kDpiStepMask)));
+    }
+    return last;
 }
 
 std::uint8_t CodeOfTrackPosition(int position, const DpiLimits& limits)
 {
-    position = std::clamp(position, 0, DpiTrackMaximum(limits));
+    // A control ranged wider than the mouse's range, to show a stage's value, keeps that value.
+    position = std::clamp(position, 0, limits.stageCount == 5 ? int(kDpiStepMask) : 0xFF);
     if (limits.stageCount == 5)
         return static_cast<std::uint8_t>(kDpiStepFlag | position);
     // 6/8 stages: with a maximum step the positions are steps, so the code is that step's DPI

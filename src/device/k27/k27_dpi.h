@@ -10,6 +10,7 @@
 #include <cstdint>
 
 inline constexpr std::uint8_t kDpiStepFlag = 0x80;
+inline constexpr std::uint8_t kDpiStepMask = 0x7F;
 inline constexpr int kDpiUnit = 200;
 inline constexpr int kDpiTableCodes = 5;  // codes 0-4 of the 6- and 8-stage devices
 
@@ -28,13 +29,18 @@ int StepOfDpi(int dpi, const DpiLimits& limits);
 int CodeOfDpi(int dpi, const DpiLimits& limits);
 // The DPI a stage code stands for (0 when a table code arrives before the table).
 int DpiOfCode(std::uint8_t code, const DpiLimits& limits);
+// Whether a 6- or 8-stage device's code is a 5-stage step code (the factory profile's): bit 7
+// set, beyond the step codes of the device's maximum step (every such code without one). Such a
+// code stands for the DPI of its step, as with 5 stages.
+bool IsFiveStageCode(std::uint8_t code, const DpiLimits& limits);
 // The code a 5-stage device keeps for a code: bit 7 set.
 inline std::uint8_t NormalisedFiveStageCode(std::uint8_t code) { return code | kDpiStepFlag; }
 // The code a typed DPI value becomes for the device's stage count.
 std::uint8_t CodeForTypedDpi(int dpi, const DpiLimits& limits);
-// Last position of the stage track bars and up/down boxes.
+// Last position of the stage track bars and up/down boxes: maxStep - 1; without a maximum step
+// the 5-stage step of the largest value in the table (at least stages - 1), else stages - 1.
 int DpiTrackMaximum(const DpiLimits& limits);
-// The code a track bar or up/down box position stands for.
+// The code a track bar or up/down box position stands for (positions past the range included).
 std::uint8_t CodeOfTrackPosition(int position, const DpiLimits& limits);
 // The track bar position a stage code is shown at.
 int TrackPositionOfCode(std::uint8_t code, const DpiLimits& limits);

@@ -2,6 +2,7 @@
 
 #include "device/k27/class_device_qtxk27.h"
 #include "formats/menu/function_catalogue.h"
+#include "formats/menu/key_assignment.h"
 #include "skin/skin.h"
 
 namespace {
@@ -70,12 +71,8 @@ void K27KeyAssignment::KeyClicked(int k)
         return;
     TSkin* page = services.page ? services.page() : nullptr;
     const int index = k + (FnLayerSelected() ? kKeys : 0);
-    // One key must stay "Left Click", or the mouse could no longer click. A profile without any
-    // (one read from elsewhere) must still be mendable, so only the last one is held.
-    bool anyLeftClick = false;
-    for (int i = 0; i < kKeys; ++i)
-        anyLeftClick = anyLeftClick || functionCode(i) == kFunctionLeftClick;
-    if (anyLeftClick && !AnotherKeyHasLeftClick(index)) {
+    // One key must stay "Left Click", or the mouse could no longer click.
+    if (KeepsLastLeftClick(normalCodes(), index)) {
         if (services.showHint)
             services.showHint(QLatin1String(kHintSkin), text(kLeftClickHintText));
         return;
@@ -90,11 +87,12 @@ void K27KeyAssignment::KeyClicked(int k)
 
 bool K27KeyAssignment::AnotherKeyHasLeftClick(int index) const
 {
-    for (int i = 0; i < kKeys; ++i) {
-        if (i != index && functionCode(i) == kFunctionLeftClick)
-            return true;
-    }
-    return false;
+    return ::AnotherKeyHasLeftClick(normalCodes(), index);
+}
+
+NormalLayerCodes K27KeyAssignment::normalCodes() const
+{
+    return NormalLayerFunctionCodes(model, -1);
 }
 
 void K27KeyAssignment::RefreshKeyCaptions(int index)
@@ -116,8 +114,9 @@ void K27KeyAssignment::RefreshFnKeys()
     TSkin* page = services.page ? services.page() : nullptr;
     if (!page)
         return;
+    const NormalLayerCodes codes = normalCodes();
     for (int k = 0; k < kKeys; ++k) {
-        const bool layerKey = FnLayerSelected() && functionCode(k) == kFunctionFn;
+        const bool layerKey = FnLayerSelected() && IsFnShiftKey(codes, k + kKeys);
         if (layerKey)
             page->SetCaption(KeyButtonName(k), text(kFunctionFn));
         page->SetEnabled(KeyButtonName(k), !layerKey);

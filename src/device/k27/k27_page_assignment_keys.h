@@ -3,6 +3,8 @@
 // must stay "Left Click").
 #pragma once
 
+#include "formats/menu/key_assignment.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -53,6 +55,7 @@ public:
 
 private:
     std::uint8_t functionCode(int keyIndex) const;
+    NormalLayerCodes normalCodes() const;
     QString text(int index) const;
 
     TClassDeviceQTXK27& model;

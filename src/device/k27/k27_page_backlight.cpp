@@ -27,8 +27,6 @@ const QString kPreview = QStringLiteral("Color Preview");
 const QString kPanel = QStringLiteral("Color Select Panel");
 const QString kBar = QStringLiteral("Color Select Panel1");
 
-constexpr int kBrightnessSteps = 3;  // track 0-2
-constexpr int kSpeedSteps = 4;       // track 0-3, reversed
 
 // Headings and the controls they stand over (white when the control is enabled).
 struct Heading {

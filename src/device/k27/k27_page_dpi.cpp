@@ -215,6 +215,23 @@ void K27Pages::RefreshDpiPage(bool withEdits)
     const DpiLimits limits = Limits();
     const int active = settings.activeDpiStage;
     ++refreshing;
+    // Every control can show its stage's value: the range reaches the largest one, also past what
+    // the mouse reports (a value set elsewhere), so that no click replaces a value not shown.
+    const int stored = std::min(shownStageCount, static_cast<int>(SettingsBlock::kStageRecords));
+    int last = DpiTrackMaximum(limits);
+    for (int s = 0; s < stored; ++s) {
+        DpiStageRecord& record = settings.dpiStage[static_cast<std::size_t>(s)];
+        if (shownStageCount == 5)
+            record.dpiCode = NormalisedFiveStageCode(record.dpiCode);
+        last = std::max(last, TrackPositionOfCode(record.dpiCode, limits));
+    }
+    for (int s = 0; s < shownStageCount; ++s) {
+        const DpiStageItems i = StageItems(shownStageCount, s);
+        if (const TSkinButton* track = page->FindItem(i.track); track && track->trackMax != last)
+            page->MakeTrackBar(i.track, 0, last, 0);
+        if (const TSkinButton* box = page->FindItem(i.udBox); box && box->udMax != last)
+            page->MakeUDBox(i.udBox, 0, last, 0, false, QString());
+    }
     for (int s = 0; s < shownStageCount; ++s) {
         const DpiStageItems i = StageItems(shownStageCount, s);
         // Stages beyond the settings block's five records have no place to be kept: shown off.
@@ -225,8 +242,6 @@ void K27Pages::RefreshDpiPage(bool withEdits)
         int dpi = 0;
         int position = 0;
         if (record) {
-            if (shownStageCount == 5)
-                record->dpiCode = NormalisedFiveStageCode(record->dpiCode);
             dpi = DpiOfCode(record->dpiCode, limits);
             position = TrackPositionOfCode(record->dpiCode, limits);
         }

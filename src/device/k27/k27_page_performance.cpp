@@ -79,7 +79,18 @@ void K27Pages::UpdatePerformanceTexts()
     page->SetCaption(QStringLiteral("Page Caption"), Text(model.GetPageCaptionTextId(kK27PerformancePage)));
     for (const Caption& c : kCaptions)
         page->SetCaption(QLatin1String(c.item), Text(c.text));
-    page->SetCaption(kAcceleration, Text(245));
+    ShowPointerAvailability(page);
+}
+
+void K27Pages::ShowPointerAvailability(TSkin* page)
+{
+    // Where nothing reaches the pointer, its controls are off and the toggle's line says why,
+    // readable (silver) though disabled.
+    // (Setting a caption sets the item's enabled state as well.)
+    const bool settable = model.PointerSettingsAvailable();
+    page->SetCaptionColors4(kAcceleration, Text(settable ? 245 : kTextPointerNotSettable), -1, 12, kWhite, kWhite,
+                            kWhite, settable ? kDark : kSilver, kFontBold, !settable, false, !settable);
+    page->SetEnabled(QStringList{kClickTrack, kSpeedTrack, kAcceleration}, settable);
 }
 
 void K27Pages::PerformancePageEvent(TSkinButton* item)
@@ -139,5 +150,6 @@ void K27Pages::RefreshPointerControls()
     page->SetTrackPos(kClickTrack, PositionFromDoubleClickTime(profile.doubleClickTime.get()));
     page->SetTrackPos(kSpeedTrack, PositionFromCursorSpeed(profile.cursorSpeed.get()));
     page->SetChecked(kAcceleration, profile.pointerAcceleration != 0);
+    ShowPointerAvailability(page);
     --refreshing;
 }

@@ -72,6 +72,8 @@ public:
     void SetUpPerformancePage(TSkin* page);
     void PerformancePageEvent(TSkinButton* item);
     void UpdatePerformanceTexts();
+    // Enables the pointer controls, or disables them with the notice, as the desktop allows.
+    void ShowPointerAvailability(TSkin* page);
     // The report-rate track bar and captions; also refreshes the DPI page and the colour index.
     void RefreshReportRate();
     // Double-click time, pointer speed and acceleration.

@@ -1,6 +1,6 @@
 #include "device/k27/k27_pointer.h"
 
-#include "platform/x11/pointer_settings.h"
+#include "platform/pointer/pointer_settings.h"
 
 #include <QLoggingCategory>
 
@@ -60,16 +60,27 @@ int PositionFromReportRateCode(int code)
 
 void ApplyPointerValues(PointerSettings& settings, int cursorSpeed, bool acceleration, int doubleClickTime)
 {
+    if (!settings.available()) {
+        qCDebug(lcK27Pointer) << "pointer settings cannot be set here: the profile's are left alone";
+        return;
+    }
     qCDebug(lcK27Pointer) << "pointer settings: speed" << cursorSpeed << "acceleration" << acceleration
                           << "double-click" << doubleClickTime;
-    if (auto current = settings.acceleration(); current && *current != acceleration)
-        settings.setAcceleration(acceleration);
+    // A value the desktop does not report is set all the same: it may differ.
+    if (auto current = settings.acceleration(); !current || *current != acceleration) {
+        if (!settings.setAcceleration(acceleration))
+            qCDebug(lcK27Pointer).noquote() << settings.name() << "did not take the acceleration";
+    }
     if (cursorSpeed >= kMinCursorSpeed && cursorSpeed <= kMaxCursorSpeed) {
-        if (auto current = settings.speed(); current && *current != cursorSpeed)
-            settings.setSpeed(cursorSpeed);
+        if (auto current = settings.speed(); !current || *current != cursorSpeed) {
+            if (!settings.setSpeed(cursorSpeed))
+                qCDebug(lcK27Pointer).noquote() << settings.name() << "did not take the pointer speed";
+        }
     }
     if (doubleClickTime >= kMinDoubleClickTime && doubleClickTime <= kMaxDoubleClickTime) {
-        if (auto current = settings.doubleClickTime(); !current || *current != doubleClickTime)
-            settings.setDoubleClickTime(doubleClickTime);
+        if (auto current = settings.doubleClickTime(); !current || *current != doubleClickTime) {
+            if (!settings.setDoubleClickTime(doubleClickTime))
+                qCDebug(lcK27Pointer).noquote() << settings.name() << "did not take the double-click time";
+        }
     }
 }

@@ -14,11 +14,15 @@ int PositionFromCursorSpeed(int speed);
 int ReportRateCodeFromPosition(int pos);
 int PositionFromReportRateCode(int code);
 
+// The performance page's notice where no desktop setting reaches the pointer.
+inline constexpr int kTextPointerNotSettable = 350;
+
 inline constexpr int kMinCursorSpeed = 1;
 inline constexpr int kMaxCursorSpeed = 20;
 inline constexpr int kMinDoubleClickTime = 200;
 inline constexpr int kMaxDoubleClickTime = 900;
 
-// Sets what differs: acceleration always (0/1), speed only when 1-20, double-click time only when
-// 200-900. Values outside their ranges are left alone.
+// Sets what differs from the desktop's value, or what the desktop does not report: acceleration
+// always (0/1), speed only when 1-20, double-click time only when 200-900. Values outside their
+// ranges are left alone; nothing is set where no backend reaches the pointer.
 void ApplyPointerValues(PointerSettings& settings, int cursorSpeed, bool acceleration, int doubleClickTime);

@@ -42,3 +42,43 @@ K27Status ApplyStatusReport(const std::uint8_t* data, SettingsBlock& settings)
         settings.dpiStage[settings.activeDpiStage].enabled = 1;
     return status;
 }
+
+void K27LiveState::Set(const SettingsBlock& block)
+{
+    previous = current;
+    previousPending = true;
+    current = block;
+}
+
+void K27LiveState::Reset(const SettingsBlock& block)
+{
+    current = block;
+    previousPending = false;
+}
+
+bool K27LiveState::Take(const SettingsBlock& reported, SettingsBlock* profile)
+{
+    bool taken = false;
+    auto take = [&](auto member) {
+        const auto& value = reported.*member;
+        if (value == current.*member || (previousPending && value == previous.*member))
+            return false;
+        current.*member = value;
+        if (profile)
+            profile->*member = value;
+        taken = true;
+        return true;
+    };
+    take(&SettingsBlock::reportRateCode);
+    const bool stage = take(&SettingsBlock::activeDpiStage);
+    take(&SettingsBlock::lightOn);
+    take(&SettingsBlock::lightEffect);
+    take(&SettingsBlock::lightSpeed);
+    take(&SettingsBlock::brightness);
+    take(&SettingsBlock::lightColour);
+    // Reports arrive in order: once one came, none of the state before the last change follows.
+    previousPending = false;
+    if (stage && profile && profile->activeDpiStage < SettingsBlock::kStageRecords)
+        profile->dpiStage[profile->activeDpiStage].enabled = 1;
+    return taken;
+}

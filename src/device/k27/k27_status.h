@@ -34,3 +34,30 @@ struct K27Status {
 // the report rate only when it is 1, 2, 4 or 8; the active stage only when below 5; the lighting
 // bytes always. A stage named active that is disabled is enabled. `data` holds 63 bytes.
 K27Status ApplyStatusReport(const std::uint8_t* data, SettingsBlock& settings);
+
+// What the mouse shows live, as far as the host knows: the state last sent to it or reported by
+// it, and the state before the host's last change while a status report of that one may still be
+// on its way (input reports arrive through the event loop, after transfers sent since).
+//
+// A status report describes the whole live state; only what differs from both is a change the
+// mouse made by itself (its DPI or report-rate button) and belongs to the profile it shows. What
+// the host changed in a profile without sending it (the report rate on the performance page)
+// stays as the host set it.
+class K27LiveState {
+public:
+    // The host made the mouse show `block` (a live settings report, the end of a write).
+    void Set(const SettingsBlock& block);
+    // The mouse is known to show `block` with no change of the host under way (attach).
+    void Reset(const SettingsBlock& block);
+    const SettingsBlock& Current() const { return current; }
+    // Takes a status report, given as the current state with the report applied
+    // (ApplyStatusReport). The fields the mouse changed by itself become the current state and
+    // are copied into `profile` when one is given; an active stage taken there is enabled.
+    // True when any field was taken.
+    bool Take(const SettingsBlock& reported, SettingsBlock* profile);
+
+private:
+    SettingsBlock current{};
+    SettingsBlock previous{};
+    bool previousPending = false;
+};

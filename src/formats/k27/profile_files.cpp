@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::string_view kSettingSection = "Setting";
 constexpr std::string_view kActiveProfileKey = "ActiveProfile";
+constexpr std::string_view kWriteIncompleteKey = "DeviceWriteIncomplete";
 
 }  // namespace
 
@@ -176,4 +177,18 @@ bool ProfileStore::SaveActiveProfileIndex(int index)
     std::filesystem::create_directories(configFolder_, ignored);
     IniFile ini(configFolder_ / kModelIniFileName);
     return ini.writeString(kSettingSection, kActiveProfileKey, std::to_string(index));
+}
+
+bool ProfileStore::ReadDeviceWriteIncomplete()
+{
+    IniFile ini(configFolder_ / kModelIniFileName);
+    return ini.exists() && ini.readInteger(kSettingSection, kWriteIncompleteKey, 0) != 0;
+}
+
+bool ProfileStore::SaveDeviceWriteIncomplete(bool incomplete)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(configFolder_, ignored);
+    IniFile ini(configFolder_ / kModelIniFileName);
+    return ini.writeString(kSettingSection, kWriteIncompleteKey, incomplete ? "1" : "0");
 }

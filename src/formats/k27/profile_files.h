@@ -64,6 +64,10 @@ public:
     // written back as 0); a value outside 0-4 is taken as 0.
     int ReadActiveProfileIndex();
     bool SaveActiveProfileIndex(int index);
+    // "DeviceWriteIncomplete" of section "Setting": 1 while the mouse holds part of a write that
+    // did not reach it in full (kept over a restart of the program); missing means 0.
+    bool ReadDeviceWriteIncomplete();
+    bool SaveDeviceWriteIncomplete(bool incomplete);
 
 private:
     bool validIndex(int index) const { return index >= 0 && index < static_cast<int>(kProfileCount); }

@@ -1,5 +1,6 @@
 #include "formats/macro/key_codes.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -220,4 +221,15 @@ KeyNameInfo KeyNameFromCode(KeyCode code, const SystemKeyNames& system)
     if (e.variant == KeyVariant::Media)
         return {widen(e.name), e.scanCode, e.variant};
     return {nameOrTable(system, e.scanCode, e.variant == KeyVariant::Extended, e.name), e.scanCode, e.variant};
+}
+
+KeyCode KeyCodeFromName(std::string_view name)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (const Row& row : kRows) {
+        if (row.name.size() == name.size()
+            && std::equal(name.begin(), name.end(), row.name.begin(), [&](char a, char b) { return lower(a) == lower(b); }))
+            return row.code;
+    }
+    return 0;
 }

@@ -47,3 +47,6 @@ struct KeyNameInfo {
 
 HookKey KeyFromHookEvent(int virtualKey, int scanCode, std::uint32_t flags, const SystemKeyNames& system);
 KeyNameInfo KeyNameFromCode(KeyCode code, const SystemKeyNames& system);
+// The key of a table name ("A", "F5", "Spacebar", "NPAD +", "Volume+", ...; letter case does not
+// matter), 0 for none.
+KeyCode KeyCodeFromName(std::string_view name);

@@ -91,9 +91,14 @@ std::span<const MenuNode> ButtonMenuTree()
 
 bool IsMenuNodeShown(const MenuNode& node, const MenuOffers& offers)
 {
+    return node.visibility != V::Hidden && IsMenuNodeOffered(node, offers);
+}
+
+bool IsMenuNodeOffered(const MenuNode& node, const MenuOffers& offers)
+{
     switch (node.visibility) {
     case V::Shown: return true;
-    case V::Hidden: return false;
+    case V::Hidden: return true;
     case V::RuleMouse: return offers.mouseButtons;
     case V::RuleDpi: return offers.mouseButtons && offers.dpi;
     case V::RuleReportRate: return offers.mouseButtons && offers.reportRate;

@@ -35,3 +35,5 @@ struct MenuOffers {
 };
 
 bool IsMenuNodeShown(const MenuNode& node, const MenuOffers& offers);
+// The rules alone: entries the menu never shows count as offered (the command line sets them).
+bool IsMenuNodeOffered(const MenuNode& node, const MenuOffers& offers);

@@ -2,6 +2,9 @@
 
 #include "formats/macro/key_codes.h"
 
+#include <array>
+#include <cstddef>
+
 namespace {
 
 constexpr std::uint32_t kExt = kHookFlagExtended;
@@ -79,4 +82,25 @@ HookScanCode ScanCodeFromEvdev(int evdevCode)
             return {m.scanCode, m.flags};
     }
     return {};
+}
+
+int EvdevFromScanCode(int scanCode, bool extended)
+{
+    static const auto table = [] {
+        // [extended][scan code]; the first evdev code of a scan code wins, as the plain range
+        // comes first.
+        std::array<std::array<int, 256>, 2> codes{};
+        for (int evdev = 1; evdev < 256; ++evdev) {
+            const HookScanCode scan = ScanCodeFromEvdev(evdev);
+            if (scan.scanCode <= 0 || scan.scanCode > 255 || (scan.flags & kHookFlagInjected))
+                continue;
+            int& slot = codes[(scan.flags & kHookFlagExtended) ? 1 : 0][static_cast<std::size_t>(scan.scanCode)];
+            if (slot == 0)
+                slot = evdev;
+        }
+        return codes;
+    }();
+    if (scanCode <= 0 || scanCode > 255)
+        return 0;
+    return table[extended ? 1 : 0][static_cast<std::size_t>(scanCode)];
 }

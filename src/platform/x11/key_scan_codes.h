@@ -11,6 +11,9 @@ struct HookScanCode {
 };
 
 HookScanCode ScanCodeFromEvdev(int evdevCode);
+// The evdev code of the key at a set-1 scan code (extended: the hook's extended flag, without
+// the injected one of media keys); 0 when no key has it.
+int EvdevFromScanCode(int scanCode, bool extended);
 inline HookScanCode ScanCodeFromXKeycode(int xKeycode)
 {
     return ScanCodeFromEvdev(xKeycode - 8);

@@ -4,55 +4,39 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
+
+#include <memory>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcLaunch, "qtx.launch")
 
 namespace {
 
-// A web or mail address typed in place of a path.
-bool isAddress(const QString& path)
-{
-    const QUrl url(path, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-                             scheme == QLatin1String("mailto"));
-}
+// How long an opener may run before it counts as having opened the address (a browser it
+// started itself and waits for).
+constexpr int kOpenerPatienceMs = 5000;
 
 }  // namespace
 
-LaunchKind ClassifyLaunchPath(const QString& path)
-{
-    if (path.trimmed().isEmpty())
-        return LaunchKind::None;
-    if (isAddress(path))
-        return LaunchKind::Open;
-    // Paths written with '\' (from a profile made elsewhere) use '/' on disk.
-    const QFileInfo file(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    if (!file.exists())
-        return LaunchKind::None;
-    if (file.isFile() && file.isExecutable())
-        return LaunchKind::Executable;
-    return LaunchKind::Open;
-}
-
 bool LaunchProgram(const QString& path)
 {
-    const QString local = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString target = ResolveLaunchPath(path);
     switch (ClassifyLaunchPath(path)) {
     case LaunchKind::None:
         qCDebug(lcLaunch) << "nothing to open at" << path;
         return false;
     case LaunchKind::Executable: {
-        const QFileInfo file(local);
-        // The absolute path keeps the program from being looked up in PATH.
-        const bool started = QProcess::startDetached(file.absoluteFilePath(), {}, file.absolutePath());
+        // The absolute path keeps the program from being looked up in PATH again.
+        const bool started = QProcess::startDetached(target, {}, QFileInfo(target).absolutePath());
         if (!started)
-            qCDebug(lcLaunch) << "could not start" << file.absoluteFilePath();
+            qCDebug(lcLaunch) << "could not start" << target;
         return started;
     }
     case LaunchKind::Open: {
-        const QUrl url = isAddress(path) ? QUrl(path, QUrl::StrictMode) : QUrl::fromLocalFile(local);
+        const QUrl url = IsLaunchAddress(target) ? QUrl(target, QUrl::StrictMode) : QUrl::fromLocalFile(target);
         const bool opened = QDesktopServices::openUrl(url);
         if (!opened)
             qCDebug(lcLaunch) << "the desktop could not open" << url;
@@ -60,4 +44,38 @@ bool LaunchProgram(const QString& path)
     }
     }
     return false;
+}
+
+void OpenWithDesktop(const QUrl& url, std::function<void(bool opened)> done)
+{
+    // Told once, from the event loop, whatever happens first.
+    auto tell = std::make_shared<std::function<void(bool)>>(std::move(done));
+    auto answer = [tell](bool opened) {
+        if (auto f = std::exchange(*tell, nullptr))
+            f(opened);
+    };
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        qCDebug(lcLaunch) << "no desktop opener for" << url;
+        QTimer::singleShot(0, [answer] { answer(false); });
+        return;
+    }
+    // Without a parent: a browser the opener runs itself outlives the program (a QProcess
+    // destroyed at exit would end it).
+    auto* process = new QProcess;
+    QObject::connect(process, &QProcess::finished, process, [process, answer, url](int code, QProcess::ExitStatus status) {
+        const bool opened = status == QProcess::NormalExit && code == 0;
+        if (!opened)
+            qCDebug(lcLaunch) << "the desktop could not open" << url << "exit code" << code;
+        answer(opened);
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, answer](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        answer(false);
+        process->deleteLater();
+    });
+    QTimer::singleShot(kOpenerPatienceMs, process, [answer] { answer(true); });
+    process->start(opener, {url.toString(QUrl::FullyEncoded)});
 }

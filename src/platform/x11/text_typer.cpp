@@ -1,5 +1,7 @@
 #include "platform/x11/text_typer.h"
 
+#include "platform/typing/typed_text.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
@@ -17,29 +19,9 @@ Q_LOGGING_CATEGORY(lcTyping, "qtx.typing")
 
 namespace {
 
-constexpr unsigned long kUnicodeKeySymBase = 0x01000000;
 // When every spare key code is taken within one text, the receiver gets this long to read the
 // keys already typed before a spare code is mapped to another character.
 constexpr int kSpareReuseWaitMs = 200;
-
-std::vector<char32_t> codePoints(std::u16string_view text)
-{
-    std::vector<char32_t> points;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i];
-        if (u >= 0xD800 && u <= 0xDBFF) {
-            if (i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-                points.push_back(0x10000 + ((char32_t(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-                ++i;
-            }
-            continue;
-        }
-        if (u >= 0xDC00 && u <= 0xDFFF)
-            continue;
-        points.push_back(u);
-    }
-    return points;
-}
 
 }  // namespace
 
@@ -65,17 +47,7 @@ TextTyper::~TextTyper()
 
 unsigned long TextTyper::KeySymFor(char32_t c)
 {
-    switch (c) {
-    case U'\n':
-    case U'\r': return XK_Return;
-    case U'\t': return XK_Tab;
-    case U'\b': return XK_BackSpace;
-    case 0x1B: return XK_Escape;
-    default: break;
-    }
-    if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF))
-        return c;
-    return kUnicodeKeySymBase | c;
+    return KeySymOf(c);
 }
 
 bool TextTyper::loadKeyboardMap()
@@ -238,7 +210,7 @@ void TextTyper::mapSpareKey(int code, unsigned long keysym)
 }
 
 // Every character of the text that the layout lacks gets its code before the first key goes
-// out, so that the receiver sees the map change once, ahead of all the keys; the codes keep
+// out, so that every change of the map reaches the receiver ahead of all the keys; the codes keep
 // their characters after the text (a receiver may read its keys late, with the map as it is
 // then) and are given back when the typer ends.
 void TextTyper::mapTextKeys(const std::vector<char32_t>& points)
@@ -297,21 +269,7 @@ bool TextTyper::TypeText(std::u16string_view text)
 {
     if (!available())
         return false;
-    if (typing) {
-        // This call came from inside a wait of the text being typed: it follows that text.
-        queued.emplace_back(text);
-        return true;
-    }
-    typing = true;
-    bool result = typeOne(text);
-    while (!queued.empty()) {
-        const std::u16string next = std::move(queued.front());
-        queued.pop_front();
-        if (!typeOne(next))
-            qCDebug(lcTyping) << "a queued text was not typed in full";
-    }
-    typing = false;
-    return result;
+    return queue.Type(text, [this](std::u16string_view next) { return typeOne(next); });
 }
 
 bool TextTyper::typeOne(std::u16string_view text)
@@ -325,7 +283,7 @@ bool TextTyper::typeOne(std::u16string_view text)
     }
     if (!loadKeyboardMap())
         return false;
-    const std::vector<char32_t> points = codePoints(text);
+    const std::vector<char32_t> points = CodePointsOf(text);
     mapTextKeys(points);
     // Modifiers the user holds (Ctrl on a gaming mouse's key) would turn letters into shortcuts:
     // they are let go for the text and held again after it.

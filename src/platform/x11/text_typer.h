@@ -6,6 +6,8 @@
 // are needed for others or the typer ends, and are given back their empty mapping then.
 #pragma once
 
+#include "platform/typing/typed_text.h"
+
 #include <QObject>
 
 #include <cstdint>
@@ -75,6 +77,5 @@ private:
     std::set<unsigned long> textKeys;         // the symbols of the text being typed that need a spare code
     std::map<unsigned long, KeyStroke> layoutKeys;  // key symbol -> key in the active group
     int shiftKeycode = 0;
-    bool typing = false;
-    std::deque<std::u16string> queued;  // texts asked for while one was typed
+    TypingQueue queue;  // texts asked for while one was typed
 };

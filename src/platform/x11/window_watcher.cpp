@@ -8,6 +8,7 @@
 #include <xcb/res.h>
 #include <xcb/xcb.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,7 +44,13 @@ QString ProgramOfProcess(std::int64_t pid, int maxLength)
 {
     if (pid <= 0)
         return {};
-    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    // Only the user's own processes count: another user's program (readable to root) is not the
+    // user's window.
+    struct stat owner {};
+    const std::string dir = "/proc/" + std::to_string(pid);
+    if (::stat(dir.c_str(), &owner) != 0 || owner.st_uid != ::geteuid())
+        return {};
+    const std::string link = dir + "/exe";
     // readlink does not add a terminating zero; one byte more than a path may hold tells a cut
     // path from a whole one. Four bytes per character cover any UTF-8 path of maxLength.
     std::string target(static_cast<std::size_t>(maxLength) * 4 + 1, '\0');

@@ -1,0 +1,89 @@
+#include "platform/ui/skinned_window.h"
+
+#include <QApplication>
+#include <QRect>
+#include <QRegion>
+#include <QWidget>
+#include <QWindow>
+
+bool RunsOnWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+namespace {
+
+// An X11 client of a Wayland compositor's XWayland: the compositor draws X windows without their
+// X shape, but with their alpha channel.
+bool runsOnXWayland()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
+void PrepareSkinnedWindow(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return;
+    // A Wayland surface has no shape of its own: what the mask leaves out must be see-through.
+    // The surface format is chosen when the window is created, so this comes first.
+    if ((RunsOnWayland() || runsOnXWayland()) && !window->testAttribute(Qt::WA_WState_Created))
+        window->setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void PlaceSkinnedWindow(QWidget* window, const QRect& geometry)
+{
+    if (!window)
+        return;
+    // Fixed first: a size outside the old bounds would be clamped by them.
+    window->setFixedSize(geometry.size());
+    window->setGeometry(geometry);
+    // On Wayland a modal window belongs to the window it was opened over (its xdg parent): the
+    // compositor keeps it above that one and treats it as its dialog. (X11 keeps the stacking and
+    // focus the program gives its windows itself, also without a window manager.)
+    if (!RunsOnWayland() || !window->isWindow() || window->windowModality() == Qt::NonModal)
+        return;
+    QWidget* owner = QApplication::activeWindow();
+    if (!owner || owner == window || owner->windowType() == Qt::Popup)
+        return;
+    window->createWinId();
+    if (QWindow* handle = window->windowHandle(); handle && owner->windowHandle())
+        handle->setTransientParent(owner->windowHandle());
+}
+
+bool StartSystemMove(QWidget* window)
+{
+    // The window system's own move where it offers one (Wayland, an X11 window manager with
+    // _NET_WM_MOVERESIZE): a compositor may refuse to place a window where the program asks.
+    if (!window)
+        return false;
+    QWindow* handle = window->window()->windowHandle();
+    return handle && handle->startSystemMove();
+}
+
+void SetSkinnedWindowShape(QWidget* window, const QRegion& shape)
+{
+    if (!window)
+        return;
+    if (shape.isEmpty())
+        window->clearMask();
+    else
+        window->setMask(shape);
+    if (!window->testAttribute(Qt::WA_TranslucentBackground))
+        return;
+    // A translucent window's mask does not cut its look (on Wayland it is only the input region,
+    // XWayland's compositor ignores it): the look is cut by what is painted. The form's own
+    // colour stays unpainted (see-through), and each child that reaches outside the shape is
+    // masked by it, so that it paints nothing there.
+    window->setAutoFillBackground(false);
+    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow())
+            continue;
+        const QRegion inside = shape.isEmpty() ? QRegion() : shape.translated(-child->pos()) & child->rect();
+        if (shape.isEmpty() || inside == QRegion(child->rect()))
+            child->clearMask();
+        else
+            child->setMask(inside.isEmpty() ? QRegion(-1, -1, 1, 1) : inside);
+    }
+}
