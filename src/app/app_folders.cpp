@@ -57,12 +57,18 @@ AppFolders ResolveFolders(const QString& executableFolder, const QString& instal
 
     // User files: config/ beside the executable when it can be written there and the program
     // runs as a folder of its own (its skins beside it, or a config/ folder made for it); an
-    // installed program keeps them in the user's configuration folder.
+    // installed program keeps them in the user's configuration folder. A config/ that is there
+    // but is no folder this user can write is passed over for the XDG one, and noted, so that the
+    // user is told where the settings go.
     const QString portable = folders.programFolder + QStringLiteral("config/");
-    const bool portableUsable = QFileInfo(portable).exists()
+    const QFileInfo portableEntry(portable.chopped(1));
+    const bool portableThere = portableEntry.exists() || portableEntry.isSymLink();
+    const bool portableUsable = portableThere
         ? isWritableFolder(portable)
         : folders.skinsFolder == folders.programFolder + QStringLiteral("skins/")
             && isWritableFolder(folders.programFolder);
+    if (portableThere && !portableUsable)
+        folders.unusableConfigFolder = portable;
     if (portableUsable) {
         folders.configFolder = portable;
     } else {

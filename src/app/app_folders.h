@@ -11,6 +11,9 @@ struct AppFolders {
     QString skinsFolder;    // with trailing '/'
     QString configFolder;   // with trailing '/'
     bool configIsXdg = false;
+    // config/ beside the executable when it is there but cannot serve (read-only, a file or FIFO
+    // in its place): the XDG folder serves instead. Empty otherwise.
+    QString unusableConfigFolder;
 };
 
 // `executableFolder`: the executable's folder. `installDataFolder`: where an installed program

@@ -8,9 +8,11 @@
 #include "device/k27/k27_pages.h"
 #include "dialogs/form_edit.h"
 #include "dialogs/form_hint.h"
+#include "formats/lang/notice_texts.h"
 #include "macro/form_setup.h"
 #include "platform/files/atomic_file.h"
 #include "platform/hid/hidraw_controller.h"
+#include "platform/files/user_files.h"
 #include "platform/memory/release_memory.h"
 #include "platform/pointer/pointer_settings.h"
 #include "platform/ui/window_message.h"
@@ -48,6 +50,7 @@ constexpr int kCloseWaitMs = 10000;
 constexpr int kCloseReplyMs = 3000;  // the running instance answers from its event loop
 constexpr int kShowPauseMs = 200;
 constexpr int kReleaseAfterStartMs = 2000;  // the first window has been shown and painted
+constexpr int kNoticeRetryMs = 1000;
 
 // User files the shell keeps in the configuration folder.
 const char* const kUserFiles[] = {"config_main.ini", "lightSyncData.bin", "customDefineColor.txt",
@@ -111,10 +114,55 @@ Application::Application(const QStringList& arguments) : arguments(arguments)
     host.skinsFolder = folders.skinsFolder.toStdU16String();
     host.configFolder = folders.configFolder.toStdU16String();
     configIsXdg = folders.configIsXdg;
+    unusableConfigFolder = folders.unusableConfigFolder;
+    // A user file that cannot be read, or a folder that cannot be written, is told once, in the
+    // message window once the windows exist.
+    SetUserFileNoticeHandler([this](UserFileNotice notice, const std::filesystem::path& path) {
+        fileNotices.emplace_back(notice, QString::fromStdString(path.string()));
+        qCWarning(lcApp).noquote() << (notice == UserFileNotice::Unreadable ? "cannot read" : "cannot write into")
+                                   << QString::fromStdString(path.string())
+                                   << (notice == UserFileNotice::FolderPassedOver ? "- the settings go to" : "- left as it is")
+                                   << (notice == UserFileNotice::FolderPassedOver ? QString::fromStdU16String(host.configFolder) : QString());
+        QTimer::singleShot(0, noticeTimers.get(), [this] { showFileNotices(); });
+    });
+}
+
+void Application::showFileNotices()
+{
+    if (fileNotices.empty() || !hintWindow || !state.startupDone || host.IsTerminating())
+        return;
+    // Not over another message or during a flash: a little later.
+    if (hintWindow->isVisible() || host.firmwareUpdateRunning) {
+        QTimer::singleShot(kNoticeRetryMs, noticeTimers.get(), [this] { showFileNotices(); });
+        return;
+    }
+    const auto notices = std::move(fileNotices);
+    fileNotices.clear();
+    for (const UserFileNotice kind :
+         {UserFileNotice::FolderPassedOver, UserFileNotice::FolderUnwritable, UserFileNotice::Unreadable}) {
+        // Files by their names (the folder is the one of them all); folders in full, the one passed
+        // over as the folder that serves instead.
+        QStringList names;
+        for (const auto& [notice, path] : notices) {
+            if (notice == kind)
+                names << (kind == UserFileNotice::Unreadable ? QFileInfo(path).fileName() : path);
+        }
+        if (names.isEmpty())
+            continue;
+        const int index = kind == UserFileNotice::Unreadable ? kTextFileUnreadable
+            : kind == UserFileNotice::FolderUnwritable       ? kTextFolderUnwritable
+                                                              : kTextFolderPassedOver;
+        const QString text = QString::fromStdU16String(host.Text(index));
+        const QString which = kind == UserFileNotice::FolderPassedOver ? QString::fromStdU16String(host.configFolder)
+                                                                        : names.join(QStringLiteral(", "));
+        qCInfo(lcApp).noquote() << "notice:" << text << which;
+        hintWindow->ShowMessageWindow(QStringLiteral("skin_message_hint.ini"), text, QString(), which);
+    }
 }
 
 Application::~Application()
 {
+    SetUserFileNoticeHandler(nullptr);
     CloseSemaphore();
     host.deviceTable.ClearDeviceTable();
     host.pointerSettings = nullptr;
@@ -149,6 +197,7 @@ int Application::Run()
     }
     auto setup = std::make_unique<TFormSetup>(std::filesystem::path(host.configFolder) / "macro.qel");
     auto hint = std::make_unique<TFormHint>();
+    hintWindow = hint.get();
     auto edit = std::make_unique<TFormEdit>();
     auto update = std::make_unique<TFormUpdate>();
     mainForm->SetOtherWindows(setup.get(), hint.get(), edit.get(), update.get());
@@ -271,6 +320,7 @@ int Application::Run()
     main->ButtonMenu().services().openMacroWindow = nullptr;
     main->ButtonMenu().services().keyNames = nullptr;
     edit.reset();
+    hintWindow = nullptr;
     hint.reset();
     host.mergeDeviceMacro = nullptr;
     mainForm->mergeProfileMacro = nullptr;
@@ -441,6 +491,9 @@ bool Application::PrepareEnvironment()
         else
             QDir().mkdir(configFolder);
     }
+    // Settings that cannot be saved, or that go elsewhere, are said so once, not without a word.
+    if (CheckUserFolderWritable(std::filesystem::path(configFolder.toStdString())) && !unusableConfigFolder.isEmpty())
+        ReportUserFolderPassedOver(std::filesystem::path(unusableConfigFolder.toStdString()));
     // What saves of a process that died on the way left behind (this one holds the semaphore: no
     // other instance is saving).
     const int leftovers = RemoveLeftoverTemporaries(QFile::encodeName(configFolder).toStdString())
@@ -480,6 +533,7 @@ void Application::StartAfterWindows()
     DropTrayIconsReadAhead();
     ReleaseFreedMemory();
     QTimer::singleShot(kReleaseAfterStartMs, [] { ReleaseFreedMemory(); });
+    QTimer::singleShot(0, noticeTimers.get(), [this] { showFileNotices(); });
 }
 
 void Application::PurgeUserData()

@@ -6,13 +6,17 @@
 #include "device/device_host.h"
 #include "platform/ipc/single_instance.h"
 #include "platform/ipc/termination_signals.h"
+#include "platform/files/user_files.h"
 #include "shell/form1.h"
 #include "shell/startup_state.h"
 
 #include <QLoggingCategory>
+#include <QObject>
 #include <QStringList>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class HidController;
 class PointerSettings;
@@ -44,6 +48,8 @@ public:
 
 private:
     void listenForInstances();
+    // Shows the notices about the user's files that have come since the last time.
+    void showFileNotices();
     // Shows a start-up failure and ends the program with a failure status.
     void failStart(const QString& text);
 
@@ -56,6 +62,11 @@ private:
     std::unique_ptr<ipc::InstanceServer> server;
     std::unique_ptr<ipc::TerminationSignals> endSignals;
     bool configIsXdg = false;
+    QString unusableConfigFolder;  // config/ beside the program that could not serve
     bool startFailed = false;
     TForm1* form = nullptr;
+    class TFormHint* hintWindow = nullptr;  // the message window, while it exists
+    std::vector<std::pair<UserFileNotice, QString>> fileNotices;
+    // The notices' timers end with the application.
+    std::unique_ptr<QObject> noticeTimers = std::make_unique<QObject>();
 };

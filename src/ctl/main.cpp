@@ -2,6 +2,7 @@
 #include "app/log_rules.h"
 #include "ctl/ctl_commands.h"
 #include "ctl/ctl_options.h"
+#include "platform/files/user_files.h"
 
 #include <QCoreApplication>
 
@@ -15,6 +16,13 @@ int main(int argc, char** argv)
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);
+    // A user file that cannot be read is left alone (defaults are used): said once on stderr.
+    SetUserFileNoticeHandler([](UserFileNotice notice, const std::filesystem::path& path) {
+        if (notice == UserFileNotice::Unreadable)
+            std::fprintf(stderr, "qtx-k27ctl: cannot read %s: left unchanged, defaults are used\n", path.c_str());
+        else
+            std::fprintf(stderr, "qtx-k27ctl: cannot write to the settings folder %s\n", path.c_str());
+    });
     CtlRequest request;
     std::string error;
     if (!ParseCtlArguments(arguments, request, error)) {

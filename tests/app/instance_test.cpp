@@ -276,6 +276,101 @@ TEST(InstanceTest, EndingSignalsEndTheProgramAsItsExitDoes)
     }
 }
 
+// What stands at a path: its type, inode and (for a file) bytes.
+QString FingerprintOf(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(path.toLocal8Bit().constData(), &info) != 0)
+        return QStringLiteral("none");
+    QString print = QStringLiteral("%1 %2").arg(info.st_mode, 0, 8).arg(info.st_ino);
+    if (S_ISREG(info.st_mode)) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            print += QString::fromLatin1(file.readAll().toHex());
+    }
+    return print;
+}
+
+// User files that are there but cannot be read are left exactly as they are, and the user is told
+// once; the program runs on defaults and ends normally.
+TEST(InstanceTest, UserFilesThatCannotBeReadAreLeftAloneAndToldOnce)
+{
+    AppSandbox box;
+    ASSERT_TRUE(QDir().mkpath(box.config() + "Default1.QTX-K27"));  // a folder in place of a profile
+    ASSERT_EQ(::mkfifo((box.config() + "Default2.QTX-K27").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/proc/self/mem", box.config() + "lightSyncData.bin"));  // reading it fails (EIO)
+    const QStringList hostile = {"Default1.QTX-K27", "Default2.QTX-K27", "lightSyncData.bin"};
+    QStringList before;
+    for (const QString& name : hostile)
+        before << FingerprintOf(box.config() + name);
+
+    auto& first = box.start({"Demo"});
+    ASSERT_TRUE(box.waitListening(first)) << first.log().toStdString();
+    ASSERT_TRUE(WaitForLog(first, "qtx.app: notice: Cannot read these files: left unchanged, defaults are used. "))
+        << first.log().toStdString();
+    QThread::msleep(1500);
+    EXPECT_EQ(first.log().count("qtx.app: notice:"), 1) << first.log().toStdString();
+    for (const QString& name : hostile)
+        EXPECT_TRUE(first.log().contains(box.config() + name)) << name.toStdString();
+
+    QString log;
+    EXPECT_EQ(box.run({"Destroy"}, 15000, &log), 0) << log.toStdString();
+    ASSERT_TRUE(first.process->waitForFinished(5000));
+    EXPECT_EQ(first.process->exitCode(), 0);
+    for (int i = 0; i < hostile.size(); ++i)
+        EXPECT_EQ(FingerprintOf(box.config() + hostile[i]), before[i]) << hostile[i].toStdString();
+    // The readable ones were made as usual.
+    EXPECT_TRUE(box.configEntries().contains("Default3.QTX-K27"));
+}
+
+// A config/ beside the program that cannot be written (a file or FIFO in its place) is passed
+// over for the XDG folder, and the user is told once where the settings go; when that one cannot
+// be written either, the user is told that nothing is saved. What stands there is left alone.
+TEST(InstanceTest, AConfigFolderThatCannotBeWrittenIsToldOnce)
+{
+    const auto makeFile = [](const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::WriteOnly) && f.write("mine") == 4;
+    };
+    const auto makeFifo = [](const QString& p) { return ::mkfifo(p.toLocal8Bit().constData(), 0600) == 0; };
+    const struct {
+        const char* name;
+        std::function<bool(const QString& path)> makePortable, makeXdg;
+    } cases[] = {
+        {"file in place of config/", makeFile, nullptr},
+        {"FIFO in place of config/", makeFifo, nullptr},
+        {"file in place of config/ and of the XDG folder", makeFile, makeFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppSandbox box;
+        const QString portable = box.bin() + "config", xdg = box.root() + "/xdg/qtx-k27";
+        ASSERT_TRUE(c.makePortable(portable));
+        if (c.makeXdg)
+            ASSERT_TRUE(c.makeXdg(xdg));
+        const QString before = FingerprintOf(portable), xdgBefore = FingerprintOf(xdg);
+        auto& first = box.start({"Demo"});
+        ASSERT_TRUE(box.waitListening(first)) << first.log().toStdString();
+        const QString notice = c.makeXdg
+            ? "qtx.app: notice: The settings folder cannot be written: changes are not saved. " + xdg + "/\n"
+            : "qtx.app: notice: The settings folder beside the program cannot be written. Settings are kept in: " + xdg
+                + "/\n";
+        ASSERT_TRUE(WaitForLog(first, notice)) << first.log().toStdString();
+        EXPECT_TRUE(first.log().contains("cannot write into " + (c.makeXdg ? xdg : portable) + "/"));
+        QThread::msleep(1000);
+        EXPECT_EQ(first.log().count("qtx.app: notice: The settings folder"), 1);
+        EXPECT_TRUE(first.running());
+        QString log;
+        EXPECT_EQ(box.run({"Destroy"}, 15000, &log), 0) << log.toStdString();
+        ASSERT_TRUE(first.process->waitForFinished(5000));
+        EXPECT_EQ(FingerprintOf(portable), before);
+        if (c.makeXdg)
+            EXPECT_EQ(FingerprintOf(xdg), xdgBefore);
+        else
+            EXPECT_TRUE(QFileInfo::exists(xdg + "/Default1.QTX-K27")) << "the settings went to the XDG folder";
+    }
+}
+
 // Sends raw bytes to the running instance with the test helper.
 int send(const AppSandbox& box, const QStringList& arguments, const QStringList& prefix = {})
 {

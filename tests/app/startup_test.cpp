@@ -113,6 +113,18 @@ TEST(AppFoldersTest, BesideTheExecutableElseInstalledSkinsAndXdgConfig)
     EXPECT_EQ(f.skinsFolder, exe + "/skins/");
     EXPECT_EQ(f.configFolder, exe + "/config/");
     EXPECT_FALSE(f.configIsXdg);
+    EXPECT_TRUE(f.unusableConfigFolder.isEmpty());
+
+    // A file in place of config/: the XDG folder serves, and the one passed over is named.
+    {
+        QFile file(exe + "/config");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    f = ResolveFolders(exe, root.path() + "/share", root.path() + "/xdg");
+    EXPECT_EQ(f.configFolder, root.path() + "/xdg/qtx-k27/");
+    EXPECT_TRUE(f.configIsXdg);
+    EXPECT_EQ(f.unusableConfigFolder, exe + "/config/");
+    QFile::remove(exe + "/config");
 
     if (geteuid() != 0) {  // root may write anywhere
         QFile::setPermissions(exe, QFile::ReadOwner | QFile::ExeOwner);

@@ -29,7 +29,9 @@ class RecordingClient {
 public:
     // withXkb: the client reads key events like an XKB-aware toolkit, in the keyboard group the
     // event names; otherwise it sees each change of the map in order with its key events.
-    explicit RecordingClient(bool withXkb = false) : display(withXkb ? XOpenDisplay(nullptr) : openWithoutXkb()), xkb(withXkb)
+    // busyMs: the program is busy that long after it has started and reads its events only then.
+    explicit RecordingClient(bool withXkb = false, int busyMs = 0)
+        : display(withXkb ? XOpenDisplay(nullptr) : openWithoutXkb()), xkb(withXkb)
     {
         if (!display)
             return;
@@ -43,7 +45,10 @@ public:
         XSetInputFocus(display, window, RevertToNone, CurrentTime);
         loadKeymap();
         XSync(display, False);
-        reader = std::thread([this] { readLoop(); });
+        reader = std::thread([this, busyMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(busyMs));
+            readLoop();
+        });
     }
     ~RecordingClient()
     {
@@ -204,14 +209,31 @@ TEST(TextTyper, TypesLayoutAndNonLayoutCharactersIntoTheFocusedWindow)
     const std::u32string expected = U"Hi, K27!\tß é €✓ 😀 a\n";
     EXPECT_EQ(client.take(expected.size()), expected);
 
-    // The spare key codes go back to having no symbol.
+    // The spare key codes keep their characters for later texts until they are given back (when
+    // the typer ends).
     EXPECT_GT(typer.spareKeysInUse(), 0);
-    QTest::qWait(TextTyper::kRestoreDelayMs + 200);
+    typer.RestoreSpareKeys();
     EXPECT_EQ(typer.spareKeysInUse(), 0);
 
     // A second text works after the restore too.
     ASSERT_TRUE(typer.TypeText(u"ok ✓"));
     EXPECT_EQ(client.take(4), U"ok ✓");
+}
+
+// A program that is busy when the text comes reads its key events late, with the keyboard map as
+// it is by then: the characters typed through spare key codes still arrive, as the codes keep
+// them (a code given back meanwhile would turn "Grüße" into "Gre" for it).
+TEST(TextTyper, AProgramThatReadsItsKeysLateStillGetsEveryCharacter)
+{
+    for (const bool xkb : {false, true}) {
+        SCOPED_TRACE(xkb ? "keyboard extension" : "core keyboard map");
+        RecordingClient client(xkb, 2500);
+        ASSERT_NE(client.display, nullptr);
+        TextTyper typer;
+        ASSERT_TRUE(typer.TypeText(u"Hello Grüße 123"));
+        QTest::qWait(2800);  // the typing program goes on meanwhile
+        EXPECT_EQ(client.take(15), U"Hello Grüße 123");
+    }
 }
 
 TEST(TextTyper, MoreDistinctMissingCharactersThanSpareCodesStillArrive)
@@ -374,3 +396,4 @@ TEST(TextTyper, ATextWithCharactersThatCannotBeTypedIsReportedAsNotTyped)
     }
     XSync(d, False);
 }
+

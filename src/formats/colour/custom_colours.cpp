@@ -1,6 +1,7 @@
 #include "formats/colour/custom_colours.h"
 
 #include "platform/files/atomic_file.h"
+#include "platform/files/user_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -73,10 +74,11 @@ std::int32_t DefaultCustomColour(std::size_t slot)
 
 CustomColours ReadCustomColours(const std::filesystem::path& path)
 {
-    const auto bytes = ReadFileBytes(path, kMaxColourFileBytes);
-    if (!bytes)
+    // A file that cannot be read gives the defaults, and the writer leaves it alone.
+    const UserFileBytes file = ReadUserFile(path, kMaxColourFileBytes);
+    if (!file.read())
         return CustomColoursFromText({});
-    return CustomColoursFromText(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    return CustomColoursFromText(std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()));
 }
 
 CustomColours CustomColoursFromText(std::string_view text)

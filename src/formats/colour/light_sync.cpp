@@ -2,6 +2,7 @@
 
 #include "formats/checksum.h"
 #include "platform/files/atomic_file.h"
+#include "platform/files/user_files.h"
 
 std::uint16_t LightSyncImage::computeChecksum() const
 {
@@ -37,13 +38,17 @@ std::optional<LightSyncImage> LightSyncFromFile(std::span<const std::uint8_t> by
 
 LightSyncImage LoadLightSync(const std::filesystem::path& path)
 {
-    if (const auto bytes = ReadFileBytes(path, sizeof(LightSyncImage))) {
-        if (auto image = LightSyncFromFile(*bytes))
+    const UserFileBytes file = ReadUserFile(path, sizeof(LightSyncImage));
+    if (file.read()) {
+        if (auto image = LightSyncFromFile(file.bytes))
             return *image;
     }
     LightSyncImage image;
     image.record = DefaultLightSyncRecord();
-    SaveLightSync(path, image);
+    if (file.heldBack())
+        image.updateChecksum();  // the file is left as it is
+    else
+        SaveLightSync(path, image);
     return image;
 }
 

@@ -40,7 +40,8 @@ LightSyncRecord DefaultLightSyncRecord();
 std::optional<LightSyncImage> LightSyncFromFile(std::span<const std::uint8_t> bytes);
 
 // Reads the file; a missing, short, long or damaged file gives the defaults, which are saved at
-// once (a failed save is ignored).
+// once (a failed save is ignored). A file that cannot be read gives the defaults and is left
+// alone (see ReadUserFile).
 LightSyncImage LoadLightSync(const std::filesystem::path& path);
 // Recomputes the checksum and replaces the file atomically.
 bool SaveLightSync(const std::filesystem::path& path, LightSyncImage& image);

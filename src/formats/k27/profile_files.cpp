@@ -2,6 +2,7 @@
 
 #include "platform/files/atomic_file.h"
 #include "platform/files/ini_file.h"
+#include "platform/files/user_files.h"
 
 #include <string>
 #include <system_error>
@@ -60,13 +61,16 @@ void ProfileStore::LoadProfiles(int index)
     for (int i = 0; i < static_cast<int>(kProfileCount); ++i) {
         if (index >= 0 && index != i)
             continue;
-        if (ReadProfileFile(ProfileFilePath(configFolder_, i), profiles_[static_cast<std::size_t>(i)])) {
+        const UserFileBytes file = ReadUserFile(ProfileFilePath(configFolder_, i), sizeof(ProfileRecord));
+        if (file.read() && ProfileRecordFromFile(file.bytes, profiles_[static_cast<std::size_t>(i)])) {
             remember(i);
-        } else {
-            forget(i);
-            ResetProfileRecord(i);
-            SaveProfiles(i);
+            continue;
         }
+        forget(i);
+        ResetProfileRecord(i);
+        // A file that cannot be read is left as it is; the defaults live in memory only.
+        if (!file.heldBack())
+            SaveProfiles(i);
     }
 }
 

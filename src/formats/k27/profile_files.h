@@ -40,7 +40,8 @@ public:
     // Factory defaults into profile index, or all five when index < 0; above 4 does nothing.
     void ResetProfileRecord(int index);
     // Reads profile index (all five when < 0) from its file; a missing or damaged file is
-    // replaced by the defaults, which are saved at once.
+    // replaced by the defaults, which are saved at once. A file that cannot be read gives the
+    // defaults in memory and is left alone (see ReadUserFile).
     void LoadProfiles(int index);
     // Writes profile index (all five when < 0) to its file, creating the folder when needed.
     // A file that still holds exactly the record's bytes (as this store last read or wrote it,

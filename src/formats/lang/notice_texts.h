@@ -1,10 +1,14 @@
 // Interface texts of the notices about the user's files and the macro list's limit (indexes into
-// the language tables).
+// the language tables). The file and folder notices name their files or folder in the message
+// window's second line.
 #pragma once
 
 // The recorder stopped because the macro holds as many events as it can.
 inline constexpr int kTextMacroListFull = 300;
-// A user file exists but cannot be read; "%s" becomes the file names, one a line.
+// User files that exist but cannot be read (their names follow).
 inline constexpr int kTextFileUnreadable = 301;
-// The configuration folder cannot be written; "%s" becomes the folder.
+// The configuration folder in use cannot be written (the folder follows).
 inline constexpr int kTextFolderUnwritable = 302;
+// The configuration folder beside the program cannot be written; the one that serves instead
+// follows.
+inline constexpr int kTextFolderPassedOver = 303;

@@ -1,6 +1,7 @@
 #include "formats/macro/macro_library.h"
 
 #include "formats/menu/function_catalogue.h"
+#include "platform/files/user_files.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -43,12 +44,17 @@ MacroLibrary::MacroLibrary(std::filesystem::path file)
 
 void MacroLibrary::LoadMacroLibrary()
 {
-    if (auto loaded = ReadMacroLibraryFile(file_)) {
-        *image_ = *loaded;
-        return;
+    const UserFileBytes file = ReadUserFile(file_, sizeof(MacroLibraryImage));
+    if (file.read()) {
+        if (auto loaded = MacroLibraryFromFile(file.bytes)) {
+            *image_ = *loaded;
+            return;
+        }
     }
     *image_ = MacroLibraryImage{};
-    SaveMacroLibrary();
+    // A library that cannot be read stays as it is: the user's macros are in it.
+    if (!file.heldBack())
+        SaveMacroLibrary();
 }
 
 bool MacroLibrary::SaveMacroLibrary()

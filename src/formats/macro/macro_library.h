@@ -27,7 +27,8 @@ public:
     // Replaces the library in memory (the file is not touched).
     void adoptImage(const MacroLibraryImage& image) { *image_ = image; }
     // Reads the file; a missing, short, long, over-full or damaged file is replaced by an empty
-    // library, which is written back at once.
+    // library, which is written back at once. A file that cannot be read gives an empty library
+    // in memory and is left alone (see ReadUserFile).
     void LoadMacroLibrary();
     // Writes the library (checksum recomputed); failures leave memory as it is.
     bool SaveMacroLibrary();

@@ -1,5 +1,7 @@
 #include "platform/files/atomic_file.h"
 
+#include "platform/files/user_files.h"
+
 #include <cerrno>
 #include <csignal>
 #include <dirent.h>
@@ -127,6 +129,11 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std:
 {
     if (path.empty() || !path.has_filename())
         return false;
+    // A user file that could not be read is the user's to mend: it is never replaced.
+    if (IsUserFileHeldBack(path)) {
+        errno = EPERM;
+        return false;
+    }
 
     std::filesystem::path tempPath;
     FileDescriptor temp(createTemporary(path, tempPath));

@@ -18,7 +18,8 @@ enum class FolderSync { Now, Later };
 // Writes bytes to path atomically. The folder must exist. The temporary file is named
 // "." + the file's name + ".tmp-" + this process's pid + "-" + 8 random characters. False when anything fails; the old
 // file (if any) is then untouched and no temporary file is left behind. A new file gets the
-// default permissions (0666 less the umask); an existing file keeps its permissions.
+// default permissions (0666 less the umask); an existing file keeps its permissions. A user file
+// held back by ReadUserFile (user_files.h) is never written.
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                          FolderSync folderSync = FolderSync::Now);
 

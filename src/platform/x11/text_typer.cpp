@@ -5,9 +5,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
-#include <QTimer>
 
 #include <algorithm>
+#include <iterator>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -35,10 +35,6 @@ TextTyper::TextTyper(QObject* parent) : QObject(parent), display(XOpenDisplay(nu
     hasXTest = XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor);
     if (!hasXTest)
         qCDebug(lcTyping) << "the X server has no XTEST extension: texts cannot be typed";
-    restoreTimer = std::make_unique<QTimer>();
-    restoreTimer->setSingleShot(true);
-    restoreTimer->setInterval(kRestoreDelayMs);
-    connect(restoreTimer.get(), &QTimer::timeout, this, &TextTyper::RestoreSpareKeys);
 }
 
 TextTyper::~TextTyper()
@@ -63,6 +59,13 @@ bool TextTyper::loadKeyboardMap()
         return false;
     keymap.assign(syms, syms + std::size_t(count) * std::size_t(symsPerCode));
     XFree(syms);
+    // A code whose symbol someone else has changed since (a new layout) is no longer ours.
+    for (auto it = spareInUse.begin(); it != spareInUse.end();) {
+        const int code = it->second;
+        const bool kept = code >= minKeycode && code <= maxKeycode
+            && keymap[std::size_t(code - minKeycode) * symsPerCode] == it->first;
+        it = kept ? std::next(it) : spareInUse.erase(it);
+    }
 
     spareKeys.clear();
     for (int code = minKeycode; code <= maxKeycode; ++code) {
@@ -164,29 +167,74 @@ int TextTyper::takeSpareKey(unsigned long keysym)
 {
     if (spareKeys.empty())
         return 0;
-    if (spareInUse.size() >= spareKeys.size()) {
+    int code = freeSpareKey(textKeys);
+    if (code == 0) {
         // Every spare code carries a character of this text: let the receiver read what was typed,
         // then start over (with every code given back, so that none stays lent past the text).
         waitForClient();
         RestoreSpareKeys();
+        code = freeSpareKey();
     }
-    int code = 0;
+    if (code == 0)
+        return 0;
+    mapSpareKey(code, keysym);
+    XSync(display, False);
+    return code;
+}
+
+int TextTyper::freeSpareKey(const std::set<unsigned long>& keep)
+{
     for (const int spare : spareKeys) {
         bool taken = false;
         for (const auto& [sym, used] : spareInUse)
             taken = taken || used == spare;
-        if (!taken) {
-            code = spare;
-            break;
+        if (!taken)
+            return spare;
+    }
+    // A code that carries a character of an earlier text, which this one does not need.
+    for (auto it = spareInUse.begin(); it != spareInUse.end(); ++it) {
+        if (!keep.count(it->first)) {
+            const int code = it->second;
+            spareInUse.erase(it);
+            return code;
         }
     }
-    if (code == 0)
-        return 0;
+    return 0;
+}
+
+void TextTyper::mapSpareKey(int code, unsigned long keysym)
+{
     KeySym syms[2] = {keysym, keysym};
     XChangeKeyboardMapping(display, code, 2, syms, 1);
-    XSync(display, False);
     spareInUse[keysym] = code;
-    return code;
+}
+
+// Every character of the text that the layout lacks gets its code before the first key goes
+// out, so that every change of the map reaches the receiver ahead of all the keys; the codes keep
+// their characters after the text (a receiver may read its keys late, with the map as it is
+// then) and are given back when the typer ends.
+void TextTyper::mapTextKeys(const std::vector<char32_t>& points)
+{
+    std::set<unsigned long>& needed = textKeys;
+    needed.clear();
+    for (const char32_t c : points) {
+        const unsigned long sym = KeySymFor(c);
+        if (!layoutKeys.count(sym))
+            needed.insert(sym);
+    }
+    bool changed = false;
+    for (const char32_t c : points) {
+        const unsigned long sym = KeySymFor(c);
+        if (!needed.count(sym) || spareInUse.count(sym))
+            continue;
+        const int code = freeSpareKey(needed);
+        if (code == 0)
+            break;  // more characters than codes: the rest are mapped on the way
+        mapSpareKey(code, sym);
+        changed = true;
+    }
+    if (changed)
+        XSync(display, False);
 }
 
 void TextTyper::waitForClient()
@@ -235,7 +283,8 @@ bool TextTyper::typeOne(std::u16string_view text)
     }
     if (!loadKeyboardMap())
         return false;
-    restoreTimer->stop();
+    const std::vector<char32_t> points = CodePointsOf(text);
+    mapTextKeys(points);
     // Modifiers the user holds (Ctrl on a gaming mouse's key) would turn letters into shortcuts:
     // they are let go for the text and held again after it.
     const std::vector<int> held = heldModifierKeys();
@@ -246,7 +295,7 @@ bool TextTyper::typeOne(std::u16string_view text)
     if (capsLockKey)
         tap({capsLockKey, false});
     int dropped = 0;
-    for (const char32_t c : CodePointsOf(text)) {
+    for (const char32_t c : points) {
         const KeyStroke stroke = strokeFor(KeySymFor(c));
         if (stroke.keycode == 0) {
             ++dropped;
@@ -261,8 +310,6 @@ bool TextTyper::typeOne(std::u16string_view text)
     XSync(display, False);
     if (dropped)
         qCDebug(lcTyping) << dropped << "characters could not be typed: no spare key code";
-    if (!spareInUse.empty())
-        restoreTimer->start();
     return dropped == 0;
 }
 

@@ -1,8 +1,9 @@
 // Typing a text into the window that has the keyboard focus, as if it came from the keyboard:
 // synthetic key events through the XTEST extension. Characters the keyboard layout lacks are
-// typed through spare key codes (codes without any symbol) that are mapped to the character for
-// the moment of typing and given back their empty mapping shortly afterwards, once the receiving
-// program has had time to read its key events.
+// typed through spare key codes (codes without any symbol), all mapped before the text's first
+// key. A receiving program turns a key into a character with the keyboard map as it is when it
+// reads the key, which may be long after the typing: the codes keep their characters until they
+// are needed for others or the typer ends, and are given back their empty mapping then.
 #pragma once
 
 #include "platform/typing/typed_text.h"
@@ -13,19 +14,16 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-class QTimer;
 typedef struct _XDisplay Display;
 
 class TextTyper : public QObject {
     Q_OBJECT
 public:
-    // How long spare key codes keep their symbols after typing.
-    static constexpr int kRestoreDelayMs = 1000;
-
     // Connects to the display named by $DISPLAY.
     explicit TextTyper(QObject* parent = nullptr);
     ~TextTyper() override;
@@ -41,7 +39,7 @@ public:
     // it; that call returns true.
     bool TypeText(std::u16string_view text);
 
-    // Gives every spare key code in use its empty mapping back.
+    // Gives every spare key code in use its empty mapping back (also when the typer ends).
     void RestoreSpareKeys();
     int spareKeysInUse() const { return int(spareInUse.size()); }
     // Key codes without any symbol found by the last TypeText.
@@ -61,6 +59,11 @@ private:
     std::vector<int> heldModifierKeys();
     KeyStroke strokeFor(unsigned long keysym);
     int takeSpareKey(unsigned long keysym);
+    // A spare code without a character, else one whose character `keep` lacks (taken from its
+    // character); 0 when every code carries one of `keep`.
+    int freeSpareKey(const std::set<unsigned long>& keep = {});
+    void mapSpareKey(int code, unsigned long keysym);
+    void mapTextKeys(const std::vector<char32_t>& points);
     void tap(const KeyStroke& stroke);
     bool lockActive() const;
     void waitForClient();
@@ -71,8 +74,8 @@ private:
     std::vector<unsigned long> keymap;        // (maxKeycode - minKeycode + 1) * symsPerCode
     std::vector<int> spareKeys;               // key codes without any symbol
     std::map<unsigned long, int> spareInUse;  // key symbol -> spare key code mapped to it
+    std::set<unsigned long> textKeys;         // the symbols of the text being typed that need a spare code
     std::map<unsigned long, KeyStroke> layoutKeys;  // key symbol -> key in the active group
     int shiftKeycode = 0;
     TypingQueue queue;  // texts asked for while one was typed
-    std::unique_ptr<QTimer> restoreTimer;
 };
