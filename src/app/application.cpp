@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "skin/skin_accessible.h"
 
 #include "app/app_folders.h"
 #include "app/command_line.h"
@@ -350,7 +351,7 @@ bool Application::StartUp(TForm1& mainForm)
         return false;
     }
     // Found by the socket, not by its title: the title names the mouse (and the product).
-    mainForm.setWindowTitle(QString::fromLatin1(kMainWindowTitle));
+    SetSkinWindowIdentity(&mainForm, QString::fromLatin1(kMainWindowTitle), false);
     listenForInstances();
     qCInfo(lcApp) << "started" << (state.demoMode ? "in demo mode" : "");
     if (const QString notice = MissingX11Notice(); !notice.isEmpty())

@@ -138,6 +138,7 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
     hoverTimer_->setInterval(kHoverIntervalMs);
     QObject::connect(hoverTimer_, &QTimer::timeout, [this] { hoverTick(); });
 
+    SkinAccessibleInstall();
     if (image) {
         image_ = image;
         imageSupplied_ = true;

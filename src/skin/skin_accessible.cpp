@@ -332,6 +332,8 @@ public:
     {
         QAccessible::State s = QAccessibleWidget::state();
         s.focusable = false;  // the items take the focus
+        if (focusChild())
+            s.focused = false;
         return s;
     }
 };
@@ -341,7 +343,9 @@ QAccessibleInterface* skinAccessibleFactory(const QString&, QObject* object)
     if (!object || !object->isWidgetType())
         return nullptr;
     auto* widget = static_cast<QWidget*>(object);
-    if (auto* image = qobject_cast<SkinImage*>(widget); image && registry().count(image))
+    // Every image (its interface may be asked for before its skin is built on it): the items are
+    // looked up at each call.
+    if (auto* image = qobject_cast<SkinImage*>(widget))
         return new SkinImageAccessible(image);
     const QVariant role = widget->property(kWindowRoleProperty);
     if (role.isValid() && widget->isWindow())
@@ -392,13 +396,18 @@ QString SkinItemAccessibleName(const TSkin& skin, const TSkinButton& item)
     return readableName(item.name);
 }
 
-void SkinAccessibleAdd(TSkin* skin, SkinImage* image)
+void SkinAccessibleInstall()
 {
     static const bool installed = [] {
         QAccessible::installFactory(skinAccessibleFactory);
         return true;
     }();
     (void)installed;
+}
+
+void SkinAccessibleAdd(TSkin* skin, SkinImage* image)
+{
+    SkinAccessibleInstall();
     if (!skin || !image)
         return;
     registry()[image] = SkinEntry{skin, {}};

@@ -15,6 +15,8 @@ class TSkinButton;
 // caption written just before it; else its item name in words.
 QString SkinItemAccessibleName(const TSkin& skin, const TSkinButton& item);
 
+// Makes the skins' images and windows known to Qt's accessibility; before the first image exists.
+void SkinAccessibleInstall();
 // The skin's image speaks for its items from now on (until SkinAccessibleRemove).
 void SkinAccessibleAdd(TSkin* skin, SkinImage* image);
 void SkinAccessibleRemove(TSkin* skin);
