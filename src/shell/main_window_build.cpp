@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr std::uint32_t kSilver = 0xC0C0C0, kWhite = 0xFFFFFF, kGrey = 0x808080, kDark = 0x323232,
+constexpr std::uint32_t kSilver = 0xC0C0C0, kWhite = 0xFFFFFF, kGrey = 0x808080, kDark = kDisabledCaptionColor,
                         kBlue = 0xFBB720, kYellow = 0x00FFFF;
 
 struct ItemStyle {
