@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 
 namespace {
@@ -363,36 +364,63 @@ QAccessibleInterface* itemInterface(TSkin* skin, TSkinButton* item)
 
 }  // namespace
 
-QString SkinItemAccessibleName(const TSkin& skin, const TSkinButton& item)
+namespace {
+
+// The caption written just before the item: on its left in the same row, else above it and
+// starting where it starts.
+const TSkinButton* captionBefore(const TSkin& skin, const TSkinButton& item)
 {
-    const QString caption = item.text.simplified();
-    if (!caption.isEmpty() && item.kind != TSkinItemKind::UDBox && item.kind != TSkinItemKind::Progress)
-        return caption;
-    if (!item.hint.simplified().isEmpty())
-        return item.hint.simplified();
-    if (item.kind == TSkinItemKind::TrackBar || item.kind == TSkinItemKind::UDBox) {
-        // The nearest caption ending above it or on its left.
-        const TSkinButton* best = nullptr;
-        int bestDistance = kCaptionReach + 1;
-        const SkinRect& r = item.definedRect;
+    const TSkinButton* best = nullptr;
+    int bestDistance = kCaptionReach + 1;
+    const SkinRect& r = item.definedRect;
+    for (int pass = 0; pass < 2 && !best; ++pass) {
         for (const auto& other : skin.items()) {
             if (other.get() == &item || !other->visible || other->text.simplified().isEmpty() ||
                 !isLabel(skin, *other))
                 continue;
             const SkinRect& o = other->definedRect;
             int distance = kCaptionReach + 1;
-            if (o.bottom <= r.top + 2 && o.left < r.right && o.right > r.left)
-                distance = r.top - o.bottom;
-            else if (o.right <= r.left + 2 && o.top < r.bottom && o.bottom > r.top)
+            const int middle = (o.top + o.bottom) / 2;
+            if (pass == 0 && o.right <= r.left + 2 && middle >= r.top && middle < r.bottom)
                 distance = r.left - o.right;
+            else if (pass == 1 && o.bottom <= r.top + 2 && std::abs(o.left - r.left) <= kCaptionReach / 2)
+                distance = r.top - o.bottom;
             if (distance >= -2 && distance < bestDistance) {
                 best = other.get();
                 bestDistance = distance;
             }
         }
-        if (best)
-            return best->text.simplified();
     }
+    return best;
+}
+
+}  // namespace
+
+QString SkinControlAccessibleName(const TSkin& skin, const TSkinButton& item)
+{
+    if (!item.hint.simplified().isEmpty())
+        return item.hint.simplified();
+    if (const TSkinButton* caption = captionBefore(skin, item))
+        return caption->text.simplified();
+    return readableName(item.name);
+}
+
+QString SkinItemAccessibleName(const TSkin& skin, const TSkinButton& item)
+{
+    const QString caption = item.text.simplified();
+    if (!caption.isEmpty() && item.kind != TSkinItemKind::UDBox && item.kind != TSkinItemKind::Progress)
+        return caption;
+    if (item.kind == TSkinItemKind::TrackBar || item.kind == TSkinItemKind::UDBox)
+        return SkinControlAccessibleName(skin, item);
+    if (!item.hint.simplified().isEmpty())
+        return item.hint.simplified();
+    // A colour box without words is called by its colour.
+    if ((item.kind == TSkinItemKind::ColorBox || item.kind == TSkinItemKind::ColorMask) && item.color != kColorNone)
+        return QStringLiteral("#%1%2%3")
+            .arg(ColorRed(item.color), 2, 16, QLatin1Char('0'))
+            .arg(ColorGreen(item.color), 2, 16, QLatin1Char('0'))
+            .arg(ColorBlue(item.color), 2, 16, QLatin1Char('0'))
+            .toUpper();
     return readableName(item.name);
 }
 
