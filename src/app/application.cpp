@@ -60,10 +60,14 @@ void WireButtonMenu(TForm1& form, TFormEdit* edit, TFormHint* hint)
     services.editProgramOrText = nullptr;
     services.showMessage = nullptr;
     form.actions.showHint = nullptr;
+    form.actions.showNotice = nullptr;
     if (!edit || !hint)
         return;
     form.actions.showHint = [hint](const QString& skinFile, const QString& message) {
         hint->ShowMessageWindow(skinFile, message, QString(), QString());
+    };
+    form.actions.showNotice = [hint](const QString& skinFile, const QString& message, const QString& message2) {
+        hint->ShowMessageWindow(skinFile, message, QString(), message2);
     };
     services.editProgramOrText = [edit](const QString& skinFile, QString& value, const QString& title,
                                         const QString& hint1, const QString& hint2,
