@@ -1,5 +1,6 @@
 #include "dialogs/form_hint.h"
 
+#include "platform/ui/modal_window.h"
 #include "skin/skin.h"
 
 #include <QApplication>
@@ -97,22 +98,7 @@ int TFormHint::ShowMessageWindow(const QString& skinFile, const QString& message
                              kButtonNormal, kButtonOver, kButtonDown, kButtonDisabled, 0);
     skin_->Refresh(true);
 
-    // The window that had the focus gets it back afterwards, also where no window manager does so.
-    QPointer<QWidget> previous = QApplication::activeWindow();
-    QEventLoop loop;
-    loop_ = &loop;
-    show();
-    raise();
-    activateWindow();
-    QTimer::singleShot(0, this, [this] {
-        if (loop_)
-            emit messageShown();
-    });
-    const int result = loop.exec();
-    loop_ = nullptr;
-    hide();
-    if (previous && previous->isVisible())
-        previous->activateWindow();
+    const int result = RunModalWindow(this, loop_, [this] { emit messageShown(); });
 
     destroySkin();
     if (services_.setModal)
