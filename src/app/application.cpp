@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "skin/skin_accessible.h"
 
 #include "app/app_folders.h"
 #include "app/command_line.h"
@@ -69,10 +70,14 @@ void WireButtonMenu(TForm1& form, TFormEdit* edit, TFormHint* hint)
     services.editProgramOrText = nullptr;
     services.showMessage = nullptr;
     form.actions.showHint = nullptr;
+    form.actions.showNotice = nullptr;
     if (!edit || !hint)
         return;
     form.actions.showHint = [hint](const QString& skinFile, const QString& message) {
         hint->ShowMessageWindow(skinFile, message, QString(), QString());
+    };
+    form.actions.showNotice = [hint](const QString& skinFile, const QString& message, const QString& message2) {
+        hint->ShowMessageWindow(skinFile, message, QString(), message2);
     };
     services.editProgramOrText = [edit](const QString& skinFile, QString& value, const QString& title,
                                         const QString& hint1, const QString& hint2,
@@ -457,7 +462,7 @@ bool Application::StartUp(TForm1& mainForm)
         return false;
     }
     // Found by the socket, not by its title: the title names the mouse (and the product).
-    mainForm.setWindowTitle(QString::fromLatin1(kMainWindowTitle));
+    SetSkinWindowIdentity(&mainForm, QString::fromLatin1(kMainWindowTitle), false);
     listenForInstances();
     qCInfo(lcApp) << "started" << (state.demoMode ? "in demo mode" : "");
     if (const QString notice = mainForm.DesktopNotice(); !notice.isEmpty())

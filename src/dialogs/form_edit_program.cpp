@@ -3,6 +3,7 @@
 #include "dialogs/form_edit.h"
 
 #include "platform/ui/center_edit.h"
+#include "platform/ui/dark_palette.h"
 #include "skin/skin.h"
 
 #include <QDir>
@@ -26,7 +27,7 @@ constexpr std::uint32_t kHintColour = 0xC0C0C0;
 constexpr std::uint32_t kButtonNormal = 0xC0C0C0;
 constexpr std::uint32_t kButtonOver = 0xFFFFFF;
 constexpr std::uint32_t kButtonDown = 0xFFFFFF;
-constexpr std::uint32_t kButtonDisabled = 0x323232;
+constexpr std::uint32_t kButtonDisabled = kDisabledCaptionColor;
 
 const QString kNameItem = QStringLiteral("Profile name");
 const QString kPathItem = QStringLiteral("Gaming path to executeable");
@@ -116,6 +117,7 @@ void TFormEdit::programItemClicked(TSkinButton* item)
 QString TFormEdit::ChooseProgramFile(const QString& current)
 {
     QFileDialog dialog(this, text(kSelectProgramText));
+    UseSkinDarkPalette(&dialog);
     // Qt's own dialog: a desktop's native one cannot be limited to executable files.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::ExistingFile);

@@ -4,10 +4,12 @@
 #include "formats/menu/function_catalogue.h"
 #include "formats/menu/key_assignment.h"
 #include "platform/ui/center_edit.h"
+#include "platform/ui/modal_window.h"
 #include "platform/ui/skin_scroll_bar.h"
 #include "platform/x11/key_scan_codes.h"
 #include "shell/control_factories.h"
 #include "shell/popup_menus.h"
+#include "shell/shell_texts.h"
 #include "skin/skin.h"
 #include "skin/skin_log.h"
 
@@ -31,6 +33,7 @@ namespace {
 
 constexpr std::uint32_t kTransparent = 0xFFFFFF;
 constexpr int kLeft = -1, kCentred = 0;
+constexpr std::uint16_t kEscapeUsage = 0x29;  // the Esc key's HID usage
 constexpr int kTitleSize = 18;
 constexpr int kLabelSize = 12;
 constexpr int kHintSize = 11;
@@ -281,29 +284,14 @@ bool TFormSetup::buildSkin(const QString& skinFile)
 int TFormSetup::runModal()
 {
     skin_->Refresh(true);
-    QPointer<QWidget> previous = QApplication::activeWindow();
-    QEventLoop loop;
-    loop_ = &loop;
     answered_ = false;
-    show();
-    raise();
-    activateWindow();
-    QTimer::singleShot(0, this, [this] {
-        if (!isActiveWindow() && QGuiApplication::focusWindow() == windowHandle())
-            QApplication::setActiveWindow(this);
+    return RunModalWindow(this, loop_, [this] {
         // The box placed with the focus takes it now that the window is active.
         if (initialFocus_ && initialFocus_->isVisible())
             initialFocus_->setFocus(Qt::OtherFocusReason);
         qCDebug(lcSetup) << "macro window at" << QStringLiteral("%1,%2").arg(x()).arg(y()) << "mode" << windowMode_;
-        if (loop_)
-            emit windowShown();
+        emit windowShown();
     });
-    const int result = loop.exec();
-    loop_ = nullptr;
-    hide();
-    if (previous && previous->isVisible())
-        previous->activateWindow();
-    return result;
 }
 
 void TFormSetup::finish(int result)
@@ -382,6 +370,12 @@ void TFormSetup::setCaptions()
                      bool wrap = false) {
         s->SetCaptionStyle(name, text(index), kLeft, size, colour, 0, false, wrap);
     };
+    // The key box takes every key, Tab and Esc too: its hint says how to leave it.
+    auto keyBox = [&](const QString& itemName) {
+        placeBox(TntCenterEditKeyboard, itemName, true);
+        TntCenterEditKeyboard->setToolTip(text(kTextKeyBoxWayOut));
+        TntCenterEditKeyboard->setAccessibleDescription(text(kTextKeyBoxWayOut));
+    };
     button(QStringLiteral("Ok"), text(windowMode_ == kModeMacroManager ? kSaveText : kOkText));
     button(QStringLiteral("Cancel"), text(kCancelText));
 
@@ -394,7 +388,7 @@ void TFormSetup::setCaptions()
             s->MakeToggle(kModifierItems[i], -1);
         }
         label(QStringLiteral("Caption Single Key"), kSingleKeyText);
-        placeBox(TntCenterEditKeyboard, QStringLiteral("Single Key"), true);
+        keyBox(QStringLiteral("Single Key"));
         break;
     case kModeMouseRepeat:
     case kModeKeyRepeat:
@@ -406,7 +400,7 @@ void TFormSetup::setCaptions()
         if (windowMode_ == kModeMouseRepeat)
             button(QStringLiteral("btn"), text(kLeftClickText));
         else
-            placeBox(TntCenterEditKeyboard, QStringLiteral("btn"), true);
+            keyBox(QStringLiteral("btn"));
         placeBox(CenterEditSpeed, QStringLiteral("speed"), windowMode_ == kModeMouseRepeat);
         placeBox(CenterEditRepeat, QStringLiteral("times"), false);
         break;
@@ -818,6 +812,13 @@ bool TFormSetup::KeyboardHookEvent(int virtualKey, int scanCode, std::uint32_t f
                                                     ((key.code & kConsumerKeyMark) ? kEventClassConsumer : 0));
     const bool swallow = isActiveWindow() && TakesKeys();
     if (TntCenterEditKeyboard->isVisible() && TntCenterEditKeyboard->hasFocus()) {
+        // Esc twice leaves the box, as its hint says: the first is the key, the second the way out
+        // (to the window's items, whose Esc is Cancel again).
+        if (down && key.code == kEscapeUsage && keyTag_ == word && skin_ && skin_->image()) {
+            qCInfo(lcSetup) << "key box left by Esc twice";
+            skin_->image()->setFocus(Qt::TabFocusReason);
+            return swallow;
+        }
         if (down) {
             TntCenterEditKeyboard->setText(fromU16(key.name));
             keyTag_ = word;

@@ -3,6 +3,7 @@
 #include "device/class_device.h"
 #include "device/device_host.h"
 #include "platform/hid/hid_controller.h"
+#include "platform/ui/dark_palette.h"
 #include "platform/ui/skin_image.h"
 #include "platform/ui/skin_scroll_bar.h"
 #include "platform/x11/text_typer.h"
@@ -12,6 +13,7 @@
 #include "platform/x11/window_watcher.h"
 #include "platform/wayland/desktop_window_watcher.h"
 #include "shell/control_factories.h"
+#include "shell/shell_texts.h"
 #include "shell/tray_icon_files.h"
 #include "shell/language_menu.h"
 #include "shell/popup_menus.h"
@@ -20,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -93,8 +96,9 @@ TForm1::TForm1(DeviceHost& host, StartUpState& state, TForm1Lifecycle* lifecycle
     trayCheckUpdate->setVisible(false);
     traySeparatorTop->setVisible(false);
     // 9.2-9.3 Dialog defaults.
+    // The user's files are in the home folder, not among the program's or its settings.
     if (profileOpenFolder.isEmpty())
-        profileOpenFolder = state.programFolder + QStringLiteral("config/");
+        profileOpenFolder = QDir::homePath() + QLatin1Char('/');
     if (profileSaveFolder.isEmpty())
         profileSaveFolder = profileOpenFolder;
     firmwareDefaultExt = QStringLiteral(".HEX");
@@ -128,6 +132,7 @@ TForm1::~TForm1()
 void TForm1::buildTrayMenu()
 {
     trayMenu = std::make_unique<QMenu>();
+    UseSkinDarkPalette(trayMenu.get());
     trayConfig = trayMenu->addAction(QString::fromStdU16String(host.Text(5)));
     trayMenu->setDefaultAction(trayConfig);
     traySeparatorTop = trayMenu->addSeparator();
@@ -192,8 +197,26 @@ void TForm1::ConfigClick()
 
 void TForm1::CoolTrayIcon1DblClick()
 {
-    if (trayMouseEnabled && trayConfig->isEnabled())
+    if (!trayMouseEnabled)
+        return;
+    if (trayConfig->isEnabled())
         ConfigClick();
+    else if (state.startupDone && !AnyModelPresent(false))
+        ShowNoMouseNotice();
+}
+
+void TForm1::ShowNoMouseNotice()
+{
+    // Asked for the window with no mouse to show it for: say so, and why when a mouse is there
+    // but cannot be opened.
+    if (!actions.showNotice)
+        return;
+    QString details;
+    const bool denied = !FindAccessProblem(&details).isEmpty();
+    const auto text = [this](int index) { return QString::fromStdU16String(host.Text(index)); };
+    qCInfo(lcShell) << "no mouse to show" << (denied ? "(one cannot be opened)" : "");
+    actions.showNotice(QLatin1String(kMessageHintSkin), text(denied ? kTextMouseNotOpened : kTextNoMouseFound),
+                       denied ? details : text(kTextNoMouseHint));
 }
 
 void TForm1::ExitClick()

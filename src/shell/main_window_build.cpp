@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr std::uint32_t kSilver = 0xC0C0C0, kWhite = 0xFFFFFF, kGrey = 0x808080, kDark = 0x323232,
+constexpr std::uint32_t kSilver = 0xC0C0C0, kWhite = 0xFFFFFF, kGrey = 0x808080, kDark = kDisabledCaptionColor,
                         kBlue = 0xFBB720, kYellow = 0x00FFFF;
 
 struct ItemStyle {
@@ -50,7 +50,7 @@ constexpr ItemStyle kItemStyles[] = {
     {"SW/FW Version", -1, 10, kWhite, kWhite, kWhite, kWhite, true},
     {"SW Version", 0, 10, kWhite, kWhite, kWhite, kWhite, true},
     {"HW Version", 0, 10, kWhite, kWhite, kWhite, kWhite, true},
-    {"Not Support Caption", 0, 14, kYellow, kYellow, kYellow, kYellow, true},
+    {"Not Support Caption", 0, 12, kYellow, kYellow, kYellow, kYellow, true},
     {"Ok", 0, 14, kSilver, kWhite, kWhite, kDark, true},
     {"Apply", 0, 14, kSilver, kWhite, kWhite, kDark, true},
     {"Cancel", 0, 14, kSilver, kWhite, kWhite, kDark, true},

@@ -145,6 +145,7 @@ void TSkin::load(std::unique_ptr<SkinFiles> files, QWidget* form, SkinImage* ima
     hoverTimer_->setInterval(kHoverIntervalMs);
     QObject::connect(hoverTimer_, &QTimer::timeout, [this] { hoverTick(); });
 
+    SkinAccessibleInstall();
     if (image) {
         image_ = image;
         imageSupplied_ = true;

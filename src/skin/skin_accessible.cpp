@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 
 namespace {
@@ -332,6 +333,8 @@ public:
     {
         QAccessible::State s = QAccessibleWidget::state();
         s.focusable = false;  // the items take the focus
+        if (focusChild())
+            s.focused = false;
         return s;
     }
 };
@@ -341,7 +344,9 @@ QAccessibleInterface* skinAccessibleFactory(const QString&, QObject* object)
     if (!object || !object->isWidgetType())
         return nullptr;
     auto* widget = static_cast<QWidget*>(object);
-    if (auto* image = qobject_cast<SkinImage*>(widget); image && registry().count(image))
+    // Every image (its interface may be asked for before its skin is built on it): the items are
+    // looked up at each call.
+    if (auto* image = qobject_cast<SkinImage*>(widget))
         return new SkinImageAccessible(image);
     const QVariant role = widget->property(kWindowRoleProperty);
     if (role.isValid() && widget->isWindow())
@@ -359,46 +364,79 @@ QAccessibleInterface* itemInterface(TSkin* skin, TSkinButton* item)
 
 }  // namespace
 
-QString SkinItemAccessibleName(const TSkin& skin, const TSkinButton& item)
+namespace {
+
+// The caption written just before the item: on its left in the same row, else above it, starting
+// where it starts and at least half as wide.
+const TSkinButton* captionBefore(const TSkin& skin, const TSkinButton& item)
 {
-    const QString caption = item.text.simplified();
-    if (!caption.isEmpty() && item.kind != TSkinItemKind::UDBox && item.kind != TSkinItemKind::Progress)
-        return caption;
-    if (!item.hint.simplified().isEmpty())
-        return item.hint.simplified();
-    if (item.kind == TSkinItemKind::TrackBar || item.kind == TSkinItemKind::UDBox) {
-        // The nearest caption ending above it or on its left.
-        const TSkinButton* best = nullptr;
-        int bestDistance = kCaptionReach + 1;
-        const SkinRect& r = item.definedRect;
+    const TSkinButton* best = nullptr;
+    int bestDistance = kCaptionReach + 1;
+    const SkinRect& r = item.definedRect;
+    for (int pass = 0; pass < 2 && !best; ++pass) {
         for (const auto& other : skin.items()) {
             if (other.get() == &item || !other->visible || other->text.simplified().isEmpty() ||
                 !isLabel(skin, *other))
                 continue;
             const SkinRect& o = other->definedRect;
             int distance = kCaptionReach + 1;
-            if (o.bottom <= r.top + 2 && o.left < r.right && o.right > r.left)
-                distance = r.top - o.bottom;
-            else if (o.right <= r.left + 2 && o.top < r.bottom && o.bottom > r.top)
+            const int middle = (o.top + o.bottom) / 2;
+            if (pass == 0 && o.right <= r.left + 2 && middle >= r.top && middle < r.bottom)
                 distance = r.left - o.right;
+            else if (pass == 1 && o.bottom <= r.top + 2 && std::abs(o.left - r.left) <= kCaptionReach / 2 &&
+                     o.width() * 2 >= r.width())  // a heading, not the caption of one end
+                distance = r.top - o.bottom;
             if (distance >= -2 && distance < bestDistance) {
                 best = other.get();
                 bestDistance = distance;
             }
         }
-        if (best)
-            return best->text.simplified();
     }
+    return best;
+}
+
+}  // namespace
+
+QString SkinControlAccessibleName(const TSkin& skin, const TSkinButton& item)
+{
+    if (!item.hint.simplified().isEmpty())
+        return item.hint.simplified();
+    if (const TSkinButton* caption = captionBefore(skin, item))
+        return caption->text.simplified();
     return readableName(item.name);
 }
 
-void SkinAccessibleAdd(TSkin* skin, SkinImage* image)
+QString SkinItemAccessibleName(const TSkin& skin, const TSkinButton& item)
+{
+    const QString caption = item.text.simplified();
+    if (!caption.isEmpty() && item.kind != TSkinItemKind::UDBox && item.kind != TSkinItemKind::Progress)
+        return caption;
+    if (item.kind == TSkinItemKind::TrackBar || item.kind == TSkinItemKind::UDBox)
+        return SkinControlAccessibleName(skin, item);
+    if (!item.hint.simplified().isEmpty())
+        return item.hint.simplified();
+    // A colour box without words is called by its colour.
+    if ((item.kind == TSkinItemKind::ColorBox || item.kind == TSkinItemKind::ColorMask) && item.color != kColorNone)
+        return QStringLiteral("#%1%2%3")
+            .arg(ColorRed(item.color), 2, 16, QLatin1Char('0'))
+            .arg(ColorGreen(item.color), 2, 16, QLatin1Char('0'))
+            .arg(ColorBlue(item.color), 2, 16, QLatin1Char('0'))
+            .toUpper();
+    return readableName(item.name);
+}
+
+void SkinAccessibleInstall()
 {
     static const bool installed = [] {
         QAccessible::installFactory(skinAccessibleFactory);
         return true;
     }();
     (void)installed;
+}
+
+void SkinAccessibleAdd(TSkin* skin, SkinImage* image)
+{
+    SkinAccessibleInstall();
     if (!skin || !image)
         return;
     registry()[image] = SkinEntry{skin, {}};

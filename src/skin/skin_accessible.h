@@ -11,10 +11,16 @@ class SkinImage;
 class TSkin;
 class TSkinButton;
 
-// What an item is called: its caption; else its hint; else, for a track bar or up/down box, the
-// caption written just before it; else its item name in words.
+// What an item is called: its caption; else, for a track bar or up/down box, its hint or the
+// caption written just before it; else its hint; a colour box its colour; else its item name
+// in words.
 QString SkinItemAccessibleName(const TSkin& skin, const TSkinButton& item);
+// What a control placed over the item (an edit box) is called: the item's hint, else the caption
+// written just before it, else its item name in words.
+QString SkinControlAccessibleName(const TSkin& skin, const TSkinButton& item);
 
+// Makes the skins' images and windows known to Qt's accessibility; before the first image exists.
+void SkinAccessibleInstall();
 // The skin's image speaks for its items from now on (until SkinAccessibleRemove).
 void SkinAccessibleAdd(TSkin* skin, SkinImage* image);
 void SkinAccessibleRemove(TSkin* skin);

@@ -118,8 +118,12 @@ bool TSkin::dialogKey(QKeyEvent* event)
 
 bool TSkin::looksActive(const TSkinButton& item) const
 {
-    // A button whose Over and Down pictures show what Normal shows is a caption or a frame: the
-    // skin gives it no look of an item that acts.
+    // A button whose Over and Down pictures show what Normal shows, and whose caption keeps its
+    // colour, is a caption or a frame: the skin gives it no look of an item that acts.
+    // A link shows what it does by its text alone: a caption of another colour under the mouse.
+    if (!item.text.isEmpty() && (item.styles[kStateOver] != item.styles[kStateNormal] ||
+                                 item.styles[kStateDown] != item.styles[kStateNormal]))
+        return true;
     const auto found = looksActive_.find(&item);
     if (found != looksActive_.end())
         return found->second;

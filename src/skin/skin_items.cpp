@@ -697,7 +697,10 @@ bool TSkin::SetItemImages(const QString& name, const QString& folder, const QStr
     for (const Paste& paste : pastes) {
         const QImage& source = paste.source;
         SkinLayer& dest = *paste.target->layer;
-        const int sx = sameCoordinates ? r.left : 0, sy = sameCoordinates ? r.top : 0;
+        // A picture of the item's own size holds it at (0, 0): read at the item's coordinates it
+        // would give nothing.
+        const bool same = sameCoordinates && source.width() >= r.right && source.height() >= r.bottom;
+        const int sx = same ? r.left : 0, sy = same ? r.top : 0;
         const SkinRect clip = r.intersected({0, 0, dest.width(), dest.height()});
         std::vector<uchar> old;
         auto pasteRow = [&](int y) {

@@ -213,6 +213,8 @@ TEST(SkinAccessible, ItemsAreNamedRoledChildrenOfTheImage)
     s.SetCaption("Btn", "Apply");
     s.SetHint("Once", "Once only", true, false);
     s.SetVisible("Mask", false);
+    s.MakeColorBox("Frame", false);
+    s.SetItemColor("Frame", 0x0000FF, -1, false);
     SHOW_OR_SKIP(rig);
     QAccessibleInterface* image = QAccessible::queryAccessibleInterface(s.image());
     ASSERT_TRUE(image);
@@ -227,6 +229,7 @@ TEST(SkinAccessible, ItemsAreNamedRoledChildrenOfTheImage)
         {"Tog", QAccessible::CheckBox},    // its item name
         {"R1", QAccessible::RadioButton}, {"UD", QAccessible::SpinBox}, {"Track", QAccessible::Slider},
         {"Dis", QAccessible::Button},
+        {"#FF0000", QAccessible::Button},  // a colour box by its colour
     };
     for (const Case& c : cases) {
         QAccessibleInterface* child = childNamed(image, c.name);
