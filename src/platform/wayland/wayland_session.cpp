@@ -18,7 +18,6 @@ QString WaylandFeaturesNotice(const WaylandFeatures& features)
     (features.programProfiles ? on : off) << QStringLiteral("program profiles");
     (features.typing ? on : off) << QStringLiteral("typing");
     (features.recording ? on : off) << QStringLiteral("macro recording");
-    (features.dragging ? on : off) << QStringLiteral("window dragging");
     QString line = features.desktop.isEmpty() ? QStringLiteral("Wayland: ")
                                               : QStringLiteral("Wayland (%1): ").arg(features.desktop);
     if (!on.isEmpty())
