@@ -11,6 +11,12 @@ struct WaylandFeatures {
     bool recording = true;      // the macro window's own keys
 };
 
+#include <QStringList>
+
+// The interfaces the compositor named by WAYLAND_DISPLAY offers this client (a connection of its
+// own, closed again); empty without one.
+QStringList WaylandGlobals();
+
 // The desktop named by the session: sway where its IPC is named, else the first entry of
 // XDG_CURRENT_DESKTOP.
 QString WaylandDesktopName();
