@@ -123,8 +123,12 @@ TEST(ProgramOnSway, WindowsFloatMoveWhenDraggedAndApplyReachesTheMouse)
     const QRect placed = sway_tree::rectOf(*main);
     EXPECT_EQ(placed.size(), QSize(kMainWidth, kMainHeight));
     EXPECT_TRUE(run.log.contains(QStringLiteral("pointer settings: sway"))) << run.log.toStdString();
-    if (!xwayland())
-        EXPECT_TRUE(run.log.contains(QStringLiteral("No X11: typing, program profiles and macro recording are off")));
+    // The status line names what works; the compositor moves the windows, so dragging is not named.
+    if (!xwayland()) {
+        EXPECT_TRUE(run.log.contains(QStringLiteral("Wayland (sway): program profiles, typing, macro recording on")))
+            << run.log.toStdString();
+        EXPECT_FALSE(run.log.contains(QStringLiteral("dragging")));
+    }
     run.shot(QStringLiteral("1-main"));
 
     // A drag on the background moves the window with the pointer.
