@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -376,6 +377,7 @@ private:
     // The compositor's virtual keyboard where offered, else KWin's fake input where granted.
     std::unique_ptr<CompositorTyper> waylandTyper;
     bool waylandTyperTried = false;
+    std::optional<bool> typingOffered;  // the compositor offers a way to type (for the status line)
     // Types text with the compositor's virtual keyboard where there is one, else through X11.
     bool typeIntoFocusedWindow(std::u16string_view text);
     // A Wayland compositor types texts (its virtual keyboard or KWin's fake input), made at the

@@ -17,11 +17,15 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
-// The application's key events, handed to a receiver that may swallow them.
+// The application's key events, handed to a receiver that may swallow them. A key still held when
+// the hook goes off (the window lost the focus) is released then: its own release goes to the
+// window that has the focus, and a recording would keep the key down.
 class WindowKeyHook : public QObject {
 public:
     using Receiver = std::function<bool(const QKeyEvent&, std::uint32_t time)>;
@@ -29,7 +33,13 @@ public:
     {
         clock.start();
     }
-    bool on = false;
+    // Off (the window lost the focus, or the recording ended): the keys still held are released.
+    void setOn(bool value)
+    {
+        if (!value)
+            releaseHeldKeys();
+        on = value;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -43,12 +53,45 @@ protected:
             return false;
         // Keys of virtual keyboards may come without a time: then the time they arrived counts.
         const std::uint32_t time = key->timestamp() ? std::uint32_t(key->timestamp()) : std::uint32_t(clock.elapsed());
+        lastTime = time;
+        lastArrival = clock.elapsed();
+        if (key->type() == QEvent::KeyPress) {
+            if (std::find_if(held.begin(), held.end(), [&](const HeldKey& k) {
+                    return k.scanCode == key->nativeScanCode();
+                }) == held.end())
+                held.push_back({key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                                key->nativeModifiers()});
+        } else {
+            std::erase_if(held, [&](const HeldKey& k) { return k.scanCode == key->nativeScanCode(); });
+        }
         return receiver(*key, time);
     }
 
 private:
+    void releaseHeldKeys()
+    {
+        if (!on || held.empty())
+            return;
+        const std::uint32_t time = lastTime + std::uint32_t(clock.elapsed() - lastArrival);
+        std::vector<HeldKey> keys;
+        keys.swap(held);
+        for (const HeldKey& k : keys)
+            receiver(QKeyEvent(QEvent::KeyRelease, k.key, k.modifiers, k.scanCode, k.virtualKey, k.nativeModifiers),
+                     time);
+    }
+
+    struct HeldKey {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        quint32 scanCode, virtualKey, nativeModifiers;
+    };
+
     Receiver receiver;
     QElapsedTimer clock;
+    bool on = false;
+    std::vector<HeldKey> held;  // the releases of the keys pressed in the program's windows
+    std::uint32_t lastTime = 0;
+    qint64 lastArrival = 0;
 };
 
 }  // namespace
@@ -59,7 +102,7 @@ bool TForm1::SetKeyboardHook(bool on)
         if (keyRecorder)
             keyRecorder->Stop();
         if (windowKeyHook)
-            static_cast<WindowKeyHook*>(windowKeyHook)->on = false;
+            static_cast<WindowKeyHook*>(windowKeyHook)->setOn(false);
         return false;
     }
     if (QGuiApplication::platformName() == QLatin1String("wayland")) {
@@ -77,7 +120,7 @@ bool TForm1::SetKeyboardHook(bool on)
             QCoreApplication::instance()->installEventFilter(hook);
             windowKeyHook = hook;
         }
-        static_cast<WindowKeyHook*>(windowKeyHook)->on = true;
+        static_cast<WindowKeyHook*>(windowKeyHook)->setOn(true);
         return true;
     }
     // Only an X11 client has the X server's keyboard to record.

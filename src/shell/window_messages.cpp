@@ -165,9 +165,13 @@ QString TForm1::DesktopNotice()
     features.desktop = WaylandDesktopName();
     for (const auto& desktop : desktopWatchers)
         features.programProfiles = features.programProfiles || desktop->IsAvailable();
-    features.typing = waylandTyping();
+    // Asked of the compositor once, without making a keyboard of ours before a text needs one.
+    if (!typingOffered) {
+        const QStringList globals = WaylandGlobals();
+        typingOffered = globals.contains(QLatin1String("zwp_virtual_keyboard_manager_v1")) ||
+                        globals.contains(QLatin1String("org_kde_kwin_fake_input"));
+    }
+    features.typing = waylandTyper || *typingOffered;
     features.recording = true;
-    // A skin's window drag is handed to the compositor's own move (StartSystemMove).
-    features.dragging = true;
     return WaylandFeaturesNotice(features);
 }

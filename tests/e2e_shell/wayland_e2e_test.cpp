@@ -231,7 +231,8 @@ TEST(WaylandEndToEnd, AMacroRecordedFromWtypeKeysInTheMacroWindow)
         << run.log.toStdString() << QJsonDocument(*macroWindow).toJson().toStdString();
 
     MacroLibrary library(std::filesystem::path(run.configFolder().toStdString()) / "macro.qel");
-    ASSERT_TRUE(QTest::qWaitFor([&] { library.LoadMacroLibrary(); return library.FindMacroByName(u"Hello") >= 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { library.LoadMacroLibrary(); return library.FindMacroByName(u"Hello") >= 0; }, 5000))
+        << run.log.toStdString();
     const ActionBlock& macro = library.record(library.FindMacroByName(u"Hello")).action;
     // Press, delay, release of one key; delay; press, delay, release of another (wtype's keys
     // carry its own keymap's key codes, whose positions name them).

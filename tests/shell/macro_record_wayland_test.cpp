@@ -133,3 +133,37 @@ TEST_F(MacroWindowOnWayland, KeysOfTheFocusedWindowAreRecordedWithTheirDelays)
     EXPECT_TRUE(firedAfter) << "the compositor's shortcuts did not come back";
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }
+
+// A key held while the macro window loses the focus (a new window takes it) is released there: the
+// recording gets its release, so that the macro does not leave the key down when it plays.
+TEST_F(MacroWindowOnWayland, AKeyHeldWhenTheWindowLosesTheFocusIsReleasedInTheRecording)
+{
+    MacroRecord record{};
+    record.action.kindFlags = 8;
+    record.setName(u"Typed");
+    QList<int> kinds;
+    QStringList rows;
+    OpenMacroWindowAndAct(*setup, QStringLiteral("skin_macro_manager.ini"), kModeMacroManager, record, [&] {
+        ClickItem(*setup, "BUTTON_Start_Record");
+        ASSERT_TRUE(setup->isRecording());
+        QTest::qWait(200);
+        QProcess held;
+        held.start(QStringLiteral("wtype"), {QStringLiteral("-P"), QStringLiteral("a"), QStringLiteral("-s"),
+                                             QStringLiteral("1500"), QStringLiteral("-p"), QStringLiteral("a")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return setup->rowCount() >= 1; }, 3000));
+        QWidget other;
+        other.resize(200, 100);
+        other.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == other.windowHandle(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held.state() == QProcess::NotRunning; }, 5000));
+        QTest::qWait(200);
+        for (int i = 0; i < setup->rowCount(); ++i) {
+            rows << setup->rowText(i);
+            kinds << setup->rowKind(i);
+        }
+        other.close();
+        setup->activateWindow();
+    });
+    kinds.removeAll(2);  // delay rows
+    EXPECT_EQ(kinds, (QList<int>{0, 1})) << rows.join(QStringLiteral(" | ")).toStdString();
+}

@@ -2,6 +2,8 @@
 // and import, switching by program (posted, checked, applied in order), the wish for switching by
 // program, the profile manager window, and light sync (distribution, editor, tick timer).
 #include "shell_fixture.h"
+#include "gnome_shell_stand_in.h"
+#include "private_bus.h"
 
 #include "test_device.h"
 
@@ -11,6 +13,7 @@
 #include "platform/ui/center_edit.h"
 #include "platform/ui/skin_image.h"
 #include "platform/ui/window_message.h"
+#include "platform/wayland/dbus_window_watchers.h"
 #include "platform/x11/window_watcher.h"
 #include "shell/control_factories.h"
 #include "shell/popup_menus.h"
@@ -782,4 +785,30 @@ TEST_F(Profiles, EditorsInEnglishAndGermanForTheEye)
         });
         form->EditLightSync();
     }
+}
+
+// On GNOME (a stand-in of GNOME Shell on a private bus; see CMakeLists.txt for the run of its own)
+// with the window-watch extension not enabled, the profile manager says so the first time it opens
+// in a run, and not again.
+TEST_F(Profiles, TheGnomeExtensionNoteComesOnceARun)
+{
+    if (qEnvironmentVariableIsEmpty("QTX_GNOME_NOTE_RUN"))
+        GTEST_SKIP() << "runs on its own with a GNOME Shell stand-in";
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.isEmpty());
+    ShellStandIn shell{QLatin1String(GnomeExtensionWatcher::kUuid)};
+    ASSERT_TRUE(shell.Serve(bus.connect(QStringLiteral("shell"))));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address.toUtf8());
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    qunsetenv("SWAYSOCK");
+    startWithSyncModel();
+    ASSERT_EQ(form->DesktopWatchers().size(), 1u);
+    EXPECT_EQ(form->DesktopWatchers().front()->Name(), QStringLiteral("GNOME Shell extension"));
+    QStringList notes;
+    for (int i = 0; i < 2; ++i) {
+        whenEditorShows([&] { notes << edit->skin()->FindItem(QStringLiteral("Caption Path Note"))->text; });
+        form->OpenProfileManager(0, 0, 0, 0, 0);
+    }
+    EXPECT_EQ(notes, (QStringList{text(360), QString()}));
+    QDBusConnection::disconnectFromBus(QStringLiteral("qt_default_session_bus"));
 }

@@ -240,6 +240,44 @@ TEST(SkinLoad, PlaceWindowShapesTheFormFromTheMask)
     EXPECT_EQ(formless->PlaceWindow(0, 0, 800, 600, true, 0xFFFFFF), 0);
 }
 
+// A translucent window (Wayland) is cut by what its children paint: a box made before the shape
+// and placed on the skin afterwards is masked by the shape where it is now, not where it was made.
+TEST(SkinLoad, ATranslucentWindowsChildIsMaskedWhereItIsPlaced)
+{
+    ScratchSkin scratch;
+    QFile::copy(qEnvironmentVariable("QTX_SOURCE_DIR") + "/tests/fixtures/skins/masks/mask24.bmp",
+                scratch.dir.filePath("mask.bmp"));
+    scratch.write("masked.ini", "[SCREEN]\nNormal=keyed.bmp\nMask=mask.bmp\n");
+    QWidget form;
+    form.setAttribute(Qt::WA_TranslucentBackground);
+    QWidget box(&form);
+    box.setGeometry(0, 0, 6, 6);  // over the cut corner when the shape is set
+    SkinPtr skin(LoadSkin(scratch.folder(), "masked.ini", &form, nullptr, nullptr));
+    ASSERT_TRUE(skin);
+    ASSERT_EQ(skin->PlaceWindow(0, 0, 800, 600, true, 0xFFFFFF), 1);
+    const QRegion shape = form.mask();
+    ASSERT_FALSE(shape.contains(QPoint(0, 0)));
+    ASSERT_TRUE(shape.contains(QRect(0, 2, 8, 2)));
+    // The part of the shape under the box, in the box's own coordinates (all of it: no mask).
+    auto expected = [&](const QWidget& w) {
+        const QRegion inside = shape.translated(-w.pos()) & w.rect();
+        return inside == QRegion(w.rect()) ? QRegion() : inside;
+    };
+    EXPECT_EQ(box.mask(), expected(box));
+    form.show();
+
+    // Placed inside the shape: all of it takes clicks (its left end too, cut where it was made).
+    box.setGeometry(1, 2, 6, 2);
+    box.raise();  // over the skin's picture, as a box on an item is
+    EXPECT_EQ(box.mask(), expected(box));
+    EXPECT_EQ(form.childAt(1, 2), &box);
+    QWidget later(&form);  // a box added later and placed over the cut corner
+    later.setGeometry(0, 0, 4, 4);
+    later.show();
+    EXPECT_FALSE(later.mask().isEmpty());
+    EXPECT_EQ(later.mask(), expected(later));
+}
+
 TEST(SkinLoad, OnlyTheFirstSkinOfAFormShapesIt)
 {
     ScratchSkin scratch;

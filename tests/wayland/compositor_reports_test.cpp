@@ -5,6 +5,7 @@
 // program's object as the extension does. A report from any other connection is ignored.
 #include "platform/wayland/dbus_window_watchers.h"
 
+#include "gnome_shell_stand_in.h"
 #include "kwin_session.h"
 
 #include <QDBusConnectionInterface>
@@ -35,21 +36,6 @@ void reportFrom(QDBusConnection connection, const QVariant& pid)
     m << pid;
     connection.send(m);
 }
-
-// GNOME Shell's extension query, answered on a thread of its own.
-class ShellStandIn : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.gnome.Shell.Extensions")
-public:
-    std::atomic<int> state{2};  // ExtensionState: 1 enabled, 2 disabled
-public slots:
-    QVariantMap GetExtensionInfo(const QString& uuid)
-    {
-        if (uuid != QLatin1String(GnomeExtensionWatcher::kUuid))
-            return {};
-        return {{QStringLiteral("uuid"), uuid}, {QStringLiteral("state"), double(state.load())}};
-    }
-};
 
 }  // namespace
 
@@ -116,17 +102,9 @@ TEST(CompositorReports, GnomeShellsExtensionReportsAndIsAskedWhetherItIsEnabled)
 {
     PrivateBus bus;
     ASSERT_FALSE(bus.address.isEmpty());
-    ShellStandIn standIn;
-    QThread shellThread;
-    standIn.moveToThread(&shellThread);
-    shellThread.start();
+    ShellStandIn standIn{QLatin1String(GnomeExtensionWatcher::kUuid)};
     QDBusConnection shell = bus.connect(QStringLiteral("shell"));
-    bool served = false;
-    QMetaObject::invokeMethod(&standIn, [&] {
-        served = shell.registerObject(QStringLiteral("/org/gnome/Shell"), &standIn, QDBusConnection::ExportAllSlots)
-            && shell.registerService(QStringLiteral("org.gnome.Shell"));
-    }, Qt::BlockingQueuedConnection);
-    ASSERT_TRUE(served);
+    ASSERT_TRUE(standIn.Serve(shell));
 
     GnomeExtensionWatcher watcher(bus.connect(QStringLiteral("program")));
     ASSERT_TRUE(watcher.IsAvailable());
@@ -151,11 +129,6 @@ TEST(CompositorReports, GnomeShellsExtensionReportsAndIsAskedWhetherItIsEnabled)
         reportFrom(shell, bad);
     QTest::qWait(500);
     EXPECT_TRUE(pids.empty());
-
-    QMetaObject::invokeMethod(&standIn, [&] { shell.unregisterObject(QStringLiteral("/org/gnome/Shell")); },
-                              Qt::BlockingQueuedConnection);
-    shellThread.quit();
-    shellThread.wait();
 }
 
 TEST(CompositorReports, WithoutTheCompositorOnTheBusThereIsNoWatcher)
@@ -166,4 +139,3 @@ TEST(CompositorReports, WithoutTheCompositorOnTheBusThereIsNoWatcher)
     EXPECT_FALSE(GnomeExtensionWatcher(bus.connect(QStringLiteral("program2"))).IsAvailable());
 }
 
-#include "compositor_reports_test.moc"

@@ -1,6 +1,6 @@
 // A skinned window natively on Wayland: translucent, cut by what it paints. The skin picture is
-// masked by the shape; controls placed on the window later are not (a mask taken at their first,
-// default place would cut them where they end up).
+// masked by the shape, and so is every control where it is now: a control placed later is cut
+// where it ends up, not where it was made.
 #include "platform/ui/skin_image.h"
 #include "platform/ui/skinned_window.h"
 
@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-TEST(SkinnedWindowOnWayland, ThePictureIsCutByTheShapeAndLaterControlsAreNot)
+TEST(SkinnedWindowOnWayland, ThePictureAndEveryControlAreCutByTheShapeWhereTheyAre)
 {
     ASSERT_TRUE(RunsOnWayland());
     QWidget form(nullptr, Qt::Window | Qt::FramelessWindowHint);
@@ -24,9 +24,10 @@ TEST(SkinnedWindowOnWayland, ThePictureIsCutByTheShapeAndLaterControlsAreNot)
     const QRegion shape = QRegion(0, 0, 300, 200) - QRegion(0, 0, 8, 8);  // a corner cut away
     SetSkinnedWindowShape(&form, shape);
     EXPECT_EQ(picture->mask(), shape);
-    EXPECT_TRUE(edit->mask().isEmpty());
+    EXPECT_EQ(edit->mask(), shape & edit->geometry()) << "over the cut corner it is cut";
+    form.show();
     edit->setGeometry(40, 40, 200, 24);
-    EXPECT_TRUE(edit->mask().isEmpty());
+    EXPECT_TRUE(edit->mask().isEmpty()) << "placed inside the shape it is whole";
 
     SetSkinnedWindowShape(&form, QRegion());
     EXPECT_TRUE(picture->mask().isEmpty());

@@ -32,8 +32,8 @@ constexpr Point kRightClickButton{381, 299};   // its second
 constexpr Point kMacroManagerEntry{380, 328};  // the menu's first entry, below the button
 constexpr QSize kMacroManagerSize{1010, 600};
 // The message window, and its OK button.
-constexpr QSize kMessageSize{420, 220};
-constexpr QPoint kMessageOk{210, 187};
+constexpr QSize kMessageSize{480, 256};
+constexpr QPoint kMessageOk{240, 225};
 
 bool xwayland() { return qEnvironmentVariableIsSet("DISPLAY"); }
 
@@ -126,6 +126,11 @@ TEST(ProgramOnSway, WindowsFloatMoveWhenDraggedAndApplyReachesTheMouse)
     // The compositor moves the windows: the status line does not name dragging among what is off.
     static const QRegularExpression draggingOff(QStringLiteral("status: .*window dragging (are )?off"));
     EXPECT_FALSE(draggingOff.match(run.log).hasMatch()) << run.log.toStdString();
+    if (!xwayland()) {
+        EXPECT_TRUE(run.log.contains(QStringLiteral("Wayland (sway): program profiles, typing, macro recording on")))
+            << run.log.toStdString();
+        EXPECT_FALSE(run.log.contains(QStringLiteral("dragging")));
+    }
     run.shot(QStringLiteral("1-main"));
 
     // A drag on the background moves the window with the pointer.

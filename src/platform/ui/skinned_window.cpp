@@ -3,6 +3,8 @@
 #include "platform/ui/skin_image.h"
 
 #include <QApplication>
+#include <QChildEvent>
+#include <QEvent>
 #include <QRect>
 #include <QRegion>
 #include <QWidget>
@@ -64,6 +66,63 @@ bool StartSystemMove(QWidget* window)
     return handle && handle->startSystemMove();
 }
 
+namespace {
+
+// The part of a translucent window's shape that one of its children covers, as that child's mask.
+void maskChildByShape(QWidget* child, const QRegion& shape)
+{
+    if (child->isWindow())
+        return;
+    const QRegion inside = shape.isEmpty() ? QRegion() : shape.translated(-child->pos()) & child->rect();
+    if (shape.isEmpty() || inside == QRegion(child->rect()))
+        child->clearMask();
+    else
+        child->setMask(inside.isEmpty() ? QRegion(-1, -1, 1, 1) : inside);
+}
+
+// Keeps the children of a translucent window masked by its shape where they are now: a box
+// placed on the skin after the shape was set would otherwise keep the mask of where it was made
+// (and take clicks and paint only there).
+class ChildShapeKeeper : public QObject {
+public:
+    explicit ChildShapeKeeper(QWidget* window) : QObject(window), window_(window)
+    {
+        setObjectName(QStringLiteral("qtx-child-shape-keeper"));
+        window->installEventFilter(this);
+        for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            child->installEventFilter(this);
+    }
+
+    void setShape(const QRegion& shape)
+    {
+        shape_ = shape;
+        for (QWidget* child : window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            maskChildByShape(child, shape_);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_) {
+            // A child added later is watched (and masked) from its first move or resize on.
+            if (event->type() == QEvent::ChildAdded)
+                if (auto* child = static_cast<QChildEvent*>(event)->child(); child && child != this)
+                    child->installEventFilter(this);
+            return false;
+        }
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+            if (auto* child = qobject_cast<QWidget*>(watched); child && child->parentWidget() == window_)
+                maskChildByShape(child, shape_);
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    QRegion shape_;
+};
+
+}  // namespace
+
 void SetSkinnedWindowShape(QWidget* window, const QRegion& shape)
 {
     if (!window)
@@ -76,17 +135,12 @@ void SetSkinnedWindowShape(QWidget* window, const QRegion& shape)
         return;
     // A translucent window's mask does not cut its look (on Wayland it is only the input region,
     // XWayland's compositor ignores it): the look is cut by what is painted. The form's own
-    // colour stays unpainted (see-through), and each skin picture that reaches outside the shape
-    // is masked by it, so that it paints nothing there. (Only the pictures: other controls are
-    // placed and sized later, and a mask taken now would cut them where they end up.)
+    // colour stays unpainted (see-through), and each child that reaches outside the shape is
+    // masked by it, so that it paints nothing there, also after it moves.
     window->setAutoFillBackground(false);
-    for (SkinImage* child : window->findChildren<SkinImage*>(Qt::FindDirectChildrenOnly)) {
-        if (child->isWindow())
-            continue;
-        const QRegion inside = shape.isEmpty() ? QRegion() : shape.translated(-child->pos()) & child->rect();
-        if (shape.isEmpty() || inside == QRegion(child->rect()))
-            child->clearMask();
-        else
-            child->setMask(inside.isEmpty() ? QRegion(-1, -1, 1, 1) : inside);
-    }
+    auto* keeper = static_cast<ChildShapeKeeper*>(
+        window->findChild<QObject*>(QStringLiteral("qtx-child-shape-keeper"), Qt::FindDirectChildrenOnly));
+    if (!keeper)
+        keeper = new ChildShapeKeeper(window);
+    keeper->setShape(shape);
 }

@@ -4,6 +4,27 @@
 
 #include <QStringList>
 
+#include <wayland-client.h>
+
+
+QStringList WaylandGlobals()
+{
+    QStringList names;
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display)
+        return names;
+    static const wl_registry_listener listener{
+        [](void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
+            static_cast<QStringList*>(data)->append(QString::fromUtf8(interface));
+        },
+        [](void*, wl_registry*, std::uint32_t) {}};
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, &names);
+    wl_display_roundtrip(display);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return names;
+}
 
 QString WaylandDesktopName()
 {
@@ -18,7 +39,6 @@ QString WaylandFeaturesNotice(const WaylandFeatures& features)
     (features.programProfiles ? on : off) << QStringLiteral("program profiles");
     (features.typing ? on : off) << QStringLiteral("typing");
     (features.recording ? on : off) << QStringLiteral("macro recording");
-    (features.dragging ? on : off) << QStringLiteral("window dragging");
     QString line = features.desktop.isEmpty() ? QStringLiteral("Wayland: ")
                                               : QStringLiteral("Wayland (%1): ").arg(features.desktop);
     if (!on.isEmpty())
