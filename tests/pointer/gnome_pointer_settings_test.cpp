@@ -4,6 +4,8 @@
 #include "../k27/k27_rig.h"
 #include "platform/pointer/pointer_settings.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -88,4 +90,24 @@ TEST(GnomePointerSettings, EveryProfileSpeedHasItsOwnDesktopValue)
     EXPECT_EQ(PointerSpeedFromUnit(5.0), 20);
     EXPECT_EQ(PointerSpeedFromUnit(-7.0), 1);
     EXPECT_EQ(PointerSpeedFromUnit(std::nan("")), 10);
+}
+
+TEST(GnomePointerSettings, AWriteTheDesktopsStoreRefusesIsAFailure)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) << "run with a private settings folder";
+    auto gnome = CreateGnomePointerSettings();
+    ASSERT_TRUE(gnome);
+    // dconf's writer cannot replace its database when a folder stands in its place.
+    const QString database = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/dconf/user");
+    const QString aside = database + QStringLiteral(".aside");
+    QFile::remove(aside);
+    const bool existed = QFile::rename(database, aside);
+    ASSERT_TRUE(QDir().mkpath(database + QStringLiteral("/in-the-way")));
+    const int before = gnome->speed().value_or(0);
+    const int other = before == 3 ? 4 : 3;
+    EXPECT_FALSE(gnome->setSpeed(other));
+    EXPECT_EQ(gnome->speed(), before);
+    QDir(database).removeRecursively();
+    if (existed)
+        QFile::rename(aside, database);
 }

@@ -24,6 +24,8 @@ TEST(PointerSettingsChoice, TheRunningDesktopsOwnSettingIsChosen)
         {"KDE on X11 drives the X server", "", "KDE", "", ":9999", "KDE on X11", false},
         {"GNOME without a session bus", "", "ubuntu:GNOME", "wayland-0", "", "none", false},
         {"an X display that does not answer", "", "", "", ":9999", "X11", false},
+        // XWayland's devices are not what moves the pointer of a Wayland session.
+        {"another Wayland compositor with XWayland", "", "Hyprland", "wayland-1", ":9999", "none", false},
         {"i3 has no input command: the X server's settings", "", "i3", "", ":9999", "X11", false, "/run/user/1000/i3/ipc"},
     };
     for (const Case& c : cases) {

@@ -81,14 +81,20 @@ bool inRange(GSettings* settings, const char* key, GVariant* value)
 }
 
 // Writes one value after checking it against the schema's range, and waits until it is written.
+// The store may still refuse it (dconf's writer reports that only afterwards, and the value then
+// reads as before): what is read back after the wait tells.
 bool write(GSettings* settings, const char* key, GVariant* value)
 {
     g_variant_ref_sink(value);
     bool ok = inRange(settings, key, value) && g_settings_set_value(settings, key, value);
-    g_variant_unref(value);
-    if (ok)
+    if (ok) {
         g_settings_sync();
-    else
+        GVariant* stored = g_settings_get_value(settings, key);
+        ok = g_variant_equal(stored, value);
+        g_variant_unref(stored);
+    }
+    g_variant_unref(value);
+    if (!ok)
         qCDebug(lcGnomePointer) << "GSettings:" << key << "was not written";
     return ok;
 }

@@ -96,7 +96,9 @@ std::unique_ptr<PointerSettings> CreatePointerSettings()
                           QStringLiteral("Pantheon")})) {
         settings = CreateGnomePointerSettings();
     }
-    if (!settings && !qEnvironmentVariableIsEmpty("DISPLAY"))
+    // In a Wayland session the X server is XWayland, whose devices do not move the pointer (and
+    // connecting to it may start it): only an X11 session's server is asked.
+    if (!settings && !qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         settings = CreateX11PointerSettings();
     if (!settings)
         settings = CreateNoPointerSettings();

@@ -34,7 +34,7 @@ public:
 //   XDG_CURRENT_DESKTOP KDE on X11                        -> the X server's devices + kcminputrc;
 //   XDG_CURRENT_DESKTOP GNOME, Unity, Budgie, Pantheon    -> GSettings (when its schema is installed
 //                                                            and a persistent store is in use);
-//   DISPLAY                                               -> the X server's libinput devices;
+//   DISPLAY without WAYLAND_DISPLAY                       -> the X server's libinput devices;
 //   none of these                                         -> nothing can be set.
 std::unique_ptr<PointerSettings> CreatePointerSettings();
 
