@@ -234,6 +234,9 @@ TEST(CtlE2eTest, ExitCodesOfUsageAndFailure)
         {QStringLiteral("$CTL frobnicate"), 2},
         {QStringLiteral("$CTL set --help"), 0},
         {QStringLiteral("$CTL -d 1 get"), 1},  // one mouse only
+        // Output that cannot be written (a full disk) is a failure.
+        {QStringLiteral("$CTL values --json > /dev/full"), 1},
+        {QStringLiteral("$CTL --version > /dev/full"), 1},
     };
     for (const Case& c : cases) {
         const CtlRun r = box.inSim({}, c.script);
