@@ -227,7 +227,7 @@ SetAction ParseSetButton(const std::vector<std::string>& w, bool fnLayer, std::s
             if (launch) {
                 switch (CheckKeyProgramPath(value)) {
                 case KeyProgramCheck::Ok: break;
-                case KeyProgramCheck::NotAProgram: e = argument + " is not an executable file"; return {};
+                case KeyProgramCheck::NotAProgram: e = argument + " can be neither started nor opened (no program, file or web address)"; return {};
                 case KeyProgramCheck::TooLong:
                     e = "the full path of " + argument + " is longer than the 520 characters a key keeps";
                     return {};

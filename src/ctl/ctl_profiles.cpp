@@ -116,7 +116,7 @@ int RunProfile(CtlSession& session, const CtlRequest& request)
             program = QString::fromStdString(w[3]);
             if (ClassifyLaunchPath(program) != LaunchKind::Executable)
                 return fail(w[3] + " is not an executable file");
-            program = QFileInfo(program).canonicalFilePath();
+            program = QFileInfo(ResolveLaunchPath(program)).canonicalFilePath();
             if (program.size() > static_cast<qsizetype>(kBindingPathUnits - 1))
                 return fail("the path of " + w[3] + " is longer than the 520 characters a profile keeps");
         }

@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
@@ -29,5 +31,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qtx-k27ctl: %s\n%s", error.c_str(), CtlHelp({}).c_str());
         return kExitUsage;
     }
-    return RunCtl(request);
+    const int status = RunCtl(request);
+    // Output that could not be written (a full disk) is a failure, as for the shell's own tools.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "qtx-k27ctl: cannot write the output: %s\n", std::strerror(errno));
+        return status == kExitOk ? kExitFailure : status;
+    }
+    return status;
 }

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -234,6 +235,9 @@ TEST(CtlE2eTest, ExitCodesOfUsageAndFailure)
         {QStringLiteral("$CTL frobnicate"), 2},
         {QStringLiteral("$CTL set --help"), 0},
         {QStringLiteral("$CTL -d 1 get"), 1},  // one mouse only
+        // Output that cannot be written (a full disk) is a failure.
+        {QStringLiteral("$CTL values --json > /dev/full"), 1},
+        {QStringLiteral("$CTL --version > /dev/full"), 1},
     };
     for (const Case& c : cases) {
         const CtlRun r = box.inSim({}, c.script);
@@ -478,6 +482,13 @@ TEST(CtlE2eTest, ProfileNameBindExportAndImportWithItsMacros)
         EXPECT_EQ(refused.exitCode, 1) << describe(refused);
         EXPECT_TRUE(refused.err.contains(QLatin1String(c.said))) << c.said << "\n" << describe(refused);
     }
+
+    // A program named as the shell finds it in PATH is bound by its file.
+    const CtlRun bound = box.ctl({QStringLiteral("profile"), QStringLiteral("bind"), QStringLiteral("2"), QStringLiteral("sh")});
+    EXPECT_EQ(bound.exitCode, 0) << describe(bound);
+    const QString sh = QFileInfo(QStandardPaths::findExecutable(QStringLiteral("sh"))).canonicalFilePath();
+    ASSERT_FALSE(sh.isEmpty());
+    EXPECT_EQ(QString::fromStdU16String(std::u16string(box.storedProfile(1).programPath.text())), sh) << describe(bound);
 }
 
 TEST(CtlE2eTest, InfoSaysWhenTheMouseHasNoFirmwareAndValuesParse)

@@ -132,3 +132,28 @@ TEST(ProgramLauncher, OpenWithDesktopTellsWhetherTheOpenerOpenedIt)
     ASSERT_TRUE(asked.open(QIODevice::ReadOnly));
     EXPECT_EQ(asked.readAll().trimmed(), QByteArray("https://example.org/manual"));
 }
+
+// A browser the opener leaves running keeps writing to its output after the opener has ended
+// (and after the program has quit): that output must not go to a pipe nobody reads any more.
+TEST(ProgramLauncher, WhatTheOpenerLeavesRunningOutlivesItsOutput)
+{
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    QTemporaryDir dir;
+    const QByteArray mark = dir.filePath(QStringLiteral("lived")).toLocal8Bit();
+    writeScript(dir, QStringLiteral("xdg-open"),
+                "( /bin/sleep 0.3; if echo warning && echo warning >&2; then echo yes > '" + mark + "'; fi ) &\n"
+                "exit 0\n");
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", dir.path().toLocal8Bit());
+    std::optional<bool> told;
+    OpenWithDesktop(QUrl(QStringLiteral("https://example.org/manual")), [&](bool opened) { told = opened; });
+    for (int i = 0; i < 500 && !told; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    qputenv("PATH", oldPath);
+    EXPECT_EQ(told, std::optional<bool>(true));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(waitForFile(QString::fromLocal8Bit(mark)));
+}

@@ -63,6 +63,10 @@ void OpenWithDesktop(const QUrl& url, std::function<void(bool opened)> done)
     // Without a parent: a browser the opener runs itself outlives the program (a QProcess
     // destroyed at exit would end it).
     auto* process = new QProcess;
+    // Nothing reads what it (or that browser) writes: a pipe would close when the opener ends
+    // and end a browser that writes to it later.
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
     QObject::connect(process, &QProcess::finished, process, [process, answer, url](int code, QProcess::ExitStatus status) {
         const bool opened = status == QProcess::NormalExit && code == 0;
         if (!opened)
