@@ -225,6 +225,34 @@ TEST(UserFiles, AFileThatCannotBeReadIsLeftAloneAndToldOnce)
     }
 }
 
+// The user mends the file while the program runs (the colour chooser and the profiles read it
+// again): what is read then is saved again, the mended file is not held back for ever.
+TEST(UserFiles, AFileMendedDuringTheRunIsSavedAgain)
+{
+    for (const FileKind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        TempFolder temp;
+        const fs::path folder = temp.path() / "config", other = temp.path() / "other";
+        fs::create_directory(folder);
+        fs::create_directory(other);
+        const fs::path path = folder / kind.file;
+        ::mkfifo(path.c_str(), 0600);
+        EXPECT_TRUE(kind.loadGivesDefaults(folder));
+        EXPECT_FALSE(kind.saveChanged(folder));
+
+        // Mended: a valid file in the FIFO's place (one with the defaults, where the store writes
+        // them for a missing file).
+        fs::remove(path);
+        kind.loadGivesDefaults(other);
+        if (!fs::exists(other / kind.file))
+            ASSERT_TRUE(kind.saveChanged(other));
+        fs::copy_file(other / kind.file, path);
+        kind.loadGivesDefaults(folder);
+        EXPECT_TRUE(kind.saveChanged(folder)) << "a save of the mended file was refused";
+        EXPECT_FALSE(kind.loadGivesDefaults(folder)) << "the change was not saved";
+    }
+}
+
 TEST(UserFiles, AFolderThatCannotBeWrittenIsToldOnceAndNothingIsWritten)
 {
     const struct {

@@ -13,6 +13,7 @@
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -397,3 +398,40 @@ TEST(TextTyper, ATextWithCharactersThatCannotBeTypedIsReportedAsNotTyped)
     XSync(d, False);
 }
 
+
+// A new layout loaded while the program runs may give a key to a code the typer lent to a
+// character: giving the codes back must not take that key away.
+TEST(TextTyper, GivingTheCodesBackLeavesACodeANewLayoutHasTaken)
+{
+    RecordingClient client;
+    ASSERT_NE(client.display, nullptr);
+    Display* d = client.display;
+    const std::vector<int> emptyBefore = emptyKeyCodes(d);
+    TextTyper typer;
+    ASSERT_TRUE(typer.TypeText(u"ß✓"));
+    EXPECT_EQ(client.take(2), U"ß✓");
+    std::vector<int> lent;
+    const std::vector<int> emptyNow = emptyKeyCodes(d);
+    for (const int code : emptyBefore)
+        if (std::find(emptyNow.begin(), emptyNow.end(), code) == emptyNow.end())
+            lent.push_back(code);
+    ASSERT_EQ(lent.size(), 2u);
+
+    KeySym f35[2] = {XK_F35, XK_F35};
+    XChangeKeyboardMapping(d, lent[0], 2, f35, 1);
+    XSync(d, False);
+    typer.RestoreSpareKeys();
+
+    int perCode = 0;
+    KeySym* syms = XGetKeyboardMapping(d, KeyCode(lent[0]), 1, &perCode);
+    ASSERT_NE(syms, nullptr);
+    EXPECT_EQ(syms[0], KeySym(XK_F35)) << "the new layout's key was taken away";
+    XFree(syms);
+    // The code still lent is given back.
+    const std::vector<int> emptyAfter = emptyKeyCodes(d);
+    EXPECT_NE(std::find(emptyAfter.begin(), emptyAfter.end(), lent[1]), emptyAfter.end());
+
+    KeySym none[2] = {NoSymbol, NoSymbol};
+    XChangeKeyboardMapping(d, lent[0], 2, none, 1);
+    XSync(d, False);
+}

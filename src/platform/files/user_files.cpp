@@ -47,6 +47,9 @@ UserFileBytes ReadUserFile(const std::filesystem::path& path, std::size_t maxByt
     if (result.heldBack()) {
         notices().heldBack.insert(normal(path));
         tell(UserFileNotice::Unreadable, normal(path));
+    } else {
+        // Mended meanwhile (or removed): what is read now is the store's again, and is saved.
+        notices().heldBack.erase(normal(path));
     }
     return result;
 }

@@ -25,7 +25,8 @@ struct UserFileBytes {
 };
 
 // Reads a whole user file of at most maxBytes (ReadFileBytes). A file that is there but cannot be
-// read is held back: reported once and never written by WriteFileAtomically in this run.
+// read is held back: reported once and not written by WriteFileAtomically until a later read of
+// it in this run finds it readable again (or gone).
 UserFileBytes ReadUserFile(const std::filesystem::path& path, std::size_t maxBytes);
 
 // Whether path was held back by ReadUserFile in this run.

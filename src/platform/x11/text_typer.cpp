@@ -318,6 +318,14 @@ void TextTyper::RestoreSpareKeys()
     if (!display || spareInUse.empty())
         return;
     for (const auto& [sym, code] : spareInUse) {
+        // A layout loaded since may have given the code a key of its own: that stays.
+        int perCode = 0;
+        KeySym* now = XGetKeyboardMapping(display, static_cast<KeyCode>(code), 1, &perCode);
+        const bool ours = now && perCode > 0 && now[0] == sym;
+        if (now)
+            XFree(now);
+        if (!ours)
+            continue;
         KeySym none[2] = {NoSymbol, NoSymbol};
         XChangeKeyboardMapping(display, code, 2, none, 1);
     }

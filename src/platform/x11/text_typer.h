@@ -39,7 +39,8 @@ public:
     // it; that call returns true.
     bool TypeText(std::u16string_view text);
 
-    // Gives every spare key code in use its empty mapping back (also when the typer ends).
+    // Gives every spare key code in use its empty mapping back (also when the typer ends); a code
+    // that no longer carries its character (a layout loaded since) is left as it is.
     void RestoreSpareKeys();
     int spareKeysInUse() const { return int(spareInUse.size()); }
     // Key codes without any symbol found by the last TypeText.
