@@ -379,3 +379,33 @@ TEST(ColourChooser, WithoutItsSkinTheChooserAnswersCancelAtOnce)
     EXPECT_TRUE(SameRecord(record, original));
     EXPECT_FALSE(QFile::exists(rig.colourFile));
 }
+
+// Every caption of the chooser fits, in English and German; Esc is its Cancel (the record comes
+// back as it went in).
+TEST(ColourChooser, EveryCaptionFitsAndEscCancels)
+{
+    for (const TextLanguage language : {TextLanguage::English, TextLanguage::German}) {
+        ColourChooserRig rig(language);
+        ColorChoiceRecord record = CustomColourRecord(0x0000FF);
+        const ColorChoiceRecord before = record;
+        QStringList cut;
+        bool escIgnored = false;
+        const int result = rig.run(record, [&] {
+            for (const auto& item : rig.skin()->items())
+                if (item->visible && item->truncated)
+                    cut << item->name + QStringLiteral(": ") + item->text;
+            QTest::keyClick(rig.skin()->image(), Qt::Key_Escape);
+            // Should Esc be ignored, the window is closed after a while, and the test fails.
+            QTimer::singleShot(2000, &rig.form, [&] {
+                if (rig.form.isVisible() && rig.skin()) {
+                    escIgnored = true;
+                    rig.skin()->FireItem(QStringLiteral("Cancel"));
+                }
+            });
+        });
+        EXPECT_FALSE(escIgnored);
+        EXPECT_TRUE(cut.isEmpty()) << int(language) << ": " << cut.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(result, TFormEdit::kResultCancel);
+        EXPECT_TRUE(SameRecord(record, before));
+    }
+}
