@@ -6,6 +6,8 @@
 #include "platform/ui/center_edit.h"
 #include "platform/ui/colour_panel.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -407,5 +409,41 @@ TEST(ColourChooser, EveryCaptionFitsAndEscCancels)
         EXPECT_TRUE(cut.isEmpty()) << int(language) << ": " << cut.join(QStringLiteral(" | ")).toStdString();
         EXPECT_EQ(result, TFormEdit::kResultCancel);
         EXPECT_TRUE(SameRecord(record, before));
+    }
+}
+
+// The profile manager on the same window: every caption fits in English and German with the
+// default names, and Esc is its Cancel (the caller's block is left as it was).
+TEST(ProfileManager, EveryCaptionFitsAndEscCancels)
+{
+    for (const TextLanguage language : {TextLanguage::English, TextLanguage::German}) {
+        ColourChooserRig rig(language);
+        ProfileBindingBlock block{};
+        for (int i = 0; i < 5; ++i)
+            block.profileNames[std::size_t(i)].setText(u"PROFILE" + std::u16string(1, char16_t(u'1' + i)));
+        const ProfileBindingBlock before = block;
+        QStringList cut;
+        bool shown = false;
+        QObject::connect(&rig.form, &TFormEdit::editorShown, &rig.form, [&] {
+            shown = true;
+            for (const auto& item : rig.skin()->items())
+                if (item->visible && item->truncated)
+                    cut << item->name + QStringLiteral(": ") + item->text;
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : rig.skin()->image(),
+                            Qt::Key_Escape);
+            QTimer::singleShot(2000, &rig.form, [&] {
+                if (rig.form.isVisible() && rig.skin())
+                    rig.skin()->FireItem(QStringLiteral("Cancel"));
+            });
+        }, Qt::SingleShotConnection);
+        QElapsedTimer timer;
+        timer.start();
+        const int result = rig.form.RunProfileManagerDialog(QStringLiteral("skin_profile_manager.ini"), &block,
+                                                            QRect(), {});
+        ASSERT_TRUE(shown);
+        EXPECT_LT(timer.elapsed(), 1500) << "Esc did not close the window";
+        EXPECT_TRUE(cut.isEmpty()) << int(language) << ": " << cut.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(result, TFormEdit::kResultCancel);
+        EXPECT_EQ(std::memcmp(&block, &before, sizeof block), 0);
     }
 }
