@@ -1,5 +1,6 @@
 #include "skin/picture_file.h"
 
+#include "skin/bmp_indexed.h"
 #include "skin/jpeg_decoder.h"
 
 #include <QFile>
@@ -153,24 +154,34 @@ bool PictureRows::useBitmapInPlace(const uchar* b, qsizetype size)
     return true;
 }
 
+bool PictureRows::useDecoded(std::optional<DecodedPicture> decoded)
+{
+    if (!decoded || decoded->width <= 0 || decoded->height <= 0)
+        return false;
+    decoded_ = std::move(decoded->bgr);
+    width_ = decoded->width;
+    height_ = decoded->height;
+    first_ = decoded_.data();
+    stride_ = static_cast<qsizetype>(width_) * 3;
+    return true;
+}
+
 bool PictureRows::decode(QByteArray bytes, bool jpeg, Decoders decoders)
 {
     reset();
-    if (jpeg) {
-        auto decoded = DecodeJpeg(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                            static_cast<std::size_t>(bytes.size())));
-        if (!decoded)
-            return false;
-        decoded_ = std::move(decoded->bgr);
-        width_ = decoded->width;
-        height_ = decoded->height;
-        first_ = decoded_.data();
-        stride_ = static_cast<qsizetype>(width_) * 3;
-        return true;
-    }
+    if (jpeg)
+        return useDecoded(DecodeJpeg(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                               static_cast<std::size_t>(bytes.size()))));
     bytes_ = std::move(bytes);
     if (useBitmapInPlace(reinterpret_cast<const uchar*>(bytes_.constData()), bytes_.size()))
         return true;
+    const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes_.constData()),
+                                             static_cast<std::size_t>(bytes_.size()));
+    if (IsIndexedBitmap(file)) {
+        const bool decoded = useDecoded(DecodeIndexedBitmap(file));
+        bytes_ = QByteArray();
+        return decoded;
+    }
     if (decoders == Decoders::OwnOnly) {
         reset();
         wantedToolkit_ = true;
@@ -210,6 +221,14 @@ bool PictureRows::load(const QString& path, Decoders decoders)
                 ::close(fd);
                 return true;
             }
+            const std::span<const std::uint8_t> file(static_cast<const std::uint8_t*>(mapped),
+                                                     static_cast<std::size_t>(size));
+            if (IsIndexedBitmap(file)) {
+                ::close(fd);
+                auto decoded = DecodeIndexedBitmap(file);
+                reset();
+                return useDecoded(std::move(decoded));
+            }
             reset();
         }
     }
@@ -231,6 +250,69 @@ QImage PictureRows::toImage(int maxWidth, int maxHeight) const
     for (int y = 0; y < h; ++y)
         std::memcpy(picture.scanLine(y), row(y), static_cast<std::size_t>(w) * 3);
     return picture;
+}
+
+bool PictureRows::adopt(QImage picture)
+{
+    reset();
+    image_ = toBgr888(picture);
+    if (image_.isNull() || image_.width() <= 0 || image_.height() <= 0) {
+        image_ = QImage();
+        return false;
+    }
+    width_ = image_.width();
+    height_ = image_.height();
+    first_ = image_.constBits();
+    stride_ = image_.bytesPerLine();
+    return true;
+}
+
+QString HighDensityPath(const QString& path)
+{
+    const QString file = NormalizeSkinPath(path);
+    const int dot = file.lastIndexOf(QLatin1Char('.'));
+    const int slash = file.lastIndexOf(QLatin1Char('/'));
+    return dot > slash ? file.left(dot) + QStringLiteral("@2x") + file.mid(dot) : file + QStringLiteral("@2x");
+}
+
+bool DenseRows(const QString& path, const PictureRows& single, int scale, PictureRows& out,
+               PictureRows::Decoders decoders, bool smooth, bool* fromDenseFile)
+{
+    if (fromDenseFile)
+        *fromDenseFile = false;
+    out.reset();
+    if (single.isNull())
+        return false;
+    if (scale <= 1) {
+        // The same rows once more (the caller keeps its own).
+        return out.adopt(single.toImage());
+    }
+    const int w = single.width() * scale, h = single.height() * scale;
+    if (scale == 2 && out.load(HighDensityPath(path), decoders)) {
+        if (out.width() == w && out.height() == h) {
+            if (fromDenseFile)
+                *fromDenseFile = true;
+            return true;
+        }
+        out.reset();  // not this picture's: the picture itself is scaled
+    } else if (out.wantedToolkit()) {
+        return false;
+    }
+    return out.adopt(single.toImage().scaled(w, h, Qt::IgnoreAspectRatio,
+                                             smooth ? Qt::SmoothTransformation : Qt::FastTransformation));
+}
+
+QImage LoadDensePicture(const QString& path, int scale, QSize* logicalSize)
+{
+    PictureRows single;
+    if (!single.load(path))
+        return {};
+    if (logicalSize)
+        *logicalSize = QSize(single.width(), single.height());
+    if (scale <= 1)
+        return single.toImage();
+    PictureRows dense;
+    return DenseRows(path, single, scale, dense) ? dense.toImage() : QImage();
 }
 
 QImage DecodePictureBytes(const QByteArray& bytes, bool jpeg)

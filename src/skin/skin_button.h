@@ -68,6 +68,7 @@ public:
     bool hintWhenTruncated = true;
     bool truncated = false;
     std::array<QString, 4> imageFiles;  // normal, over, down, disable
+    bool imagesSameCoordinates = false; // as they were pasted
 
     // Enabled and, for a ONCE item, armed.
     bool effectiveEnabled() const { return enabled && (!once || armed); }

@@ -9,7 +9,10 @@
 #include "skin/skin.h"
 #include "skin/skin_log.h"
 
+#include <QByteArray>
+
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -122,6 +125,38 @@ std::vector<std::unique_ptr<TSkinButton>> createItems(const std::vector<std::pai
     return items;
 }
 
+// A region of window pixels in device pixels.
+QRegion scaledRegion(const QRegion& region, int scale)
+{
+    if (scale == 1)
+        return region;
+    std::vector<QRect> rects;
+    for (const QRect& r : region)
+        rects.emplace_back(r.topLeft() * scale, r.size() * scale);
+    QRegion out;
+    out.setRects(rects.data(), static_cast<int>(rects.size()));
+    return out;
+}
+
+// A thumb picture scaled without its own "@2x": smooth, but every pixel whose nearest source
+// pixel is the key colour is the key colour exactly, so that the thumb keeps its outline.
+void keepKeyPixels(QImage& dense, const QImage& single, std::uint32_t key)
+{
+    if (dense.isNull() || single.isNull())
+        return;
+    const uchar kb = ColorBlue(key), kg = ColorGreen(key), kr = ColorRed(key);
+    const int scale = dense.width() / single.width();
+    for (int y = 0; y < dense.height(); ++y) {
+        const uchar* src = single.constScanLine(std::min(single.height() - 1, y / scale));
+        uchar* out = dense.scanLine(y);
+        for (int x = 0; x < dense.width(); ++x) {
+            const uchar* p = src + 3 * std::min(single.width() - 1, x / scale);
+            if (p[0] == kb && p[1] == kg && p[2] == kr)
+                std::memcpy(out + 3 * x, p, 3);
+        }
+    }
+}
+
 // Where drawing reads the state pictures: the items' rectangles with their slants.
 QRegion drawnArea(const std::vector<std::unique_ptr<TSkinButton>>& items)
 {
@@ -140,6 +175,7 @@ QRegion drawnArea(const std::vector<std::unique_ptr<TSkinButton>>& items)
 struct PreloadKey {
     QString path;
     int maxWidth = 0, maxHeight = 0;
+    int scale = 1;
     bool operator==(const PreloadKey&) const = default;
 };
 
@@ -161,9 +197,11 @@ QString SkinJoinPath(const QString& folder, const QString& file)
 
 std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& fileName, int maxWidth,
                                          int maxHeight, std::optional<std::uint32_t> maskKey,
-                                         PictureRows::Decoders decoders)
+                                         PictureRows::Decoders decoders, int scale)
 {
+    scale = std::clamp(scale, 1, 2);
     auto files = std::make_unique<SkinFiles>();
+    files->scale = scale;
     files->path = SkinJoinPath(folder, fileName);
     const QString pictureFolder = files->path.left(files->path.lastIndexOf(QLatin1Char('/')) + 1);
 
@@ -178,16 +216,28 @@ std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& f
     };
     // Decoded whole once: the layers keep what drawing reads (and a skin without a form keeps it
     // as its work picture).
+    // At a scale above 1 the Normal picture itself still gives the window's size and the items'
+    // colours.
     bool wantedToolkit = false;
+    QImage single;
     {
-        PictureRows rows;
-        if (const QString file = pictureFile("Normal"); !file.isEmpty() && rows.load(file, decoders))
-            files->normal = rows.toImage(maxWidth, maxHeight);
-        wantedToolkit = rows.wantedToolkit();
+        PictureRows rows, dense;
+        const QString file = pictureFile("Normal");
+        if (!file.isEmpty() && rows.load(file, decoders)) {
+            single = rows.toImage(maxWidth, maxHeight);
+            if (scale == 1)
+                files->normal = single;
+            else if (DenseRows(file, rows, scale, dense, decoders))
+                files->normal = dense.toImage(maxWidth * scale, maxHeight * scale);
+            else
+                wantedToolkit = dense.wantedToolkit();
+        }
+        wantedToolkit = wantedToolkit || rows.wantedToolkit();
     }
     if (wantedToolkit)
         return nullptr;
-    if (files->normal.isNull()) {
+    files->size = single.size();
+    if (files->normal.isNull() || files->normal.size() != files->size * scale) {
         qCDebug(lcSkin) << "skin without a usable Normal picture:" << files->path;
         return nullptr;
     }
@@ -199,7 +249,8 @@ std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& f
 
     for (int i = 0; i < kArrowCount; ++i) {
         PictureRows rows;
-        if (rows.load(SkinJoinPath(folder, QLatin1String(kArrowFiles[i])), decoders))
+        const QString file = SkinJoinPath(folder, QLatin1String(kArrowFiles[i]));
+        if (rows.load(file, decoders))
             files->arrows[i] = rows.toImage();
         if (rows.wantedToolkit())
             return nullptr;
@@ -210,13 +261,24 @@ std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& f
         case 2: files->arrowKeys[i] = pixelAt(a, a.width() / 2, 0); break;
         default: files->arrowKeys[i] = pixelAt(a, a.width() / 2, a.height() - 1); break;
         }
+        if (scale > 1 && !a.isNull()) {
+            PictureRows dense;
+            bool fromDenseFile = false;
+            if (DenseRows(file, rows, scale, dense, decoders, true, &fromDenseFile))
+                files->denseArrows[i] = dense.toImage();
+            else if (dense.wantedToolkit())
+                return nullptr;
+            if (!fromDenseFile)
+                keepKeyPixels(files->denseArrows[i], a, files->arrowKeys[i]);
+        }
     }
 
-    files->items = createItems(ini.sectionEntries("BUTTONPOS"), files->normal, offsetX, offsetY);
+    files->items = createItems(ini.sectionEntries("BUTTONPOS"), single, offsetX, offsetY);
+    single = QImage();
 
     // The Normal picture whole (a skin makes its work picture from it again whenever it is shown),
     // the state pictures where the items draw them.
-    const QRegion area = drawnArea(files->items);
+    const QRegion area = scaledRegion(drawnArea(files->items), scale);
     files->normalLayer.buildNormal(files->normal, QRegion(files->normal.rect()));
     const std::pair<const char*, SkinLayer*> layers[] = {
         {"Over", &files->over}, {"Down", &files->down}, {"Disable", &files->disable},
@@ -224,8 +286,21 @@ std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& f
     };
     for (const auto& [key, layer] : layers) {
         PictureRows rows;
-        if (const QString file = pictureFile(key); !file.isEmpty() && rows.load(file, decoders))
-            layer->build(&files->normalLayer, files->normal, rows, maxWidth, maxHeight, area);
+        const QString file = pictureFile(key);
+        if (!file.isEmpty() && rows.load(file, decoders)) {
+            if (scale == 1) {
+                layer->build(&files->normalLayer, files->normal, rows, maxWidth, maxHeight, area);
+            } else {
+                // The ColorMask picture selects pixels by their exact colour: never blended.
+                PictureRows dense;
+                const bool smooth = layer != &files->colorMask;
+                if (DenseRows(file, rows, scale, dense, decoders, smooth))
+                    layer->build(&files->normalLayer, files->normal, dense, maxWidth * scale,
+                                 maxHeight * scale, area);
+                else if (dense.wantedToolkit())
+                    return nullptr;
+            }
+        }
         if (rows.wantedToolkit())
             return nullptr;
     }
@@ -240,7 +315,9 @@ void PreloadSkins(std::vector<SkinPreload> skins)
 {
     std::vector<std::pair<PreloadKey, std::function<std::unique_ptr<SkinFiles>()>>> jobs;
     for (SkinPreload& s : skins) {
-        PreloadKey key{SkinJoinPath(s.folder, s.fileName), s.maxWidth, s.maxHeight};
+        if (s.scale <= 0)
+            s.scale = ExpectedSkinScale();
+        PreloadKey key{SkinJoinPath(s.folder, s.fileName), s.maxWidth, s.maxHeight, s.scale};
         jobs.emplace_back(std::move(key), [s = std::move(s)]() -> std::unique_ptr<SkinFiles> {
             if (s.before)
                 s.before();
@@ -249,15 +326,24 @@ void PreloadSkins(std::vector<SkinPreload> skins)
             if (s.fileName.isEmpty())
                 return nullptr;
             return ReadSkinFiles(s.folder, s.fileName, s.maxWidth, s.maxHeight, s.maskKey,
-                                 PictureRows::Decoders::OwnOnly);
+                                 PictureRows::Decoders::OwnOnly, s.scale);
         });
     }
     preloads().start(std::move(jobs));
 }
 
-std::unique_ptr<SkinFiles> TakePreloadedSkin(const QString& path, int maxWidth, int maxHeight)
+std::unique_ptr<SkinFiles> TakePreloadedSkin(const QString& path, int maxWidth, int maxHeight, int scale)
 {
-    return preloads().take({path, maxWidth, maxHeight});
+    return preloads().take({path, maxWidth, maxHeight, scale});
+}
+
+int SkinScaleFor(double devicePixelRatio) { return devicePixelRatio > 1.0 + 1e-6 ? 2 : 1; }
+
+int ExpectedSkinScale()
+{
+    bool ok = false;
+    const double factor = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+    return SkinScaleFor(ok ? factor : 1.0);
 }
 
 void FinishPreloadingSkins() { preloads().finish(); }
