@@ -15,7 +15,10 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdio>
 #include <functional>
+#include <unordered_map>
 
 namespace {
 
@@ -58,19 +61,103 @@ void scalePainter(QPainter& p, int scale) { p.scale(scale, scale); }
 
 QRect scaled(const QRect& r, int scale) { return QRect(r.topLeft() * scale, r.size() * scale); }
 
-// Written in as few bytes as the bitmap formats allow without losing a pixel: 8-bit palette
-// (run-length encoded where that is smaller) when the picture has at most 256 colours, else 24
-// bits. A mask keeps uncompressed pixels, as the window shape is read from them directly.
-bool saveBmp(const QImage& image, const QString& path, QString& error, bool compress = true)
+// Keeps a picture to 256 colours where antialiasing made more: the most used half of the palette
+// are the picture's most used colours, the other half is picked so that every colour left out
+// lies as near as can be to one kept (the shades of glyph and corner edges are covered evenly);
+// each colour left out is drawn in its nearest kept one. Only when no pixel moves by more than
+// kMaxShift in any channel; a picture whose colours do not allow that (a photograph, a glow)
+// stays as it is. Returns the largest shift made (0: none, -1: the picture kept its colours).
+int keepToPalette(QImage& bgr)
+{
+    constexpr std::size_t kPalette = 256, kMostUsed = 128;
+    constexpr int kMaxShift = 8;
+    std::unordered_map<std::uint32_t, std::uint32_t> counts;
+    for (int y = 0; y < bgr.height(); ++y) {
+        const uchar* p = bgr.constScanLine(y);
+        for (int x = 0; x < bgr.width(); ++x, p += 3)
+            ++counts[std::uint32_t(p[0] | p[1] << 8 | p[2] << 16)];
+    }
+    if (counts.size() <= kPalette)
+        return 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> byUse(counts.begin(), counts.end());
+    std::sort(byUse.begin(), byUse.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    auto distance = [](std::uint32_t a, std::uint32_t b) {
+        int sum = 0;
+        for (int ch = 0; ch < 3; ++ch) {
+            const int d = int((a >> (8 * ch)) & 0xFF) - int((b >> (8 * ch)) & 0xFF);
+            sum += d * d;
+        }
+        return sum;
+    };
+    auto shiftOf = [](std::uint32_t a, std::uint32_t b) {
+        int shift = 0;
+        for (int ch = 0; ch < 3; ++ch)
+            shift = std::max(shift, std::abs(int((a >> (8 * ch)) & 0xFF) - int((b >> (8 * ch)) & 0xFF)));
+        return shift;
+    };
+    std::vector<std::uint32_t> colours;
+    for (const auto& entry : byUse)
+        colours.push_back(entry.first);
+    std::vector<bool> kept(colours.size(), false);
+    std::vector<int> nearestDistance(colours.size(), INT_MAX);
+    std::vector<std::size_t> nearest(colours.size(), 0);
+    auto keep = [&](std::size_t k) {
+        kept[k] = true;
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            if (const int d = distance(colours[i], colours[k]); d < nearestDistance[i]) {
+                nearestDistance[i] = d;
+                nearest[i] = k;
+            }
+    };
+    for (std::size_t k = 0; k < kMostUsed; ++k)
+        keep(k);
+    for (std::size_t n = kMostUsed; n < kPalette; ++n) {
+        std::size_t farthest = 0;
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            if (!kept[i] && (kept[farthest] || nearestDistance[i] > nearestDistance[farthest]))
+                farthest = i;
+        keep(farthest);
+    }
+    int largest = 0;
+    std::unordered_map<std::uint32_t, std::uint32_t> replaced;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        if (kept[i])
+            continue;
+        largest = std::max(largest, shiftOf(colours[i], colours[nearest[i]]));
+        replaced.emplace(colours[i], colours[nearest[i]]);
+    }
+    if (largest > kMaxShift)
+        return -1;
+    for (int y = 0; y < bgr.height(); ++y) {
+        uchar* p = bgr.scanLine(y);
+        for (int x = 0; x < bgr.width(); ++x, p += 3) {
+            const auto found = replaced.find(std::uint32_t(p[0] | p[1] << 8 | p[2] << 16));
+            if (found == replaced.end())
+                continue;
+            p[0] = uchar(found->second);
+            p[1] = uchar(found->second >> 8);
+            p[2] = uchar(found->second >> 16);
+        }
+    }
+    return std::max(largest, 1);
+}
+
+// Written in as few bytes as the bitmap formats allow: 8-bit palette (run-length encoded where
+// that is smaller) when the picture has at most 256 colours (see keepToPalette), else 24 bits.
+bool saveBmp(const QImage& image, const QString& path, QString& error)
 {
     QDir().mkpath(QFileInfo(path).path());
-    const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
+    QImage bgr = image.convertToFormat(QImage::Format_BGR888);
+    if (const int shift = keepToPalette(bgr); shift != 0 && qEnvironmentVariableIsSet("SKINGEN_VERBOSE"))
+        std::fprintf(stderr, "skingen: %s: %s\n", qPrintable(QFileInfo(path).fileName()),
+                     shift < 0 ? "more than 256 colours, 24 bits" : qPrintable(QStringLiteral("rare shades moved by up to %1").arg(shift)));
     std::vector<std::uint8_t> packed;
     packed.reserve(std::size_t(bgr.width()) * bgr.height() * 3);
     for (int y = 0; y < bgr.height(); ++y)
         packed.insert(packed.end(), bgr.constScanLine(y), bgr.constScanLine(y) + std::size_t(bgr.width()) * 3);
-    const std::vector<std::uint8_t> file = EncodeBitmap(bgr.width(), bgr.height(), packed,
-                                                        compress ? BitmapPacking::Smallest : BitmapPacking::Uncompressed);
+    const std::vector<std::uint8_t> file = EncodeBitmap(bgr.width(), bgr.height(), packed);
     QSaveFile out(path);
     if (file.empty() || !out.open(QIODevice::WriteOnly)
         || out.write(reinterpret_cast<const char*>(file.data()), qint64(file.size())) != qint64(file.size())
@@ -210,15 +297,34 @@ void drawGlyph(QPainter& p, const QString& glyph, const QRectF& r, const QColor&
     p.restore();
 }
 
+// A vertical gradient in a fixed number of steps of solid colour: buttons of every height, at
+// every density, share the same few colours, so that the pictures keep to a palette of 256.
+QLinearGradient steppedGradient(const QRectF& r, const QColor& top, const QColor& bottom)
+{
+    constexpr int kSteps = 24;
+    constexpr qreal kEdge = 1e-5;  // each step ends just before the next begins
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    for (int i = 0; i < kSteps; ++i) {
+        const qreal t = qreal(i) / (kSteps - 1);
+        const QColor c = QColor::fromRgbF(top.redF() + (bottom.redF() - top.redF()) * t,
+                                          top.greenF() + (bottom.greenF() - top.greenF()) * t,
+                                          top.blueF() + (bottom.blueF() - top.blueF()) * t);
+        const QColor exact(c.red(), c.green(), c.blue());
+        g.setColorAt(qreal(i) / kSteps, exact);
+        g.setColorAt(qreal(i + 1) / kSteps - kEdge, exact);
+    }
+    return g;
+}
+
 void drawButton(QPainter& p, const QRectF& r, State state, qreal radius = 4)
 {
-    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    QLinearGradient g;
     QColor border;
     switch (state) {
-    case Normal: g.setColorAt(0, QColor(0x48, 0x48, 0x48)); g.setColorAt(1, QColor(0x3A, 0x3A, 0x3A)); border = kBorder; break;
-    case Over: g.setColorAt(0, QColor(0x54, 0x54, 0x54)); g.setColorAt(1, QColor(0x44, 0x44, 0x44)); border = kAccent; break;
-    case Down: g.setColorAt(0, kAccent); g.setColorAt(1, kAccentDark); border = kAccent; break;
-    default: g.setColorAt(0, QColor(0x38, 0x38, 0x38)); g.setColorAt(1, QColor(0x34, 0x34, 0x34)); border = QColor(0x3E, 0x3E, 0x3E); break;
+    case Normal: g = steppedGradient(r, QColor(0x48, 0x48, 0x48), QColor(0x3A, 0x3A, 0x3A)); border = kBorder; break;
+    case Over: g = steppedGradient(r, QColor(0x54, 0x54, 0x54), QColor(0x44, 0x44, 0x44)); border = kAccent; break;
+    case Down: g = steppedGradient(r, kAccent, kAccentDark); border = kAccent; break;
+    default: g = steppedGradient(r, QColor(0x38, 0x38, 0x38), QColor(0x34, 0x34, 0x34)); border = QColor(0x3E, 0x3E, 0x3E); break;
     }
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(border, 1));
@@ -337,9 +443,7 @@ void drawMouseOutline(QPainter& p, const QRectF& r)
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF body = r.adjusted(r.width() * 0.12, 2, -r.width() * 0.12, -2);
-    QLinearGradient g(body.topLeft(), body.bottomLeft());
-    g.setColorAt(0, QColor(0x40, 0x40, 0x40));
-    g.setColorAt(1, QColor(0x2A, 0x2A, 0x2A));
+    const QLinearGradient g = steppedGradient(body, QColor(0x40, 0x40, 0x40), QColor(0x2A, 0x2A, 0x2A));
     p.setPen(QPen(QColor(0x5A, 0x5A, 0x5A), 2));
     p.setBrush(g);
     p.drawRoundedRect(body, body.width() * 0.48, body.width() * 0.48);
@@ -752,7 +856,7 @@ bool RenderWindow(const LayoutWindow& window, const QString& skinsFolder, QStrin
     if (window.corner > 0) {
         const QString name = window.prefix + QStringLiteral("_Mask.bmp");
         // The window's shape stays in window pixels: no picture for dense screens.
-        if (!saveBmp(makeMask(window), folder + QLatin1Char('/') + name, error, false))
+        if (!saveBmp(makeMask(window), folder + QLatin1Char('/') + name, error))
             return false;
         ini += QStringLiteral("Mask=") + name + QLatin1Char('\n');
     }
