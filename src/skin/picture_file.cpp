@@ -275,21 +275,59 @@ QString HighDensityPath(const QString& path)
     return dot > slash ? file.left(dot) + QStringLiteral("@2x") + file.mid(dot) : file + QStringLiteral("@2x");
 }
 
+QImage ScalePicture(const QImage& picture, int scale, DenseScaling scaling, std::uint32_t key)
+{
+    const int w = picture.width() * scale, h = picture.height() * scale;
+    if (picture.isNull() || scale <= 1)
+        return picture;
+    if (scaling != DenseScaling::Keyed)
+        return toBgr888(picture.scaled(w, h, Qt::IgnoreAspectRatio,
+                                       scaling == DenseScaling::Smooth ? Qt::SmoothTransformation
+                                                                       : Qt::FastTransformation));
+    // The key's pixels are see-through while scaling: what is smoothed is only the rest.
+    const QRgb keyRgb = qRgb(static_cast<int>(key & 0xFF), static_cast<int>((key >> 8) & 0xFF),
+                             static_cast<int>((key >> 16) & 0xFF));
+    QImage alpha = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < alpha.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(alpha.scanLine(y));
+        for (int x = 0; x < alpha.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == (keyRgb & 0xFFFFFF))
+                line[x] = 0;
+    }
+    const QImage smooth = alpha.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                              .scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage nearest = picture.convertToFormat(QImage::Format_RGB32).scaled(w, h);
+    QImage out(w, h, QImage::Format_BGR888);
+    if (smooth.isNull() || nearest.isNull() || out.isNull())
+        return {};
+    for (int y = 0; y < h; ++y) {
+        const QRgb* s = reinterpret_cast<const QRgb*>(smooth.constScanLine(y));
+        const QRgb* n = reinterpret_cast<const QRgb*>(nearest.constScanLine(y));
+        uchar* o = out.scanLine(y);
+        for (int x = 0; x < w; ++x, o += 3) {
+            QRgb c = (n[x] & 0xFFFFFF) == (keyRgb & 0xFFFFFF) || qAlpha(s[x]) == 0 ? keyRgb : qUnpremultiply(s[x]);
+            if ((n[x] & 0xFFFFFF) != (keyRgb & 0xFFFFFF) && (c & 0xFFFFFF) == (keyRgb & 0xFFFFFF))
+                c ^= 1;  // a look's pixel never becomes see-through
+            o[0] = static_cast<uchar>(qBlue(c));
+            o[1] = static_cast<uchar>(qGreen(c));
+            o[2] = static_cast<uchar>(qRed(c));
+        }
+    }
+    return out;
+}
+
 bool DenseRows(const QString& path, const PictureRows& single, int scale, PictureRows& out,
-               PictureRows::Decoders decoders, bool smooth, bool* fromDenseFile)
+               PictureRows::Decoders decoders, DenseScaling scaling, std::uint32_t key, bool* fromDenseFile)
 {
     if (fromDenseFile)
         *fromDenseFile = false;
     out.reset();
     if (single.isNull())
         return false;
-    if (scale <= 1) {
-        // The same rows once more (the caller keeps its own).
-        return out.adopt(single.toImage());
-    }
-    const int w = single.width() * scale, h = single.height() * scale;
+    if (scale <= 1)
+        return out.adopt(single.toImage());  // the same rows once more (the caller keeps its own)
     if (scale == 2 && out.load(HighDensityPath(path), decoders)) {
-        if (out.width() == w && out.height() == h) {
+        if (out.width() == single.width() * scale && out.height() == single.height() * scale) {
             if (fromDenseFile)
                 *fromDenseFile = true;
             return true;
@@ -298,11 +336,10 @@ bool DenseRows(const QString& path, const PictureRows& single, int scale, Pictur
     } else if (out.wantedToolkit()) {
         return false;
     }
-    return out.adopt(single.toImage().scaled(w, h, Qt::IgnoreAspectRatio,
-                                             smooth ? Qt::SmoothTransformation : Qt::FastTransformation));
+    return out.adopt(ScalePicture(single.toImage(), scale, scaling, key));
 }
 
-QImage LoadDensePicture(const QString& path, int scale, QSize* logicalSize)
+QImage LoadDensePicture(const QString& path, int scale, QSize* logicalSize, DenseScaling scaling, std::uint32_t key)
 {
     PictureRows single;
     if (!single.load(path))
@@ -312,7 +349,7 @@ QImage LoadDensePicture(const QString& path, int scale, QSize* logicalSize)
     if (scale <= 1)
         return single.toImage();
     PictureRows dense;
-    return DenseRows(path, single, scale, dense) ? dense.toImage() : QImage();
+    return DenseRows(path, single, scale, dense, PictureRows::Decoders::Any, scaling, key) ? dense.toImage() : QImage();
 }
 
 QImage DecodePictureBytes(const QByteArray& bytes, bool jpeg)

@@ -8,6 +8,7 @@
 
 #include "skin/jpeg_decoder.h"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -71,17 +72,25 @@ private:
 // The name of a picture's version for screens of twice the density: "<name>@2x.<ext>".
 QString HighDensityPath(const QString& path);
 
+// How a picture without its own "@2x" is made twice its size: smoothly (a look), to the nearest
+// pixel (a picture whose colours select pixels, as ColorMask does), or smoothly around pixels of a
+// key colour that stays exact (the key's pixels are those of the nearest scaling, and no other
+// pixel takes any of the key's colour).
+enum class DenseScaling { Smooth, Nearest, Keyed };
+
 // The picture for screens of `scale` device pixels per window pixel (1 or 2), from the rows of
 // the picture itself (single, read from path): at 1 those rows; at 2 the "@2x" picture beside
-// path when it is exactly twice single's size, else single scaled to twice its size (smoothly, or
-// to the nearest pixel when its pixels are keys rather than looks). fromDenseFile tells which.
-// False when neither can be had (out.wantedToolkit() when only the toolkit could decode the "@2x"
-// picture).
+// path when it is exactly twice single's size, else single scaled to twice its size as `scaling`
+// says (key: the key colour, 0x00BBGGRR). fromDenseFile tells which. False when neither can be had
+// (out.wantedToolkit() when only the toolkit could decode the "@2x" picture).
 bool DenseRows(const QString& path, const PictureRows& single, int scale, PictureRows& out,
-               PictureRows::Decoders decoders = PictureRows::Decoders::Any, bool smooth = true,
-               bool* fromDenseFile = nullptr);
+               PictureRows::Decoders decoders = PictureRows::Decoders::Any,
+               DenseScaling scaling = DenseScaling::Smooth, std::uint32_t key = 0, bool* fromDenseFile = nullptr);
+// A picture scaled by scale as DenseRows does without an "@2x" picture.
+QImage ScalePicture(const QImage& picture, int scale, DenseScaling scaling, std::uint32_t key = 0);
 // The picture at path for `scale` as DenseRows makes it; logicalSize gets the picture's own size.
-QImage LoadDensePicture(const QString& path, int scale, QSize* logicalSize);
+QImage LoadDensePicture(const QString& path, int scale, QSize* logicalSize,
+                        DenseScaling scaling = DenseScaling::Smooth, std::uint32_t key = 0);
 
 // Accepts '\' and '/' as folder separators. maxWidth/maxHeight > 0 and smaller than the picture
 // cut it (no scaling).

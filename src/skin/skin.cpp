@@ -279,7 +279,7 @@ void TSkin::followScreen()
         for (int slot = 0; slot < 4; ++slot) {
             if (item->imageFiles[slot].isEmpty() || layers[slot]->isNull())
                 continue;
-            const QImage source = LoadDensePicture(item->imageFiles[slot], scale_, nullptr);
+            const QImage source = LoadDensePicture(item->imageFiles[slot], scale_, nullptr, pictureScaling(), transparentColor_);
             if (!source.isNull())
                 pasteInto(*layers[slot], *item, source, item->imagesSameCoordinates);
         }

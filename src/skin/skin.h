@@ -278,6 +278,8 @@ private:
     // The pixels ShowPicture pastes for the item's picture (null: the Normal picture) and where.
     QImage picturePixels(const TSkinButton& item, SkinRect* at) const;
     void pastePixels(const QImage& pixels, const SkinRect& at);
+    // How the skin's pictures without "@2x" are scaled (the colour key stays exact).
+    DenseScaling pictureScaling() const { return hasTransparentColor_ ? DenseScaling::Keyed : DenseScaling::Smooth; }
     // Pastes source (at the skin's scale) into dest at the item's rectangle.
     void pasteInto(SkinLayer& dest, const TSkinButton& item, const QImage& source, bool sameCoordinates);
     const SkinLayer* stateBitmap(const TSkinButton& item, const TSkinPart& part) const;

@@ -138,25 +138,6 @@ QRegion scaledRegion(const QRegion& region, int scale)
     return out;
 }
 
-// A thumb picture scaled without its own "@2x": smooth, but every pixel whose nearest source
-// pixel is the key colour is the key colour exactly, so that the thumb keeps its outline.
-void keepKeyPixels(QImage& dense, const QImage& single, std::uint32_t key)
-{
-    if (dense.isNull() || single.isNull())
-        return;
-    const uchar kb = ColorBlue(key), kg = ColorGreen(key), kr = ColorRed(key);
-    const int scale = dense.width() / single.width();
-    for (int y = 0; y < dense.height(); ++y) {
-        const uchar* src = single.constScanLine(std::min(single.height() - 1, y / scale));
-        uchar* out = dense.scanLine(y);
-        for (int x = 0; x < dense.width(); ++x) {
-            const uchar* p = src + 3 * std::min(single.width() - 1, x / scale);
-            if (p[0] == kb && p[1] == kg && p[2] == kr)
-                std::memcpy(out + 3 * x, p, 3);
-        }
-    }
-}
-
 // Where drawing reads the state pictures: the items' rectangles with their slants.
 QRegion drawnArea(const std::vector<std::unique_ptr<TSkinButton>>& items)
 {
@@ -218,6 +199,11 @@ std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& f
     // as its work picture).
     // At a scale above 1 the Normal picture itself still gives the window's size and the items'
     // colours.
+    files->hasTransparentColor =
+        parseTransparentColor(ini.readString("SCREEN", "TransparentColor", ""), files->transparentColor);
+    // The colour key's pixels stay exact where a picture is scaled.
+    const DenseScaling looks = files->hasTransparentColor ? DenseScaling::Keyed : DenseScaling::Smooth;
+    const std::uint32_t keyColour = files->transparentColor;
     bool wantedToolkit = false;
     QImage single;
     {
@@ -227,7 +213,7 @@ std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& f
             single = rows.toImage(maxWidth, maxHeight);
             if (scale == 1)
                 files->normal = single;
-            else if (DenseRows(file, rows, scale, dense, decoders))
+            else if (DenseRows(file, rows, scale, dense, decoders, looks, keyColour))
                 files->normal = dense.toImage(maxWidth * scale, maxHeight * scale);
             else
                 wantedToolkit = dense.wantedToolkit();
@@ -241,8 +227,6 @@ std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& f
         qCDebug(lcSkin) << "skin without a usable Normal picture:" << files->path;
         return nullptr;
     }
-    files->hasTransparentColor =
-        parseTransparentColor(ini.readString("SCREEN", "TransparentColor", ""), files->transparentColor);
     files->maskFile = pictureFolder + NormalizeSkinPath(QString::fromStdString(ini.readString("SCREEN", "Mask", "")));
     const int offsetX = ini.readInteger("SCREEN", "OffsetX", 0);
     const int offsetY = ini.readInteger("SCREEN", "OffsetY", 0);
@@ -263,13 +247,10 @@ std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& f
         }
         if (scale > 1 && !a.isNull()) {
             PictureRows dense;
-            bool fromDenseFile = false;
-            if (DenseRows(file, rows, scale, dense, decoders, true, &fromDenseFile))
+            if (DenseRows(file, rows, scale, dense, decoders, DenseScaling::Keyed, files->arrowKeys[i]))
                 files->denseArrows[i] = dense.toImage();
             else if (dense.wantedToolkit())
                 return nullptr;
-            if (!fromDenseFile)
-                keepKeyPixels(files->denseArrows[i], a, files->arrowKeys[i]);
         }
     }
 
@@ -293,8 +274,8 @@ std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& f
             } else {
                 // The ColorMask picture selects pixels by their exact colour: never blended.
                 PictureRows dense;
-                const bool smooth = layer != &files->colorMask;
-                if (DenseRows(file, rows, scale, dense, decoders, smooth))
+                const DenseScaling scaling = layer == &files->colorMask ? DenseScaling::Nearest : looks;
+                if (DenseRows(file, rows, scale, dense, decoders, scaling, keyColour))
                     layer->build(&files->normalLayer, files->normal, dense, maxWidth * scale,
                                  maxHeight * scale, area);
                 else if (dense.wantedToolkit())

@@ -586,7 +586,7 @@ QImage TSkin::picturePixels(const TSkinButton& item, SkinRect* at) const
     *at = {};
     // The geometry is the picture's own, in window pixels; its pixels are at the skin's scale.
     QSize size;
-    const QImage dense = LoadDensePicture(item.pictureFile, scale_, &size);
+    const QImage dense = LoadDensePicture(item.pictureFile, scale_, &size, pictureScaling(), transparentColor_);
     SkinRect d = item.main.rect().intersected({0, 0, workSize_.width(), workSize_.height()});
     if (d.isEmpty())
         return {};
@@ -719,7 +719,7 @@ bool TSkin::SetItemImages(const QString& name, const QString& folder, const QStr
             continue;
         item->imageFiles[target.slot] = path;
         item->imagesSameCoordinates = sameCoordinates;
-        QImage source = LoadDensePicture(path, scale, nullptr);
+        QImage source = LoadDensePicture(path, scale, nullptr, pictureScaling(), transparentColor_);
         const SkinLayer& dest = *target.layer;
         if (source.isNull() || dest.isNull())
             continue;

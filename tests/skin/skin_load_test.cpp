@@ -112,7 +112,7 @@ TEST(SkinLoad, MaxSizeCutsThePictures)
 {
     SkinPtr skin(LoadSkin(fixtureFolder(), "controls.ini", nullptr, nullptr, nullptr, 0, 0, 30, 20));
     ASSERT_TRUE(skin);
-    EXPECT_EQ(skin->work().size(), QSize(30, 20));
+    EXPECT_EQ(windowSize(skin->work()), QSize(30, 20));
     // Items are clamped to the cut picture.
     EXPECT_EQ(skin->FindItem("Track")->definedRect.right, 29);
 }
@@ -168,9 +168,10 @@ TEST(SkinLoad, PlaceWindowShapesTheFormFromTheMask)
         QWidget form;
         SkinPtr skin(LoadSkin(scratch.folder(), "masked.ini", &form, nullptr, nullptr));
         ASSERT_TRUE(skin);
-        EXPECT_EQ(skin->PlaceWindow(0, 0, 800, 600, true, 0xFFFFFF), 1);
+        // A rectangle inside the screen at every scale (800 x 600 device pixels).
+        EXPECT_EQ(skin->PlaceWindow(0, 0, 300, 200, true, 0xFFFFFF), 1);
         EXPECT_EQ(form.size(), QSize(16, 16));
-        EXPECT_EQ(form.pos(), QPoint((800 - 16) / 2, (600 - 16) / 2));
+        EXPECT_EQ(form.pos(), QPoint((300 - 16) / 2, (200 - 16) / 2));
         EXPECT_FALSE(form.mask().contains(QPoint(0, 0)));  // corner cut away
         EXPECT_FALSE(form.mask().contains(QPoint(7, 5)));
         EXPECT_TRUE(form.mask().contains(QPoint(3, 0)));
@@ -308,7 +309,7 @@ TEST(SkinLoad, ReadAheadGivesTheSameSkinAndTheSameFailure)
 
     SkinPtr uncut(LoadSkin(fixtureFolder(), "twotone.ini", nullptr, nullptr, nullptr));
     ASSERT_TRUE(uncut);
-    EXPECT_NE(uncut->work().size(), QSize(30, 20));
+    EXPECT_NE(windowSize(uncut->work()), QSize(30, 20));
     DropPreloadedSkins();
     EXPECT_EQ(TakePreloadedSkin(SkinJoinPath(fixtureFolder(), QStringLiteral("twotone.ini")), 30, 20), nullptr);
 }
@@ -339,7 +340,7 @@ TEST(SkinLoad, AFifoInPlaceOfAPictureOrTheMaskIsNoFile)
         EXPECT_TRUE(form.mask().isEmpty());
         skin->items()[0]->main.hover = true;  // the Over look: the Normal picture
         skin->RedrawItems();
-        EXPECT_EQ(skin->work(), LoadPictureFile(scratch.dir.filePath("keyed.bmp")));
+        EXPECT_EQ(skin->work(), LoadDensePicture(scratch.dir.filePath("keyed.bmp"), skin->scale(), nullptr));
         DropPreloadedSkins();
     }
 }

@@ -20,11 +20,16 @@ inline QString fixtureFolder()
 
 using Rgb = std::tuple<int, int, int>;
 
+// The pixel at (x, y) in window pixels: on a denser screen the first device pixel of it.
 inline Rgb pixel(const QImage& image, int x, int y)
 {
-    const uchar* p = image.constScanLine(y) + 3 * x;
+    const int scale = qRound(image.devicePixelRatio());
+    const uchar* p = image.constScanLine(y * scale) + 3 * x * scale;
     return {p[2], p[1], p[0]};
 }
+
+// A picture's size in window pixels.
+inline QSize windowSize(const QImage& image) { return image.deviceIndependentSize().toSize(); }
 
 inline const Rgb kNormal{10, 20, 30}, kOver{100, 110, 120}, kDown{200, 210, 220},
     kDisabled{60, 60, 60}, kHidden{5, 5, 5};
