@@ -65,9 +65,23 @@ std::array<std::uint8_t, 256 * 3> readPalette(std::span<const std::uint8_t> b, c
 
 }  // namespace
 
+void FillPixels(std::uint8_t* out, const std::uint8_t* colour, std::size_t count)
+{
+    if (count == 0)
+        return;
+    std::memcpy(out, colour, 3);
+    // Doubling copies: a long run takes a few large copies rather than one per pixel.
+    std::size_t done = 1;
+    while (done < count) {
+        const std::size_t n = std::min(done, count - done);
+        std::memcpy(out + done * 3, out, n * 3);
+        done += n;
+    }
+}
+
 bool IsIndexedBitmap(std::span<const std::uint8_t> file) { return readHeader(file).has_value(); }
 
-std::optional<DecodedPicture> DecodeIndexedBitmap(std::span<const std::uint8_t> b)
+std::optional<IndexedBitmapSize> SizeOfIndexedBitmap(std::span<const std::uint8_t> b)
 {
     const auto header = readHeader(b);
     if (!header)
@@ -78,73 +92,107 @@ std::optional<DecodedPicture> DecodeIndexedBitmap(std::span<const std::uint8_t> 
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || h.pixelOffset > b.size()
         || (topDown && h.compression != kBiRgb))
         return std::nullopt;
+    return IndexedBitmapSize{static_cast<int>(width), static_cast<int>(height)};
+}
+
+bool DecodeIndexedBitmapInto(std::span<const std::uint8_t> b, std::uint8_t* rows, std::size_t stride)
+{
+    const auto size = SizeOfIndexedBitmap(b);
+    if (!size || stride < std::size_t(size->width) * 3)
+        return false;
+    const Header h = *readHeader(b);
+    const bool topDown = h.height < 0;
+    const std::int64_t width = size->width, height = size->height;
     const auto palette = readPalette(b, h);
-    DecodedPicture out;
-    out.width = static_cast<int>(width);
-    out.height = static_cast<int>(height);
-    const std::size_t rowBytes = std::size_t(width) * 3;
     const std::span<const std::uint8_t> pixels = b.subspan(h.pixelOffset);
 
     if (h.compression == kBiRgb) {
-        const std::int64_t stride = (width + 3) & ~std::int64_t(3);
-        if (static_cast<std::int64_t>(pixels.size()) < stride * (height - 1) + width)
-            return std::nullopt;
-        out.bgr.resize(rowBytes * std::size_t(height));
+        const std::int64_t fileStride = (width + 3) & ~std::int64_t(3);
+        if (static_cast<std::int64_t>(pixels.size()) < fileStride * (height - 1) + width)
+            return false;
         for (std::int64_t y = 0; y < height; ++y) {
-            const std::uint8_t* in = pixels.data() + (topDown ? y : height - 1 - y) * stride;
-            std::uint8_t* o = out.bgr.data() + std::size_t(y) * rowBytes;
+            const std::uint8_t* in = pixels.data() + (topDown ? y : height - 1 - y) * fileStride;
+            std::uint8_t* o = rows + std::size_t(y) * stride;
             for (std::int64_t x = 0; x < width; ++x, o += 3)
                 std::memcpy(o, palette.data() + 3 * in[x], 3);
         }
-        return out;
+        return true;
     }
 
-    // RLE8, bottom row first. Every pixel starts as palette entry 0.
-    out.bgr.resize(rowBytes * std::size_t(height));
-    for (std::size_t i = 0; i < out.bgr.size(); i += 3)
-        std::memcpy(out.bgr.data() + i, palette.data(), 3);
-    std::int64_t x = 0, row = 0;  // row counted from the bottom
-    std::size_t at = 0;
-    auto put = [&](std::uint8_t index, std::int64_t count) {
-        if (row >= height)
+    // RLE8, bottom row first. The codes write in raster order (a delta only moves on), so all
+    // that lies before the pen is decided: what a code skips is filled with palette entry 0.
+    std::int64_t x = 0, row = 0;  // the pen; row counted from the bottom
+    auto line = [&](std::int64_t r) { return rows + std::size_t(height - 1 - r) * stride; };
+    auto fill = [&](std::int64_t r, std::int64_t from, std::int64_t to, const std::uint8_t* colour) {
+        from = std::min(from, width);
+        to = std::min(to, width);
+        if (r >= height || to <= from)
             return;
-        const std::int64_t end = std::min(width, x + count);
-        std::uint8_t* o = out.bgr.data() + std::size_t(height - 1 - row) * rowBytes + std::size_t(x) * 3;
-        for (std::int64_t i = x; i < end; ++i, o += 3)
-            std::memcpy(o, palette.data() + 3 * index, 3);
-        x += count;
+        FillPixels(line(r) + std::size_t(from) * 3, colour, std::size_t(to - from));
     };
+    // Fills from the pen to (toX, toRow) with entry 0 and moves the pen there.
+    auto skipTo = [&](std::int64_t toX, std::int64_t toRow) {
+        for (; row < toRow && row < height; ++row, x = 0)
+            fill(row, x, width, palette.data());
+        fill(row, x, toX, palette.data());
+        row = toRow;
+        x = std::max(x, toX);
+    };
+    std::size_t at = 0;
     while (true) {
         if (at + 2 > pixels.size())
-            return std::nullopt;  // no end-of-bitmap code
+            return false;  // no end-of-bitmap code
         const std::uint8_t count = pixels[at], value = pixels[at + 1];
         at += 2;
         if (count > 0) {
-            put(value, count);
+            fill(row, x, x + count, palette.data() + 3 * value);
+            x += count;
             continue;
         }
         if (value == 0) {  // end of line
-            x = 0;
-            ++row;
+            skipTo(0, row + 1);
         } else if (value == 1) {  // end of bitmap
+            skipTo(0, height);
             break;
         } else if (value == 2) {  // delta
             if (at + 2 > pixels.size())
-                return std::nullopt;
-            x += pixels[at];
-            row += pixels[at + 1];
+                return false;
+            const std::int64_t toX = x + pixels[at], toRow = row + pixels[at + 1];
             at += 2;
+            if (toRow > height)
+                return false;
+            if (toRow > row) {
+                skipTo(0, toRow);
+                x = 0;
+            }
+            skipTo(toX, row);
         } else {  // a literal run of `value` indexes, padded to a 16-bit boundary
             const std::size_t n = value, padded = (n + 1) & ~std::size_t(1);
             if (at + padded > pixels.size())
-                return std::nullopt;
-            for (std::size_t i = 0; i < n; ++i)
-                put(pixels[at + i], 1);
+                return false;
+            if (row < height)
+                for (std::size_t i = 0; i < n && x + std::int64_t(i) < width; ++i)
+                    std::memcpy(line(row) + std::size_t(x + std::int64_t(i)) * 3, palette.data() + 3 * pixels[at + i], 3);
+            x += std::int64_t(n);
             at += padded;
         }
         if (row > height)
-            return std::nullopt;
+            return false;
     }
+    return true;
+}
+
+std::optional<DecodedPicture> DecodeIndexedBitmap(std::span<const std::uint8_t> file)
+{
+    const auto size = SizeOfIndexedBitmap(file);
+    if (!size)
+        return std::nullopt;
+    DecodedPicture out;
+    out.width = size->width;
+    out.height = size->height;
+    out.bgr.resize(std::size_t(size->width) * 3 * std::size_t(size->height));
+    if (!DecodeIndexedBitmapInto(file, out.bgr.data(), std::size_t(size->width) * 3))
+        return std::nullopt;
     return out;
 }
 

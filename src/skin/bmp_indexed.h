@@ -11,8 +11,20 @@
 #include <span>
 #include <vector>
 
+// count pixels of one colour (3 bytes, blue-green-red) from out on.
+void FillPixels(std::uint8_t* out, const std::uint8_t* colour, std::size_t count);
+
 // Whether file is an 8-bit palette bitmap this reader decodes (it may still be damaged).
 bool IsIndexedBitmap(std::span<const std::uint8_t> file);
+
+// The size of an 8-bit palette bitmap this reader decodes; nothing for another kind of file.
+struct IndexedBitmapSize {
+    int width = 0, height = 0;
+};
+std::optional<IndexedBitmapSize> SizeOfIndexedBitmap(std::span<const std::uint8_t> file);
+// Decodes it into rows (height rows of stride bytes, top row first, at least width * 3 each);
+// false for a damaged file (the rows are then partly written).
+bool DecodeIndexedBitmapInto(std::span<const std::uint8_t> file, std::uint8_t* rows, std::size_t stride);
 
 // Decodes an 8-bit palette bitmap (uncompressed or RLE8, bottom row first or, uncompressed, top
 // row first). Nothing for another kind of file or a damaged one. Pixels an RLE8 picture skips

@@ -166,6 +166,23 @@ bool PictureRows::useDecoded(std::optional<DecodedPicture> decoded)
     return true;
 }
 
+bool PictureRows::useIndexed(std::span<const std::uint8_t> file)
+{
+    // Straight into the picture that toImage() hands out (no copy when it is not cut).
+    const auto size = SizeOfIndexedBitmap(file);
+    if (!size)
+        return false;
+    QImage picture(size->width, size->height, QImage::Format_BGR888);
+    if (picture.isNull() || !DecodeIndexedBitmapInto(file, picture.bits(), static_cast<std::size_t>(picture.bytesPerLine())))
+        return false;
+    image_ = std::move(picture);
+    width_ = image_.width();
+    height_ = image_.height();
+    first_ = image_.constBits();
+    stride_ = image_.bytesPerLine();
+    return true;
+}
+
 bool PictureRows::decode(QByteArray bytes, bool jpeg, Decoders decoders)
 {
     reset();
@@ -178,7 +195,7 @@ bool PictureRows::decode(QByteArray bytes, bool jpeg, Decoders decoders)
     const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes_.constData()),
                                              static_cast<std::size_t>(bytes_.size()));
     if (IsIndexedBitmap(file)) {
-        const bool decoded = useDecoded(DecodeIndexedBitmap(file));
+        const bool decoded = useIndexed(file);
         bytes_ = QByteArray();
         return decoded;
     }
@@ -225,9 +242,11 @@ bool PictureRows::load(const QString& path, Decoders decoders)
                                                      static_cast<std::size_t>(size));
             if (IsIndexedBitmap(file)) {
                 ::close(fd);
-                auto decoded = DecodeIndexedBitmap(file);
-                reset();
-                return useDecoded(std::move(decoded));
+                const bool decoded = useIndexed(file);
+                ::munmap(mapping_, mappingSize_);
+                mapping_ = nullptr;
+                mappingSize_ = 0;
+                return decoded;
             }
             reset();
         }
@@ -244,6 +263,8 @@ QImage PictureRows::toImage(int maxWidth, int maxHeight) const
         return {};
     const int w = maxWidth > 0 && maxWidth < width_ ? maxWidth : width_;
     const int h = maxHeight > 0 && maxHeight < height_ ? maxHeight : height_;
+    if (w == width_ && h == height_ && !image_.isNull() && image_.constBits() == first_)
+        return image_;  // shared, not copied
     QImage picture(w, h, QImage::Format_BGR888);
     if (picture.isNull())
         return {};

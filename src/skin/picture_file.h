@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 // The rows of a decoded picture, blue-green-red, 3 bytes per pixel. Uncompressed 24-bit bitmaps
@@ -57,6 +58,8 @@ private:
     bool useBitmapInPlace(const uchar* data, qsizetype size);
     // Rows of a picture decoded by one of the program's own decoders; false for nothing.
     bool useDecoded(std::optional<DecodedPicture> decoded);
+    // Rows of an 8-bit palette bitmap, decoded into image_.
+    bool useIndexed(std::span<const std::uint8_t> file);
 
     void* mapping_ = nullptr;
     std::size_t mappingSize_ = 0;
