@@ -173,14 +173,9 @@ bool PictureRows::useIndexed(std::span<const std::uint8_t> file)
     if (!size)
         return false;
     QImage picture(size->width, size->height, QImage::Format_BGR888);
-    if (picture.isNull() || !DecodeIndexedBitmapInto(file, picture.bits(), static_cast<std::size_t>(picture.bytesPerLine())))
-        return false;
-    image_ = std::move(picture);
-    width_ = image_.width();
-    height_ = image_.height();
-    first_ = image_.constBits();
-    stride_ = image_.bytesPerLine();
-    return true;
+    return !picture.isNull()
+        && DecodeIndexedBitmapInto(file, picture.bits(), static_cast<std::size_t>(picture.bytesPerLine()))
+        && adopt(std::move(picture));  // already 24 bits: adopted without a copy
 }
 
 bool PictureRows::decode(QByteArray bytes, bool jpeg, Decoders decoders)
@@ -207,16 +202,7 @@ bool PictureRows::decode(QByteArray bytes, bool jpeg, Decoders decoders)
     QImage picture;
     const bool loaded = picture.loadFromData(bytes_, "BMP");
     bytes_ = QByteArray();
-    if (!loaded || picture.width() <= 0 || picture.height() <= 0)
-        return false;
-    image_ = toBgr888(picture);
-    if (image_.isNull())
-        return false;
-    width_ = image_.width();
-    height_ = image_.height();
-    first_ = image_.constBits();
-    stride_ = image_.bytesPerLine();
-    return true;
+    return loaded && adopt(std::move(picture));
 }
 
 bool PictureRows::load(const QString& path, Decoders decoders)
@@ -242,10 +228,10 @@ bool PictureRows::load(const QString& path, Decoders decoders)
                                                      static_cast<std::size_t>(size));
             if (IsIndexedBitmap(file)) {
                 ::close(fd);
+                // Taking the decoded picture lets the mapping go; a failed decode does so here.
                 const bool decoded = useIndexed(file);
-                ::munmap(mapping_, mappingSize_);
-                mapping_ = nullptr;
-                mappingSize_ = 0;
+                if (!decoded)
+                    reset();
                 return decoded;
             }
             reset();
@@ -276,11 +262,11 @@ QImage PictureRows::toImage(int maxWidth, int maxHeight) const
 bool PictureRows::adopt(QImage picture)
 {
     reset();
-    image_ = toBgr888(picture);
-    if (image_.isNull() || image_.width() <= 0 || image_.height() <= 0) {
-        image_ = QImage();
+    if (picture.width() <= 0 || picture.height() <= 0)
         return false;
-    }
+    image_ = toBgr888(picture);
+    if (image_.isNull())
+        return false;
     width_ = image_.width();
     height_ = image_.height();
     first_ = image_.constBits();

@@ -167,12 +167,7 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
     });
 
     items_ = std::move(files->items);
-    normalLayer_.takeFrom(files->normalLayer, nullptr);
-    over_.takeFrom(files->over, &normalLayer_);
-    down_.takeFrom(files->down, &normalLayer_);
-    disable_.takeFrom(files->disable, &normalLayer_);
-    hide_.takeFrom(files->hide, &normalLayer_);
-    colorMask_.takeFrom(files->colorMask, &normalLayer_);
+    takeLayers(*files);
 
     image_->resize(workSize_);
     image_->showPicture(&work_);
@@ -253,6 +248,16 @@ void TSkin::makeWork()
         updateColorKey();
 }
 
+void TSkin::takeLayers(SkinFiles& files)
+{
+    normalLayer_.takeFrom(files.normalLayer, nullptr);
+    over_.takeFrom(files.over, &normalLayer_);
+    down_.takeFrom(files.down, &normalLayer_);
+    disable_.takeFrom(files.disable, &normalLayer_);
+    hide_.takeFrom(files.hide, &normalLayer_);
+    colorMask_.takeFrom(files.colorMask, &normalLayer_);
+}
+
 void TSkin::followScreen()
 {
     if (!image_ || normalLayer_.isNull())
@@ -266,12 +271,7 @@ void TSkin::followScreen()
         return;  // the pictures cannot be read again: the skin stays at its scale
     qCDebug(lcSkin) << "skin drawn again at scale" << scale << fileName_;
     scale_ = scale;
-    normalLayer_.takeFrom(files->normalLayer, nullptr);
-    over_.takeFrom(files->over, &normalLayer_);
-    down_.takeFrom(files->down, &normalLayer_);
-    disable_.takeFrom(files->disable, &normalLayer_);
-    hide_.takeFrom(files->hide, &normalLayer_);
-    colorMask_.takeFrom(files->colorMask, &normalLayer_);
+    takeLayers(*files);
     denseArrows_ = std::move(files->denseArrows);
     // The items' pasted pictures again, at the new scale.
     for (const auto& item : items_) {

@@ -265,6 +265,8 @@ private:
     bool keepsWork() const;
     void makeWork();
     void dropWork();
+    // The layers read with the skin's files become the skin's.
+    void takeLayers(SkinFiles& files);
     // Reads the pictures again for the scale of the screen the image is on now, when that changed.
     void followScreen();
     void imageShown(bool shown);

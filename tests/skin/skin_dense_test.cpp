@@ -1,7 +1,6 @@
 // Skins on a screen of twice the density (this test runs with QT_SCALE_FACTOR=2): drawn from the
 // "@2x" pictures where a skin has them, from its own pictures scaled where it has not, with every
 // coordinate in window pixels.
-#include "skin/bmp_indexed.h"
 #include "skin/picture_file.h"
 #include "skin/skin.h"
 #include "skin_test_support.h"
@@ -13,18 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void writeBmp(const QString& path, const QImage& image)
-{
-    const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
-    std::vector<std::uint8_t> packed;
-    for (int y = 0; y < bgr.height(); ++y)
-        packed.insert(packed.end(), bgr.constScanLine(y), bgr.constScanLine(y) + bgr.width() * 3);
-    const std::vector<std::uint8_t> file = EncodeBitmap(bgr.width(), bgr.height(), packed);
-    QFile out(path);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(reinterpret_cast<const char*>(file.data()), qint64(file.size()));
-}
 
 QImage solid(int w, int h, QColor colour)
 {

@@ -1,7 +1,6 @@
 // A skinned window moved between screens of different density: it is drawn again at the density
 // of the screen it is on, its shape and items stay in window pixels. Three offscreen screens side
 // by side: densities 1, 2 and 1.5.
-#include "skin/bmp_indexed.h"
 #include "skin/picture_file.h"
 #include "skin/skin.h"
 #include "skin_test_support.h"
@@ -16,18 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void writeBmp(const QString& path, const QImage& image)
-{
-    const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
-    std::vector<std::uint8_t> packed;
-    for (int y = 0; y < bgr.height(); ++y)
-        packed.insert(packed.end(), bgr.constScanLine(y), bgr.constScanLine(y) + bgr.width() * 3);
-    const std::vector<std::uint8_t> file = EncodeBitmap(bgr.width(), bgr.height(), packed);
-    QFile out(path);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(reinterpret_cast<const char*>(file.data()), qint64(file.size()));
-}
 
 QImage filled(int w, int h, QColor colour, bool checkered)
 {

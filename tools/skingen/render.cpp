@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -637,6 +638,21 @@ bool renderAreaSet(const LayoutWindow& window, const LayoutAreaSet& set, const Q
     return true;
 }
 
+// The whole window at scale: its background, and each item in the look lookOf gives it (none: not
+// drawn).
+QImage windowPicture(const LayoutWindow& window, int scale,
+                     const std::function<std::optional<State>(const LayoutItem&)>& lookOf)
+{
+    QImage picture = canvas(window.size, scale);
+    QPainter p(&picture);
+    scalePainter(p, scale);
+    drawBackground(p, window);
+    for (const LayoutItem& item : window.items)
+        if (const std::optional<State> state = lookOf(item))
+            drawItem(p, item, *state);
+    return picture;
+}
+
 bool writeText(const QString& path, const QString& text, QString& error)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -821,14 +837,9 @@ bool RenderWindow(const LayoutWindow& window, const QString& skinsFolder, QStrin
                       .arg(QFileInfo(window.source).fileName());
     for (int state = 0; state < StateCount; ++state) {
         const auto draw = [&](int scale) {
-            QImage picture = canvas(window.size, scale);
-            QPainter p(&picture);
-            scalePainter(p, scale);
-            drawBackground(p, window);
-            for (const LayoutItem& item : window.items)
-                if (drawnInWindow(window, item))
-                    drawItem(p, item, State(state));
-            return picture;
+            return windowPicture(window, scale, [&](const LayoutItem& item) {
+                return drawnInWindow(window, item) ? std::optional(State(state)) : std::nullopt;
+            });
         };
         const QString name = window.prefix + QLatin1Char('_') + QLatin1String(kStateNames[state]) + QStringLiteral(".bmp");
         if (!savePictures(folder + QLatin1Char('/') + name, draw, error))
@@ -839,14 +850,9 @@ bool RenderWindow(const LayoutWindow& window, const QString& skinsFolder, QStrin
         // Hide: the window without its items, so that a hidden item leaves the bare background.
         // Areas stay, as other items may lie on them.
         const auto draw = [&](int scale) {
-            QImage picture = canvas(window.size, scale);
-            QPainter p(&picture);
-            scalePainter(p, scale);
-            drawBackground(p, window);
-            for (const LayoutItem& item : window.items)
-                if (item.look == QLatin1String("area"))
-                    drawItem(p, item, Normal);
-            return picture;
+            return windowPicture(window, scale, [](const LayoutItem& item) {
+                return item.look == QLatin1String("area") ? std::optional(Normal) : std::nullopt;
+            });
         };
         const QString name = window.prefix + QStringLiteral("_Hide.bmp");
         if (!savePictures(folder + QLatin1Char('/') + name, draw, error))
