@@ -18,6 +18,12 @@
 // leave pixels of an earlier look that a replay cannot know of: from that look on the skin makes
 // its work picture (the replay is still exact up to there) and keeps it for good. A shown
 // picture's pixels are kept with its look, so that a replay does not read the file again.
+//
+// On a screen of more than one device pixel per window pixel the skin draws at twice its size
+// (scale() 2): its pictures are the "@2x" ones where the skin has them, its own scaled where not,
+// and its work picture has a device pixel ratio of 2. Items, looks, hit tests and every area above
+// stay in window pixels; a window pixel is scale() x scale() device pixels in the pictures. A skin
+// moved to a screen of another density reads its pictures again for it when painted next.
 #pragma once
 
 #include "skin/skin_button.h"
