@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 
 #include <algorithm>
 #include <cstdint>
@@ -174,7 +175,11 @@ bool AttachSkinScrollBars(QAbstractScrollArea* listBox)
     ScrollBarSkin& s = skin();
     if (s.lists.empty() && !s.bitmap) {
         s.bitmap = loadBitmap(s.path);
-        s.dense = s.bitmap ? loadDenseBitmap(s.path, *s.bitmap) : nullptr;
+        // Only where a screen is dense enough to use it (elsewhere the bitmap is scaled smoothly).
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        const bool dense = std::any_of(screens.begin(), screens.end(),
+                                       [](const QScreen* screen) { return screen->devicePixelRatio() > 1; });
+        s.dense = s.bitmap && dense ? loadDenseBitmap(s.path, *s.bitmap) : nullptr;
     }
     if (!s.bitmap)
         return false;  // the list keeps its plain bars
