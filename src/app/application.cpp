@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "skin/skin_accessible.h"
 
 #include "app/app_folders.h"
 #include "app/command_line.h"
@@ -59,10 +60,14 @@ void WireButtonMenu(TForm1& form, TFormEdit* edit, TFormHint* hint)
     services.editProgramOrText = nullptr;
     services.showMessage = nullptr;
     form.actions.showHint = nullptr;
+    form.actions.showNotice = nullptr;
     if (!edit || !hint)
         return;
     form.actions.showHint = [hint](const QString& skinFile, const QString& message) {
         hint->ShowMessageWindow(skinFile, message, QString(), QString());
+    };
+    form.actions.showNotice = [hint](const QString& skinFile, const QString& message, const QString& message2) {
+        hint->ShowMessageWindow(skinFile, message, QString(), message2);
     };
     services.editProgramOrText = [edit](const QString& skinFile, QString& value, const QString& title,
                                         const QString& hint1, const QString& hint2,
@@ -327,7 +332,8 @@ bool Application::StartUp(TForm1& mainForm)
         return false;
     }
     state.applicationTitle = QString::fromLatin1(kApplicationTitle);
-    QApplication::setApplicationDisplayName(state.applicationTitle);
+    // Window titles end in the product's name (the platform adds it after the window's own).
+    QApplication::setApplicationDisplayName(QString::fromLatin1(kProductName));
     mainForm.SetToolWindow(wasToolWindow);
 
     // 8.
@@ -348,7 +354,8 @@ bool Application::StartUp(TForm1& mainForm)
         failStart(QStringLiteral("Application Init Fail!!"));
         return false;
     }
-    mainForm.setWindowTitle(QString::fromLatin1(kInstanceName));
+    // Found by the socket, not by its title: the title names the mouse (and the product).
+    SetSkinWindowIdentity(&mainForm, QString::fromLatin1(kMainWindowTitle), false);
     listenForInstances();
     qCInfo(lcApp) << "started" << (state.demoMode ? "in demo mode" : "");
     if (const QString notice = MissingX11Notice(); !notice.isEmpty())

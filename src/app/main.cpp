@@ -23,6 +23,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     readAhead.applicationStarted();
     app.setQuitOnLastWindowClosed(false);
+    // The Wayland app_id and the X11 class: taskbars find the desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.qtxk27.Configurator"));
     try {
         Application application(QCoreApplication::arguments());
         return application.Run();

@@ -1,6 +1,7 @@
 #include "dialogs/form_edit.h"
 
 #include "platform/ui/center_edit.h"
+#include "platform/ui/modal_window.h"
 #include "platform/ui/skin_image.h"
 #include "shell/control_factories.h"
 #include "skin/skin.h"
@@ -87,28 +88,10 @@ bool TFormEdit::buildSkin(const QString& skinFile, std::function<void(TSkinButto
 int TFormEdit::runModal()
 {
     skin_->Refresh(true);
-    // The window that had the focus gets it back afterwards, also where no window manager does so.
-    QPointer<QWidget> previous = QApplication::activeWindow();
-    QEventLoop loop;
-    loop_ = &loop;
-    show();
-    raise();
-    activateWindow();
-    QTimer::singleShot(0, this, [this] {
-        // Shown again while the window system still counts it as the focus window (it was not told
-        // of the hide), the window would stay inactive and its skin would take no clicks.
-        if (!isActiveWindow() && QGuiApplication::focusWindow() == windowHandle())
-            QApplication::setActiveWindow(this);
-        if (loop_) {
-            qCDebug(lcEdit) << "editor shown:" << windowTitle();
-            emit editorShown();
-        }
+    const int result = RunModalWindow(this, loop_, [this] {
+        qCDebug(lcEdit) << "editor shown:" << windowTitle();
+        emit editorShown();
     });
-    const int result = loop.exec();
-    loop_ = nullptr;
-    hide();
-    if (previous && previous->isVisible())
-        previous->activateWindow();
     qCDebug(lcEdit) << "editor closed:" << windowTitle() << "result" << result;
     return result;
 }

@@ -25,7 +25,7 @@ constexpr int kCaptionSize = 11;
 constexpr int kButtonSize = 12;
 constexpr int kNameSize = 11;
 constexpr int kNumberSize = 9;
-constexpr std::uint32_t kWhite = 0xFFFFFF, kSilver = 0xC0C0C0, kGrey = 0x808080, kDark = 0x323232,
+constexpr std::uint32_t kWhite = 0xFFFFFF, kSilver = 0xC0C0C0, kGrey = 0x808080, kDark = kDisabledCaptionColor,
                         kYellow = 0x00FFFF;
 constexpr int kCentred = 0, kLeft = -1;
 

@@ -26,7 +26,7 @@ constexpr std::uint32_t kHintColour = 0xC0C0C0;
 constexpr std::uint32_t kButtonNormal = 0xC0C0C0;
 constexpr std::uint32_t kButtonOver = 0xFFFFFF;
 constexpr std::uint32_t kButtonDown = 0xFFFFFF;
-constexpr std::uint32_t kButtonDisabled = 0x323232;
+constexpr std::uint32_t kButtonDisabled = kDisabledCaptionColor;
 
 const QString kNameItem = QStringLiteral("Profile name");
 const QString kPathItem = QStringLiteral("Gaming path to executeable");

@@ -1,5 +1,6 @@
 #include "dialogs/form_hint.h"
 
+#include "platform/ui/modal_window.h"
 #include "skin/skin.h"
 
 #include <QApplication>
@@ -26,7 +27,7 @@ constexpr std::uint32_t kCaptionColour = 0xFFFFFF;
 constexpr std::uint32_t kButtonNormal = 0xC0C0C0;
 constexpr std::uint32_t kButtonOver = 0xFFFFFF;
 constexpr std::uint32_t kButtonDown = 0xFFFFFF;
-constexpr std::uint32_t kButtonDisabled = 0x323232;
+constexpr std::uint32_t kButtonDisabled = kDisabledCaptionColor;
 // The window's transparent colour.
 constexpr std::uint32_t kTransparent = 0xFFFFFF;
 constexpr int kCentred = 0;
@@ -97,22 +98,7 @@ int TFormHint::ShowMessageWindow(const QString& skinFile, const QString& message
                              kButtonNormal, kButtonOver, kButtonDown, kButtonDisabled, 0);
     skin_->Refresh(true);
 
-    // The window that had the focus gets it back afterwards, also where no window manager does so.
-    QPointer<QWidget> previous = QApplication::activeWindow();
-    QEventLoop loop;
-    loop_ = &loop;
-    show();
-    raise();
-    activateWindow();
-    QTimer::singleShot(0, this, [this] {
-        if (loop_)
-            emit messageShown();
-    });
-    const int result = loop.exec();
-    loop_ = nullptr;
-    hide();
-    if (previous && previous->isVisible())
-        previous->activateWindow();
+    const int result = RunModalWindow(this, loop_, [this] { emit messageShown(); });
 
     destroySkin();
     if (services_.setModal)

@@ -3,6 +3,7 @@
 #include "formats/macro/describe_action.h"
 #include "formats/menu/function_catalogue.h"
 #include "platform/ui/center_edit.h"
+#include "platform/ui/modal_window.h"
 #include "platform/ui/skin_scroll_bar.h"
 #include "platform/x11/key_scan_codes.h"
 #include "shell/control_factories.h"
@@ -266,6 +267,8 @@ bool TFormSetup::buildSkin(const QString& skinFile)
     }
     if (services_.fontName)
         skin_->SetFont(services_.fontName(), 1, false);
+    // While the recorder or a key box takes the keyboard, Esc and Enter are keys to record.
+    skin_->SetDialogKeysAllowed([this] { return !recording_ && !grabbing_; });
     const QRect main = services_.mainWindowRect ? services_.mainWindowRect() : QRect();
     skin_->PlaceWindow(main.left(), main.top(), main.left() + main.width(), main.top() + main.height(), true,
                        kTransparent);
@@ -275,29 +278,14 @@ bool TFormSetup::buildSkin(const QString& skinFile)
 int TFormSetup::runModal()
 {
     skin_->Refresh(true);
-    QPointer<QWidget> previous = QApplication::activeWindow();
-    QEventLoop loop;
-    loop_ = &loop;
     answered_ = false;
-    show();
-    raise();
-    activateWindow();
-    QTimer::singleShot(0, this, [this] {
-        if (!isActiveWindow() && QGuiApplication::focusWindow() == windowHandle())
-            QApplication::setActiveWindow(this);
+    return RunModalWindow(this, loop_, [this] {
         // The box placed with the focus takes it now that the window is active.
         if (initialFocus_ && initialFocus_->isVisible())
             initialFocus_->setFocus(Qt::OtherFocusReason);
         qCDebug(lcSetup) << "macro window at" << QStringLiteral("%1,%2").arg(x()).arg(y()) << "mode" << windowMode_;
-        if (loop_)
-            emit windowShown();
+        emit windowShown();
     });
-    const int result = loop.exec();
-    loop_ = nullptr;
-    hide();
-    if (previous && previous->isVisible())
-        previous->activateWindow();
-    return result;
 }
 
 void TFormSetup::finish(int result)

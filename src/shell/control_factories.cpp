@@ -4,6 +4,7 @@
 #include "platform/ui/center_edit.h"
 #include "platform/ui/colour_panel.h"
 #include "skin/skin.h"
+#include "skin/skin_accessible.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -284,6 +285,7 @@ bool ControlFactories::PlaceControlOnItem(TSkin* skin, const QString& itemName, 
         origin = parent ? parent->mapFromGlobal(image->mapToGlobal(QPoint(0, 0)))
                         : image->mapToGlobal(QPoint(0, 0));
     QRect rect = item->main.rect().toQRect().translated(origin);
+    control->setAccessibleName(SkinControlAccessibleName(*skin, *item));
 
     if (fontColour == kColorNone)
         fontColour = item->textColor;
@@ -397,6 +399,7 @@ void PlaceBoxOnItem(ControlFactories* controls, TSkin* skin, const QString& item
         controls->PlaceControlOnItem(skin, itemName, box, focus, kColorNone, kColorNone);
         return;
     }
+    box->setAccessibleName(SkinControlAccessibleName(*skin, *item));
     skin->SetVisible(itemName, false);
     const QPoint origin = skin->image() ? skin->image()->pos() : QPoint();
     box->setGeometry(item->main.rect().toQRect().translated(origin));

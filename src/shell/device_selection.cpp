@@ -273,6 +273,8 @@ void TForm1::SetTrayPresence(int mode)
         setTrayLook(unplugged ? iconUnplugged : iconPlugged);
     }
     trayConfig->setEnabled(present);
+    if (trayIcon)
+        trayIcon->setToolTip(trayToolTip());
     qCDebug(lcShell) << "tray:" << (present ? "device" : "no device") << TrayIconState();
     if (!present)
         hide();
@@ -315,6 +317,8 @@ void TForm1::UpdateStatusDisplay()
     mainSkin->SetCaption(QStringLiteral("SW/FW Version"), versions);
     mainSkin->SetCaption(QStringLiteral("HW Version"), QStringLiteral("FW: %1").arg(firmware));
     mainSkin->SetTextColor(QStringLiteral("HW Version"), supported ? kWhite : kRed, true);
+    if (trayIcon)
+        trayIcon->setToolTip(trayToolTip());  // it names the mouse shown
     const bool several = present > 1;
     mainSkin->SetEnabled(QStringLiteral("Next Device Page"), several);
     mainSkin->SetEnabled(QStringLiteral("Prev Device Page"), several);

@@ -9,6 +9,7 @@
 #include "shell/button_menu.h"
 #include "platform/x11/window_watcher.h"
 #include "shell/control_factories.h"
+#include "shell/shell_texts.h"
 #include "shell/tray_icon_files.h"
 #include "shell/language_menu.h"
 #include "shell/popup_menus.h"
@@ -185,8 +186,26 @@ void TForm1::ConfigClick()
 
 void TForm1::CoolTrayIcon1DblClick()
 {
-    if (trayMouseEnabled && trayConfig->isEnabled())
+    if (!trayMouseEnabled)
+        return;
+    if (trayConfig->isEnabled())
         ConfigClick();
+    else if (state.startupDone && !AnyModelPresent(false))
+        ShowNoMouseNotice();
+}
+
+void TForm1::ShowNoMouseNotice()
+{
+    // Asked for the window with no mouse to show it for: say so, and why when a mouse is there
+    // but cannot be opened.
+    if (!actions.showNotice)
+        return;
+    QString details;
+    const bool denied = !FindAccessProblem(&details).isEmpty();
+    const auto text = [this](int index) { return QString::fromStdU16String(host.Text(index)); };
+    qCInfo(lcShell) << "no mouse to show" << (denied ? "(one cannot be opened)" : "");
+    actions.showNotice(QLatin1String(kMessageHintSkin), text(denied ? kTextMouseNotOpened : kTextNoMouseFound),
+                       denied ? details : text(kTextNoMouseHint));
 }
 
 void TForm1::ExitClick()

@@ -68,6 +68,8 @@ struct MainWindowActions {
     std::function<bool(const QUrl& url)> openUrl;
     // A notice in the message window built from skinFile (e.g. "skin_message_hint.ini").
     std::function<void(const QString& skinFile, const QString& message)> showHint;
+    // The same with a second, smaller text under the first.
+    std::function<void(const QString& skinFile, const QString& message, const QString& message2)> showNotice;
 };
 
 class TForm1 : public QWidget {
@@ -247,6 +249,8 @@ public:
 
     // The double click on the tray icon.
     void CoolTrayIcon1DblClick();
+    // The notice that no mouse is found (or that the one found cannot be opened).
+    void ShowNoMouseNotice();
 
     // The four other windows, registered by the entry point once created (closed by FormClose).
     void SetOtherWindows(QWidget* setup, QWidget* hint, QWidget* edit, QWidget* update);
@@ -265,6 +269,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:

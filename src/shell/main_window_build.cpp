@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QUrl>
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr std::uint32_t kSilver = 0xC0C0C0, kWhite = 0xFFFFFF, kGrey = 0x808080, kDark = 0x323232,
+constexpr std::uint32_t kSilver = 0xC0C0C0, kWhite = 0xFFFFFF, kGrey = 0x808080, kDark = kDisabledCaptionColor,
                         kBlue = 0xFBB720, kYellow = 0x00FFFF;
 
 struct ItemStyle {
@@ -163,6 +164,8 @@ bool TForm1::BuildMainWindow()
     mainSkin->MakeToggle(pageNames, 0);
     for (int i = 0; i < 4; ++i) {
         pageButtons[i] = mainSkin->FindItem(pageNames[i]);
+        if (pageButtons[i])
+            pageButtons[i]->pageTab = true;
         if (!pageButtons[i])
             continue;
         styleItem(mainSkin, pageNames[i], kPageButtonStyle);
@@ -321,6 +324,39 @@ void TForm1::OpenPage(int index)
     // 6.
     const int caption = model ? model->GetPageCaptionTextId(index) : -1;
     mainSkin->SetCaption(QStringLiteral("Page Caption"), QString::fromStdU16String(host.Text(caption)));
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    // Ctrl+Tab and Ctrl+Page Down open the next page, Ctrl+Shift+Tab and Ctrl+Page Up the one
+    // before, around the ends, as a click on its page button does.
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const int key = event->key();
+    int step = 0;
+    if (ctrl && (key == Qt::Key_Tab || key == Qt::Key_PageDown) && !(event->modifiers() & Qt::ShiftModifier))
+        step = 1;
+    else if (ctrl && (key == Qt::Key_Backtab || key == Qt::Key_PageUp ||
+                      (key == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier))))
+        step = -1;
+    if (!step || !mainSkin) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    std::vector<TSkinButton*> pages;
+    int current = -1;
+    for (TSkinButton* button : pageButtons) {
+        if (!button || !button->visible || !button->enabled)
+            continue;
+        if (button->checked)
+            current = int(pages.size());
+        pages.push_back(button);
+    }
+    event->accept();
+    if (pages.empty())
+        return;
+    const int count = int(pages.size());
+    const int next = current < 0 ? 0 : ((current + step) % count + count) % count;
+    mainSkin->PressItem(pages[std::size_t(next)]);
 }
 
 void TForm1::RefreshPageButtons()

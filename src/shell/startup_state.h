@@ -17,4 +17,7 @@ struct StartUpState {
 // The main-window caption a second instance looks for, and the name of the instance semaphore.
 inline constexpr char kInstanceName[] = "QTX K27 Gaming Software Semaphore";
 // Application title and tray hint.
+// The product's name, at the end of every window title, and the main window's own title.
+inline constexpr char kProductName[] = "QTX-K27";
+inline constexpr char kMainWindowTitle[] = "K27 Gaming Mouse";
 inline constexpr char kApplicationTitle[] = "zOrka Vantor 480 Ruvavuve";

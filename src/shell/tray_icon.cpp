@@ -5,7 +5,10 @@
 #include "shell/form1.h"
 
 #include "platform/tray/tray_watch.h"
+#include "device/device_host.h"
 #include "shell/autostart.h"
+#include "shell/shell_texts.h"
+#include "skin/skin.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,7 +88,16 @@ QString TForm1::TrayIconState() const
 
 QString TForm1::trayToolTip() const
 {
-    return accessProblem.isEmpty() ? trayHint : trayHint + QLatin1Char('\n') + accessProblem;
+    if (!accessProblem.isEmpty())
+        return trayHint + QLatin1Char('\n') + accessProblem;
+    if (!AnyModelPresent(false))
+        return trayHint + QLatin1Char('\n') + QString::fromStdU16String(host.Text(kTextTrayNoMouse));
+    // The mouse and the profile the main window shows.
+    QStringList shown;
+    for (const char* name : {"Device Caption1", "Profile Select"})
+        if (const TSkinButton* item = mainSkin ? mainSkin->FindItem(QLatin1String(name)) : nullptr; item && !item->text.isEmpty())
+            shown << item->text;
+    return shown.isEmpty() ? trayHint : trayHint + QLatin1Char('\n') + shown.join(QStringLiteral(", "));
 }
 
 void TForm1::addAutostartEntry()

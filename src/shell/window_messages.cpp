@@ -34,7 +34,10 @@ void TForm1::WndProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t
     case UM_SHOW_MAIN:
         if (magic && wParam == INSTANCE_KEY && state.startupDone && state.mainInitialised) {
             qCInfo(lcShell) << "UM_SHOW_MAIN";
-            ShowMainWindow(true, false);
+            if (AnyModelPresent(false))
+                ShowMainWindow(true, false);
+            else
+                ShowNoMouseNotice();
         }
         break;
     case UM_SELECT_PROFILE:

@@ -1,5 +1,6 @@
 // Loading, destruction, window placement and shape, fonts and refresh of a skin.
 #include "skin/skin.h"
+#include "skin/skin_accessible.h"
 
 #include "platform/ui/balloon_hint.h"
 #include "platform/ui/skin_image.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QPalette>
 #include <QScreen>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -144,6 +146,7 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
     hoverTimer_->setInterval(kHoverIntervalMs);
     QObject::connect(hoverTimer_, &QTimer::timeout, [this] { hoverTick(); });
 
+    SkinAccessibleInstall();
     if (image) {
         image_ = image;
         imageSupplied_ = true;
@@ -156,15 +159,34 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
     image_->setMouseHandler([this](int x, int y, bool leftDown, bool press) {
         // A press event means the button was released in between, even when no release reached
         // this image: it is a new press, not one still held over a callback.
-        if (press)
+        if (press) {
             swallowPress_ = false;
-        MouseEvent(x, y, leftDown);
+            pressedHere_ = true;
+        }
+        // A press on the image acts even when it is what makes the window active (the window
+        // manager activates it only after the press arrived): until its release the step counts
+        // the window as active.
+        const bool active = formIsActive() || pressedHere_;
+        if (!leftDown)
+            pressedHere_ = false;
+        const std::shared_ptr<bool> alive = alive_;
+        HandleMouse(x, y, leftDown, active);
+        if (*alive && press && capturedItem_ && IsFocusable(*capturedItem_))
+            SetFocusItem(capturedItem_, false);
     });
     image_->setShownHandler([this](bool shown) { imageShown(shown); });
     image_->setPaintHook([this] {
         followScreen();
         makeWork();
     });
+    image_->setOverlayPainter([this](QPainter& painter) { paintFocusMark(painter); });
+    image_->setKeyHandler([this](QKeyEvent* event) { return HandleKey(event->key(), event->modifiers()); });
+    image_->setFocusStepHandler([this](bool next, bool fromEdge) { return MoveFocus(next, fromEdge); });
+    image_->setFocusHandler([this](bool in) {
+        if (in)
+            focusChanged();
+    });
+    SkinAccessibleAdd(this, image_);
 
     items_ = std::move(files->items);
     takeLayers(*files);
@@ -330,6 +352,7 @@ void TSkin::imageShown(bool shown)
             dropWork();
         return;
     }
+    windowShown();
     // The window's shape follows the key colour's pixels: known before the window is mapped.
     if (shapesForm_ && hasTransparentColor_)
         makeWork();
@@ -338,6 +361,8 @@ void TSkin::imageShown(bool shown)
 TSkin::~TSkin()
 {
     *alive_ = false;
+    SkinAccessibleRemove(this);
+    detachDialogKeys();
     if (form_ && shapesForm_)
         form_->setProperty(kFormShaperProperty, QVariant());
     delete hoverTimer_;
@@ -349,6 +374,10 @@ TSkin::~TSkin()
         image_->setMouseHandler({});
         image_->setShownHandler({});
         image_->setPaintHook({});
+        image_->setOverlayPainter({});
+        image_->setKeyHandler({});
+        image_->setFocusStepHandler({});
+        image_->setFocusHandler({});
         // The image may outlive the skin: it keeps the last picture.
         image_->setPicture(imageSupplied_ ? work() : work_);
         if (!imageSupplied_) {

@@ -48,6 +48,8 @@
 #include "platform/ui/balloon_hint.h"
 #include "platform/ui/skin_image.h"
 
+class QKeyEvent;
+class QPainter;
 class QTimer;
 
 class TSkin;
@@ -165,6 +167,47 @@ public:
     void MouseLeave();
     void HandleMouse(int x, int y, bool leftDown, bool active);
 
+    // ---- keyboard (skin_focus.cpp) ----
+    // Whether the item takes the keyboard: visible, enabled, of an acting kind and, for buttons
+    // and colour boxes, with a look of its own under the mouse or pressed (a label has none).
+    bool IsFocusable(const TSkinButton& item) const;
+    // The items that take the keyboard in reading order: rows from top to bottom, each from left
+    // to right.
+    std::vector<TSkinButton*> FocusOrder() const;
+    // The item the keyboard acts on; null when there is none or it no longer takes the keyboard.
+    TSkinButton* FocusItem() const;
+    // Moves the keyboard to item (null: none); visible shows the focus mark. A mouse press moves
+    // it without the mark, a key with it.
+    void SetFocusItem(TSkinButton* item, bool markVisible);
+    // The next or previous item in reading order (from the first or last with fromEdge); false
+    // when there is none, the focus is then left where it was.
+    bool MoveFocus(bool next, bool fromEdge);
+    // Space or Enter, arrows, Home/End, Page Up/Down and the menu key on the focused item; true
+    // when the key was used.
+    bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
+    // Presses the item as a click of its main part does (the item's event follows its kind).
+    void PressItem(TSkinButton* item);
+    // One step up (steps > 0) or down of a track bar or up/down box, and a value set outright, as
+    // the keyboard does them: the item's event follows a change.
+    void StepItem(TSkinButton* item, int steps);
+    void SetItemValue(TSkinButton* item, int value);
+    // Whether a button or colour box has a look of its own under the mouse or pressed (a caption
+    // or frame has none).
+    bool HasActingLook(const TSkinButton& item) const { return looksActive(item); }
+    // Items that are the page tabs of a window.
+    void SetPageTabs(const QStringList& names);
+    // In a modal window whose look this skin is, Esc presses its "Cancel" (else "Close", else
+    // "Exit") and Enter its "Ok", from wherever in the window the key comes, while allowed says
+    // so (always when not set): a window that takes keys as data turns them off meanwhile.
+    void SetDialogKeysAllowed(std::function<bool()> allowed) { dialogKeysAllowed_ = std::move(allowed); }
+    // The item Esc (escape true) or Enter presses in a modal window; null when there is none.
+    TSkinButton* DialogKeyItem(bool escape) const;
+    // Whether the focus mark shows now: a focused item, the image holding the keyboard focus, and
+    // the focus moved by a key.
+    bool FocusMarkShown() const;
+    // Where the focus mark is drawn for the item, in image coordinates.
+    SkinRect FocusRect(const TSkinButton& item) const;
+
     // ---- drawing ----
     void DrawItem(TSkinButton* item);
     void Refresh(bool force);
@@ -231,6 +274,19 @@ private:
     void restartHoverTimer();
     QPoint cursorPosition() const;
     bool formIsActive() const;
+
+    // keyboard pieces
+    void paintFocusMark(QPainter& painter) const;
+    bool looksActive(const TSkinButton& item) const;
+    void stepTrackBar(TSkinButton* item, int key);
+    void stepUDBox(TSkinButton* item, int key);
+    void setValueByKey(TSkinButton* item, int value);
+    void stepRadio(TSkinButton* item, int key);
+    bool fireKeyEvent(TSkinButton* item);
+    void focusChanged();
+    bool dialogKey(QKeyEvent* event);
+    void windowShown();
+    void detachDialogKeys();
 
     // item operations
     void setCheckedItem(TSkinButton* item, bool checked);
@@ -344,5 +400,11 @@ private:
     int charset_ = 1;
     QPointer<QObject> messageReceiver_;
     QPointer<BalloonHint> balloon_;
+    TSkinButton* focusItem_ = nullptr;
+    bool focusMarkVisible_ = false;
+    bool pressedHere_ = false;  // a press on the image, until its release
+    std::function<bool()> dialogKeysAllowed_;
+    QObject* dialogKeys_ = nullptr;  // the form's key filter (deleted later with the skin)
+    mutable std::unordered_map<const TSkinButton*, bool> looksActive_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

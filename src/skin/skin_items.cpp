@@ -1,5 +1,6 @@
 // The item operations of a skin: look-up, captions, states, kinds and their values.
 #include "skin/skin.h"
+#include "skin/skin_accessible.h"
 
 #include "skin/picture_file.h"
 #include "skin/skin_event.h"
@@ -191,6 +192,7 @@ void TSkin::setCheckedItem(TSkinButton* item, bool checked)
         return;
     item->checked = checked;
     DrawItem(item);
+    SkinAccessibleStateChanged(this, item);
     if (item->group >= 0) {
         for (const auto& other : items_) {
             if (other.get() != item && other->checked && other->group == item->group) {

@@ -10,6 +10,10 @@
 
 // A colour argument that means "none" or "keep the current colour".
 inline constexpr std::uint32_t kColorNone = 0x80000000u;
+// The caption of a disabled item on the dark skins: at least 3:1 against their darkest and their
+// lightest disabled grounds (3.1:1 on 0x424242, 4.0:1 on 0x323232), and still darker than an
+// enabled caption (0xC0C0C0).
+inline constexpr std::uint32_t kDisabledCaptionColor = 0x8F8F8F;
 
 inline constexpr std::uint32_t ColorRed(std::uint32_t c) { return c & 0xFF; }
 inline constexpr std::uint32_t ColorGreen(std::uint32_t c) { return (c >> 8) & 0xFF; }

@@ -3,6 +3,7 @@
 #include "device/class_device.h"
 #include "device/device_host.h"
 #include "platform/ui/center_edit.h"
+#include "platform/ui/modal_window.h"
 #include "shell/control_factories.h"
 #include "skin/skin.h"
 
@@ -50,7 +51,7 @@ constexpr std::uint32_t kTransparent = 0xFFFFFF;
 constexpr std::uint32_t kButtonNormal = 0xC0C0C0;
 constexpr std::uint32_t kButtonOver = 0xFFFFFF;
 constexpr std::uint32_t kButtonDown = 0xFFFFFF;
-constexpr std::uint32_t kButtonDisabled = 0x323232;
+constexpr std::uint32_t kButtonDisabled = kDisabledCaptionColor;
 constexpr int kLeft = -1;
 constexpr int kCentred = 0;
 
@@ -301,24 +302,9 @@ int TFormUpdate::ShowUpdateWindow(bool autoMode, bool internal)
 
     // 8. The title is for the window list and the desktop's tools; the skin draws its own.
     setWindowTitle(text(kTextUpdateTitle));
-    // Like a dialog, the window hands the focus back to the window that had it.
-    const QPointer<QWidget> before = QApplication::activeWindow();
-    QEventLoop loop;
-    loop_ = &loop;
-    show();
-    raise();
-    activateWindow();
-    QTimer::singleShot(0, this, [this] {
-        if (loop_)
-            emit windowShown();
-    });
     qCInfo(lcUpdateWindow) << "update window shown:" << (firmware ? "firmware screen" : "list screen")
                            << (internalMode_ ? "(current device)" : "");
-    const int result = loop.exec();
-    loop_ = nullptr;
-    hide();
-    if (before && before != this && before->isVisible())
-        before->activateWindow();
+    const int result = RunModalWindow(this, loop_, [this] { emit windowShown(); });
     internalTimer_->stop();
     fileNameBox_->hide();
     destroySkins();

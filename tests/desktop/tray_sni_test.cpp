@@ -91,7 +91,7 @@ QString visibleMainWindow()
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                        QStringLiteral("^QTX K27 Gaming Software Semaphore$")});
+                                        QStringLiteral("^K27 Gaming Mouse( .+ QTX-K27)?$")});
     p.waitForFinished(5000);
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }

@@ -24,7 +24,7 @@ QPoint keyButton(int k)
     return {kPageX + (k < 4 ? 162 : 558), kPageY + 112 + 64 * (k % 4)};
 }
 // The message window and the editor are centred on the main window.
-const QPoint kHintOk(480, 428);
+const QPoint kHintOk(480, 457);
 
 void click(ProgramRun& run, QPoint p) { clickWindow(run, p.x(), p.y()); }
 

@@ -19,7 +19,9 @@
 
 inline QString buildDir() { return QString::fromLocal8Bit(std::getenv("QTX_BUILD_DIR")); }
 
-inline constexpr char kWindowTitle[] = "QTX K27 Gaming Software Semaphore";
+// The main window's title as a pattern: its own title (WM_NAME), followed by the product's
+// name in _NET_WM_NAME.
+inline constexpr char kWindowTitlePattern[] = "^K27 Gaming Mouse( .+ QTX-K27)?$";
 
 // Runs an X tool and returns its trimmed output.
 inline QString xtool(const QStringList& args)
@@ -128,7 +130,7 @@ public:
     QString visibleWindow()
     {
         return xtool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                      QStringLiteral("^%1$").arg(QLatin1String(kWindowTitle))})
+                      QString::fromLatin1(kWindowTitlePattern)})
             .section(QLatin1Char('\n'), 0, 0);
     }
     bool windowShownAndFocused()

@@ -53,6 +53,27 @@ TEST(ShellEndToEnd, MiceArriveAndLeave)
     run.screenshot(QStringLiteral("4-last-mouse-gone"));
 }
 
+// Asked for the window with no mouse, the program says so in its message window (named by its
+// caption), which Esc closes.
+TEST(ShellEndToEnd, SecondStartWithoutAMouseSaysNoneIsFound)
+{
+    ProgramRun run(QStringLiteral("nomouse"));
+    run.start(0);
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("tray: no device \"unplugged\""))) << run.log.toStdString();
+    const qsizetype mark = run.logSize();
+    startSecondInstance(run);
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("no mouse to show"), mark)) << run.log.toStdString();
+    const auto notice = [] {
+        return xtool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                      QStringLiteral("^Warning!")});
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notice().isEmpty(); }, 5000));
+    run.screenshot(QStringLiteral("no-mouse-notice"));
+    xtool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice().isEmpty(); }, 5000));
+    EXPECT_TRUE(run.visibleWindow().isEmpty());
+}
+
 TEST(ShellEndToEnd, HideKeepsTheWindowClosed)
 {
     ProgramRun run(QStringLiteral("hide"));

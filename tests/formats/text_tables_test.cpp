@@ -22,14 +22,14 @@ TEST(TextTables, FixedEntriesAndLookupRules)
     };
     for (const auto& f : fixed) {
         const TextTable& table = GetTextTable(f.language);
-        ASSERT_EQ(table.entries.size(), 291u);
+        ASSERT_EQ(table.entries.size(), kTextTableSize);
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(Text(&table, i), f.entries[i]) << static_cast<int>(f.language) << " " << i;
         EXPECT_EQ(Text(&table, 78), u"");
-        EXPECT_EQ(Text(&table, 291), u"[291]");
+        EXPECT_EQ(Text(&table, 314), u"[314]");
         EXPECT_EQ(Text(&table, -1), u"[???]");
-        for (int i = 5; i < 291; ++i) {
-            if (i != 78) {
+        for (int i = 5; i < int(kTextTableSize); ++i) {
+            if (i != 78 && (i < 291 || i >= 310)) {  // 291-309: not in use yet
                 EXPECT_FALSE(Text(&table, i).empty()) << static_cast<int>(f.language) << " " << i;
             }
         }

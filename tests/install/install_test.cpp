@@ -147,7 +147,7 @@ TEST_F(InstallTest, InstalledProgramRunsFromThePrefix)
     QString window;
     const bool shown = QTest::qWaitFor([&] {
         window = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                                 QStringLiteral("^QTX K27 Gaming Software Semaphore$")}).output.trimmed();
+                                                 QStringLiteral("^K27 Gaming Mouse( .+ QTX-K27)?$")}).output.trimmed();
         return !window.isEmpty();
     }, 15000);
     EXPECT_TRUE(shown) << QString::fromLocal8Bit(p.readAll()).toStdString();

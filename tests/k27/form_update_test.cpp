@@ -323,6 +323,31 @@ TEST(UpdateWindow, NothingOfferedOpensTheFirmwareScreenWithBrowse)
     EXPECT_EQ(hint, English(264));
 }
 
+// Every caption of both screens fits, in English and German.
+TEST(UpdateWindow, EveryCaptionFitsInEnglishAndGerman)
+{
+    for (const TextLanguage language : {TextLanguage::English, TextLanguage::German}) {
+        for (const std::uint16_t version : {std::uint16_t(0x0005), std::uint16_t(0x0012)}) {
+            UpdateRig rig(1);
+            rig.host.textLookup = [language](int i) { return std::u16string(Text(&GetTextTable(language), i)); };
+            rig.plug(version);  // offered: the list screen; up to date: the firmware screen
+            QStringList cut;
+            rig.onShown.push_back([&] {
+                for (TSkin* skin : {rig.form.listSkin(), rig.form.firmwareSkin()})
+                    if (skin && skin->image() && skin->image()->isVisible())
+                        for (const auto& item : skin->items())
+                            if (item->visible && item->truncated)
+                                cut << item->name + QStringLiteral(": ") + item->text;
+                TSkin* shown = rig.form.firmwareScreen() ? rig.form.firmwareSkin() : rig.form.listSkin();
+                rig.click(shown, QStringLiteral("Exit"));
+            });
+            rig.form.ShowUpdateWindow(false, false);
+            EXPECT_TRUE(cut.isEmpty()) << int(language) << " " << version << ": "
+                                       << cut.join(QStringLiteral(" | ")).toStdString();
+        }
+    }
+}
+
 TEST(UpdateWindow, MissingSkinShowsNothing)
 {
     UpdateRig rig(1);

@@ -143,3 +143,33 @@ TEST_F(MessageWindow, AMissingSkinAnswersCancelWithoutShowing)
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(modalDepth, 0);
 }
+
+// The program's own message skins: the longest question (the reset) and the no-mouse notice fit
+// in English and German, every caption of the window.
+TEST(MessageWindowSkins, EveryCaptionFitsInEnglishAndGerman)
+{
+    const QString skins = QString::fromLocal8Bit(std::getenv("QTX_BUILD_DIR")) + QStringLiteral("/bin/skins/");
+    for (const TextLanguage language : {TextLanguage::English, TextLanguage::German}) {
+        const auto text = [language](int index) {
+            return QString::fromStdU16String(Text(&GetTextTable(language), index));
+        };
+        struct Case {
+            const char* skin;
+            int title, message, message2;
+        };
+        for (const Case& c : {Case{"skin_message.ini", 90, 138, 139}, Case{"skin_message_hint.ini", 136, 310, 311},
+                              Case{"skin_message_hint.ini", 136, 312, 311}}) {
+            TFormHint form;
+            form.setServices({skins, text, {}, [] { return QRect(100, 100, 960, 720); }, {}});
+            QStringList cut;
+            QObject::connect(&form, &TFormHint::messageShown, &form, [&] {
+                for (const auto& item : form.skin()->items())
+                    if (item->truncated)
+                        cut << item->name + QStringLiteral(": ") + item->text;
+                form.skin()->FireItem(QStringLiteral("Ok"));
+            }, Qt::SingleShotConnection);
+            form.ShowMessageWindow(QLatin1String(c.skin), text(c.message), text(c.title), text(c.message2));
+            EXPECT_TRUE(cut.isEmpty()) << c.skin << " " << int(language) << ": " << cut.join(QStringLiteral(" | ")).toStdString();
+        }
+    }
+}

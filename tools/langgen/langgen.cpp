@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::size_t kEntries = 291;
+constexpr std::size_t kEntries = 314;
 
 struct Table {
     std::string name;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF, kRed = 0x0000FF, kBlue = 0xFBB720, kDark = 0x323232;
+constexpr std::uint32_t kWhite = 0xFFFFFF, kRed = 0x0000FF, kBlue = 0xFBB720, kDark = kDisabledCaptionColor;
 constexpr int kKeys = 8;
 // The numbers printed on the mouse, key 0 to key 7.
 constexpr int kKeyNumbers[kKeys] = {1, 2, 3, 5, 4, 6, 7, 8};

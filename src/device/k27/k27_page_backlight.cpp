@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF, kSilver = 0xC0C0C0, kGrey = 0x808080, kDark = 0x323232,
-                        kDisabledText = 0x606060;
+constexpr std::uint32_t kWhite = 0xFFFFFF, kSilver = 0xC0C0C0, kGrey = 0x808080, kDark = kDisabledCaptionColor,
+                        kDisabledText = kDisabledCaptionColor;
 
 const QString kOn = QStringLiteral("Backlight Effect ON");
 const QString kEffect = QStringLiteral("Backlight Effect");

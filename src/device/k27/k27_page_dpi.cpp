@@ -19,7 +19,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcK27Pages)
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF, kSilver = 0xC0C0C0, kOffColour = 0x323232, kDisabledText = 0x606060;
+constexpr std::uint32_t kWhite = 0xFFFFFF, kSilver = 0xC0C0C0, kOffColour = 0x323232, kDisabledText = kDisabledCaptionColor;
 constexpr int kStageCounts[] = {5, 6, 8};
 constexpr int kModeGroupBase = 10;  // radio groups: Mode items 15/16/18, Edit items 25/26/28
 constexpr int kEditGroupBase = 20;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF, kSilver = 0xC0C0C0, kDark = 0x323232;
+constexpr std::uint32_t kWhite = 0xFFFFFF, kSilver = 0xC0C0C0, kDark = kDisabledCaptionColor;
 
 const QString kClickTrack = QStringLiteral("Click TrackBar");
 const QString kSpeedTrack = QStringLiteral("Cursor Speed TrackBar");

@@ -1,6 +1,8 @@
 #include "platform/ui/skin_image.h"
 
+#include <QFocusEvent>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QShowEvent>
 #include <QPainter>
@@ -25,6 +27,9 @@ SkinImage::SkinImage(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Tab reaches it; a press of the primary button takes the focus (see mousePressEvent), others
+    // leave it where it is (an edit box open over the picture keeps it).
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void SkinImage::setPicture(const QImage& picture)
@@ -107,6 +112,63 @@ void SkinImage::paintEvent(QPaintEvent* event)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRect r = event->rect();
     painter.drawImage(QRectF(r), shown, QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
+    if (overlay_) {
+        const auto overlay = overlay_;
+        overlay(painter);
+    }
+}
+
+void SkinImage::keyPressEvent(QKeyEvent* event)
+{
+    if (keyHandler_) {
+        const auto handler = keyHandler_;  // a copy: the handler may destroy its owner
+        if (handler(event)) {
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SkinImage::focusInEvent(QFocusEvent* event)
+{
+    const Qt::FocusReason reason = event->reason();
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && focusStep_) {
+        const auto step = focusStep_;
+        if (!step(reason == Qt::TabFocusReason, true)) {
+            // Nothing here takes the keyboard: on to the next widget.
+            QWidget::focusNextPrevChild(reason == Qt::TabFocusReason);
+            return;
+        }
+    }
+    if (focusHandler_) {
+        const auto handler = focusHandler_;
+        handler(true);
+    }
+    update();
+}
+
+void SkinImage::focusOutEvent(QFocusEvent*)
+{
+    if (focusHandler_) {
+        const auto handler = focusHandler_;
+        handler(false);
+    }
+    update();
+}
+
+bool SkinImage::focusNextPrevChild(bool next)
+{
+    if (!focusStep_)
+        return QWidget::focusNextPrevChild(next);
+    const auto step = focusStep_;
+    if (hasFocus() && step(next, false))
+        return true;
+    const bool moved = QWidget::focusNextPrevChild(next);
+    // The only widget of its window that takes the focus: around to its first or last item.
+    if (hasFocus() && step(next, true))
+        update();
+    return moved;
 }
 
 void SkinImage::forward(QMouseEvent* event)
@@ -120,6 +182,11 @@ void SkinImage::forward(QMouseEvent* event)
     handler(p.x(), p.y(), event->buttons().testFlag(Qt::LeftButton), press);
 }
 
-void SkinImage::mousePressEvent(QMouseEvent* event) { forward(event); }
+void SkinImage::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && !hasFocus())
+        setFocus(Qt::MouseFocusReason);
+    forward(event);
+}
 void SkinImage::mouseMoveEvent(QMouseEvent* event) { forward(event); }
 void SkinImage::mouseReleaseEvent(QMouseEvent* event) { forward(event); }

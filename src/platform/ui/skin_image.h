@@ -5,6 +5,9 @@
 #include <QImage>
 #include <QWidget>
 
+class QKeyEvent;
+class QPainter;
+
 #include <functional>
 
 class SkinImage : public QWidget {
@@ -37,6 +40,21 @@ public:
     // Called at the start of every paint, before the picture shown is read: the owner of a picture
     // shown without a copy may make it there.
     void setPaintHook(std::function<void()> hook) { paintHook_ = std::move(hook); }
+    // Called at the end of every paint with a painter in picture coordinates: what the owner
+    // draws over the picture (a focus mark) and never into it.
+    void setOverlayPainter(std::function<void(QPainter&)> painter) { overlay_ = std::move(painter); }
+
+    // Keyboard. The key handler sees every key press first; false passes the key on to the
+    // window. The focus step handler is asked for Tab and Shift+Tab (next: Tab) and moves the
+    // focus among the owner's items; from the edge (true when the focus comes from another widget
+    // or wraps around) it starts at the first or last one. False: nothing to move to, the focus
+    // goes on to the next widget. The focus handler hears the widget gaining or losing the focus.
+    void setKeyHandler(std::function<bool(QKeyEvent* event)> handler) { keyHandler_ = std::move(handler); }
+    void setFocusStepHandler(std::function<bool(bool next, bool fromEdge)> handler)
+    {
+        focusStep_ = std::move(handler);
+    }
+    void setFocusHandler(std::function<void(bool in)> handler) { focusHandler_ = std::move(handler); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -45,6 +63,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void forward(QMouseEvent* event);
@@ -54,4 +76,8 @@ private:
     MouseHandler handler_;
     std::function<void(bool)> shownHandler_;
     std::function<void()> paintHook_;
+    std::function<void(QPainter&)> overlay_;
+    std::function<bool(QKeyEvent*)> keyHandler_;
+    std::function<bool(bool, bool)> focusStep_;
+    std::function<void(bool)> focusHandler_;
 };

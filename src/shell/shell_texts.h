@@ -1,0 +1,10 @@
+// Interface texts of the shell added to the text tables (indexes of Text()).
+#pragma once
+
+// The notice a tray click or a second start shows when no mouse is found.
+inline constexpr int kTextNoMouseFound = 310;
+inline constexpr int kTextNoMouseHint = 311;
+// The same when a mouse is plugged in but its node cannot be opened (the details follow).
+inline constexpr int kTextMouseNotOpened = 312;
+// The tray tooltip's state without a mouse.
+inline constexpr int kTextTrayNoMouse = 313;
