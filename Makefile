@@ -1,7 +1,7 @@
 # The two commands a newcomer needs: `make run` and `make test`. Each installs what is missing first.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test asan fuzz-smoke bench clean
+.PHONY: all deps build run test asan fuzz-smoke fuzz-long bench clean
 
 all: build
 
@@ -31,8 +31,15 @@ fuzz-smoke: deps
 	cmake --build --preset asan -j $(JOBS) --target fuzz_all
 	scripts/fuzz-smoke build-asan
 
+# The fuzz targets optimised (clang -O2 -g, ASan + UBSan, libFuzzer), each run for FUZZ_SECONDS
+# (default 600), FUZZ_JOBS at a time (default 4): prints the executions of every target.
+fuzz-long: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	scripts/fuzz-long build-fuzz
+
 bench: build
 	scripts/bench build
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

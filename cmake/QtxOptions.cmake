@@ -44,7 +44,8 @@ if(QTX_SANITIZE)
   # Fuzzers learn from the coverage of the code they reach, not only of their harnesses; the
   # sanitizer runtime every program of such a build links supplies the coverage hooks.
   if(QTX_FUZZ)
-    target_compile_options(qtx_options INTERFACE -fsanitize=fuzzer-no-link)
+    target_compile_options(qtx_options INTERFACE -fsanitize=fuzzer-no-link
+      -fsanitize-coverage-ignorelist=${CMAKE_CURRENT_LIST_DIR}/fuzz_coverage_ignore.txt)
   endif()
 endif()
 

@@ -9,13 +9,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const IniFile ini("fuzz.ini", text);
+    const IniFile again("fuzz.ini", ini.text());
     for (std::string_view section : {"SCREEN", "BUTTONPOS", "Setting", ""}) {
         const auto entries = ini.sectionEntries(section);
-        for (const auto& [key, value] : entries) {
-            (void)ini.readString(section, key, "x");
-            (void)ini.readInteger(section, key, -1);
+        // Every lookup walks the section: the first 64 keys (and the last) are looked up, not
+        // each of a thousand lines, which would make every long input cost a million steps.
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (i >= 64 && i + 1 != entries.size())
+                continue;
+            (void)ini.readString(section, entries[i].first, "x");
+            (void)ini.readInteger(section, entries[i].first, -1);
         }
-        const IniFile again("fuzz.ini", ini.text());
         if (again.sectionEntries(section) != entries || again.hasSection(section) != ini.hasSection(section))
             std::abort();
     }

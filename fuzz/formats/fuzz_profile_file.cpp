@@ -9,7 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    auto record = std::make_unique<ProfileRecord>();
+    // One record for the whole run: 43 KB made and cleared per input buy nothing.
+    static auto record = std::make_unique<ProfileRecord>();
     if (!ProfileRecordFromFile({data, size}, *record))
         return 0;
     if (size != sizeof(ProfileRecord))

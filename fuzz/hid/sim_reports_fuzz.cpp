@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          if (r.size() != 64) std::abort();
                          ++inputs;
                      },
-                     [] {}, [] {}});
+                     [] {}, [] {}, {}});
     std::size_t pos = 0;
     while (pos + 3 <= size) {
         const std::uint8_t kind = data[pos];

@@ -1,17 +1,22 @@
-// What the skin fuzz targets share: the application, a folder of small pictures, the skin file
-// written from an input, and the item operations the input's bytes choose.
+// What the skin fuzz targets share: the application, a folder of small pictures (in memory, on
+// /dev/shm, when there is one), the skin built from an input's text (never written to a file),
+// and the item operations the input's bytes choose.
 //
 // Input: line 1 = operation bytes, the other lines = BUTTONPOS item lines.
 #pragma once
 
 #include "skin/skin.h"
+#include "skin/skin_files.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <memory>
 
 namespace skin_fuzz {
 
@@ -28,7 +33,9 @@ inline QTemporaryDir* Folder()
     }();
     (void)app;
     static QTemporaryDir* dir = [] {
-        auto* d = new QTemporaryDir;
+        auto* d = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+            ? new QTemporaryDir(QStringLiteral("/dev/shm/fuzz_skin-XXXXXX"))
+            : new QTemporaryDir;
         auto save = [d](const char* file, QSize size, QColor colour) {
             QImage image(size, QImage::Format_RGB32);
             image.fill(colour);
@@ -57,9 +64,22 @@ struct Ops {
     int at(int i) const { return bytes.isEmpty() ? 0 : static_cast<std::uint8_t>(bytes[i % bytes.size()]); }
 };
 
-// Writes "skin.ini" in the folder from the input's item lines, with the given Over picture;
-// returns the operation bytes, or false when the file cannot be written.
-inline bool WriteSkin(const QByteArray& input, const QByteArray& overPicture, Ops& ops)
+// Deletes a skin, then delivers what it and its widgets posted, as the event loop would: events
+// left in the queue pile up input after input, and every later delivery walks them all.
+struct SkinDeleter {
+    void operator()(TSkin* skin) const
+    {
+        delete skin;
+        QCoreApplication::sendPostedEvents();
+    }
+};
+using SkinPtr = std::unique_ptr<TSkin, SkinDeleter>;
+
+// The skin "skin.ini" of the folder, its text made from the input's item lines, with the given
+// Over picture, on form (may be null) in image (made by the skin when null), calling onItemEvent;
+// sets the operation bytes. Null when it cannot be built.
+inline SkinPtr BuildSkin(const QByteArray& input, const QByteArray& overPicture, Ops& ops, QWidget* form,
+                         SkinImage* image, TSkinItemEvent onItemEvent)
 {
     const qsizetype firstBreak = input.indexOf('\n');
     ops.bytes = firstBreak < 0 ? input : input.left(firstBreak);
@@ -70,8 +90,22 @@ inline bool WriteSkin(const QByteArray& input, const QByteArray& overPicture, Op
         for (const QByteArray& line : input.mid(firstBreak + 1).split('\n'))
             ini += "I" + QByteArray::number(index++) + "=" + line.left(300) + "\n";
     }
-    QFile out(Folder()->filePath(QStringLiteral("skin.ini")));
-    return out.open(QIODevice::WriteOnly) && out.write(ini) == ini.size();
+    const QString folder = Folder()->path() + QLatin1Char('/');
+    // The pictures' files read once, for every skin of the run.
+    static const SkinMemoryFiles pictures = [&folder] {
+        SkinMemoryFiles files;
+        for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+            QFile file(folder + name);
+            if (file.open(QIODevice::ReadOnly))
+                files.insert(folder + name, file.readAll());
+        }
+        return files;
+    }();
+    std::unique_ptr<SkinFiles> files = ReadSkinFiles(folder, QStringLiteral("skin.ini"),
+                                                     std::string_view(ini.constData(), static_cast<std::size_t>(ini.size())),
+                                                     pictures, 0, 0, nullptr,
+                                                     SkinScaleFor(qApp->devicePixelRatio()));
+    return SkinPtr(LoadSkin(std::move(files), form, image, std::move(onItemEvent)));
 }
 
 // Makes the named item one kind of control, or gives it pictures, and sets its states, as the

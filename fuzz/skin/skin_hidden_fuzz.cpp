@@ -14,18 +14,6 @@
 #include <cstdint>
 #include <memory>
 
-namespace {
-
-struct SkinDeleter {
-    void operator()(TSkin* skin) const
-    {
-        delete skin;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the skin's image
-    }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     QTemporaryDir* dir = skin_fuzz::Folder();
@@ -34,22 +22,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     // The Over picture smaller than Normal, or as large.
     const bool largeOver = !input.isEmpty() && (input[0] & 0x40);
-    skin_fuzz::Ops ops;
-    if (!skin_fuzz::WriteSkin(input, largeOver ? "large_over.bmp" : "over.bmp", ops))
-        return 0;
+    // Two forms, each with its image, for the whole run: every input's skins are built in them.
     static QWidget* seenForm = nullptr;
     static QWidget* hiddenForm = nullptr;
+    static SkinImage* seenImage = nullptr;
+    static SkinImage* hiddenImage = nullptr;
     if (!seenForm) {
         for (QWidget** form : {&seenForm, &hiddenForm}) {
             *form = new QWidget;
             (*form)->resize(64, 48);
         }
+        seenImage = new SkinImage(seenForm);
+        hiddenImage = new SkinImage(hiddenForm);
     }
     seenForm->show();
     hiddenForm->show();
-    const QString path = dir->path() + QLatin1Char('/');
-    std::unique_ptr<TSkin, SkinDeleter> seen(LoadSkin(path, QStringLiteral("skin.ini"), seenForm, nullptr, nullptr));
-    std::unique_ptr<TSkin, SkinDeleter> hidden(LoadSkin(path, QStringLiteral("skin.ini"), hiddenForm, nullptr, nullptr));
+    skin_fuzz::Ops ops;
+    const QByteArray over = largeOver ? "large_over.bmp" : "over.bmp";
+    skin_fuzz::SkinPtr seen = skin_fuzz::BuildSkin(input, over, ops, seenForm, seenImage, nullptr);
+    skin_fuzz::SkinPtr hidden = skin_fuzz::BuildSkin(input, over, ops, hiddenForm, hiddenImage, nullptr);
     if (!seen || !hidden)
         return 0;
     auto op = [&ops](int i) { return ops.at(i); };

@@ -13,11 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 4096)
         return 0;
     skin_fuzz::Ops ops;
-    if (!skin_fuzz::WriteSkin(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)),
-                              "over.bmp", ops))
-        return 0;
-    TSkin* skin = LoadSkin(dir->path() + QLatin1Char('/'), QStringLiteral("skin.ini"), nullptr, nullptr,
-                           [](TSkin*, TSkinButton*) {});
+    // One image for the whole run, handed to every skin (a skin made on no form shows nothing).
+    static SkinImage* image = new SkinImage(nullptr);
+    skin_fuzz::SkinPtr skin = skin_fuzz::BuildSkin(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)),
+                                                   "over.bmp", ops, nullptr, image,
+                                                   [](TSkin*, TSkinButton*) {});
     if (!skin)
         return 0;
     int i = 0;
@@ -31,7 +31,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     skin->RedrawItems(QString(), true);
     skin->MouseLeave();
-    delete skin;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the skin's image
     return 0;
 }

@@ -10,11 +10,13 @@
 #include "dialogs/form_edit.h"
 #include "dialogs/form_hint.h"
 #include "macro/form_setup.h"
+#include "platform/files/atomic_file.h"
 #include "platform/hid/hidraw_controller.h"
 #include "platform/memory/release_memory.h"
 #include "platform/x11/pointer_settings.h"
 #include "platform/x11/x11_session.h"
 #include "platform/ui/window_message.h"
+#include "shell/autostart.h"
 #include "shell/button_menu.h"
 #include "shell/control_factories.h"
 #include "shell/tray_icon_files.h"
@@ -281,6 +283,15 @@ bool Application::StartUp(TForm1& mainForm)
     const ipc::InstanceSemaphore::Result created = semaphore.Create(instanceName());
     if (created == ipc::InstanceSemaphore::Result::Failed)
         qCWarning(lcApp) << "single-instance semaphore unavailable; starting without it";
+    if (created == ipc::InstanceSemaphore::Result::Refused) {
+        // Without a private runtime folder a second start could neither find this one nor be
+        // kept out, and another user would choose where the lock and the socket go.
+        failStart(QStringLiteral("No private runtime folder: %1. Remove it, or set XDG_RUNTIME_DIR to a "
+                                 "folder of yours with mode 0700.")
+                      .arg(QString::fromStdString(semaphore.refusal())));
+        state.purgeOnExit = false;
+        return false;
+    }
     if (created == ipc::InstanceSemaphore::Result::Created)
         semaphore.SetHolder("qtx-k27");
     if (created == ipc::InstanceSemaphore::Result::AlreadyExists) {
@@ -384,6 +395,12 @@ bool Application::PrepareEnvironment()
         else
             QDir().mkdir(configFolder);
     }
+    // What saves of a process that died on the way left behind (this one holds the semaphore: no
+    // other instance is saving).
+    const int leftovers = RemoveLeftoverTemporaries(QFile::encodeName(configFolder).toStdString())
+        + RemoveAutostartLeftovers(AutostartEntryPath());
+    if (leftovers > 0)
+        qCInfo(lcApp) << "removed" << leftovers << "temporary files left by an interrupted save";
     // 2.-4. Light-sync data, language setting and table.
     form->LoadLightSyncData();
     form->ReadLanguageSetting();

@@ -96,8 +96,12 @@ bool CtlSession::ClaimMouse(std::string& error)
         semaphore.SetHolder(kCtlHolder);
         return true;
     case ipc::InstanceSemaphore::Result::Failed:
-        // Without a runtime folder the program has no semaphore either; nothing to keep apart.
+        // The lock cannot be had (the program then starts without it too): nothing to keep apart.
         return true;
+    case ipc::InstanceSemaphore::Result::Refused:
+        error = "no private runtime folder: " + semaphore.refusal()
+            + " (remove it, or set XDG_RUNTIME_DIR to a folder of yours with mode 0700)";
+        return false;
     case ipc::InstanceSemaphore::Result::AlreadyExists:
         break;
     }

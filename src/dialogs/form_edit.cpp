@@ -5,6 +5,7 @@
 #include "platform/ui/skin_image.h"
 #include "shell/control_factories.h"
 #include "skin/skin.h"
+#include "skin/skin_log.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -70,7 +71,8 @@ bool TFormEdit::buildSkin(const QString& skinFile, std::function<void(TSkinButto
                              clicked(item);
                      });
     if (!skin_) {
-        qCDebug(lcEdit) << "editor skin" << skinFile << "cannot be built";
+        qCWarning(lcEdit).noquote() << "the editor window does not open: it cannot be built from"
+                                    << SkinJoinPath(services_.skinsFolder, skinFile);
         return false;
     }
     if (services_.fontName)

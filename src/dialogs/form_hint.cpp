@@ -2,6 +2,7 @@
 
 #include "platform/ui/modal_window.h"
 #include "skin/skin.h"
+#include "skin/skin_log.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -75,7 +76,8 @@ int TFormHint::ShowMessageWindow(const QString& skinFile, const QString& message
     skin_ = LoadSkin(services_.skinsFolder, skinFile, this, nullptr,
                      [this](TSkin*, TSkinButton* item) { itemClicked(item); });
     if (!skin_) {
-        qCDebug(lcHint) << "message skin" << skinFile << "cannot be built";
+        qCWarning(lcHint).noquote() << "the message window does not open: it cannot be built from"
+                                    << SkinJoinPath(services_.skinsFolder, skinFile);
         if (services_.setModal)
             services_.setModal(false);
         return kResultCancel;

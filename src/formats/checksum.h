@@ -10,10 +10,4 @@ inline constexpr std::uint16_t kMacroLibraryChecksumSeed = 0xDBDB;  // "macro.qe
 inline constexpr std::uint16_t kMacroFileChecksumSeed = 0x9999;  // ".macro" files
 inline constexpr std::uint16_t kLightSyncChecksumSeed = 0x5678;  // "lightSyncData.bin"
 
-constexpr std::uint16_t Checksum16(std::span<const std::uint8_t> bytes, std::uint16_t seed)
-{
-    std::uint32_t sum = seed;
-    for (std::uint8_t b : bytes)
-        sum += b;
-    return static_cast<std::uint16_t>(sum);
-}
+std::uint16_t Checksum16(std::span<const std::uint8_t> bytes, std::uint16_t seed);

@@ -9,6 +9,7 @@
 #include "shell/control_factories.h"
 #include "shell/popup_menus.h"
 #include "skin/skin.h"
+#include "skin/skin_log.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -262,7 +263,8 @@ bool TFormSetup::buildSkin(const QString& skinFile)
             itemClicked(item);
     });
     if (!skin_) {
-        qCInfo(lcSetup) << "macro window skin" << skinFile << "cannot be built";
+        qCWarning(lcSetup).noquote() << "the macro window does not open: it cannot be built from"
+                                     << SkinJoinPath(services_.skinsFolder, skinFile);
         return false;
     }
     if (services_.fontName)

@@ -8,6 +8,7 @@
 #include "platform/ui/center_edit.h"
 #include "shell/popup_menus.h"
 #include "skin/skin.h"
+#include "skin/skin_log.h"
 
 #include <QKeyEvent>
 #include <QListWidget>
@@ -178,7 +179,8 @@ void TFormSetup::buildInsertPages()
     };
     insertSkin_ = LoadSkin(services_.skinsFolder, kInsertSkinFile, this, nullptr, handler, origin.x(), origin.y());
     if (!insertSkin_) {
-        qCInfo(lcSetup) << "insert page" << kInsertSkinFile << "cannot be built";
+        qCWarning(lcSetup).noquote() << "the insert page does not open: it cannot be built from"
+                                     << SkinJoinPath(services_.skinsFolder, kInsertSkinFile);
         return;
     }
     if (TSkinButton* inner = insertSkin_->FindItem(kPageItem)) {

@@ -1,9 +1,10 @@
 #include "shell/autostart.h"
 
+#include "platform/files/atomic_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -77,9 +78,15 @@ bool SetAutostart(const QString& path, bool on, const QString& executable)
         return !QFileInfo::exists(path) || QFile::remove(path);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray text = AutostartEntryText(executable).toUtf8();
-    return file.write(text) == text.size() && file.commit();
+    return WriteFileAtomically(QFile::encodeName(path).toStdString(),
+                               std::span(reinterpret_cast<const std::uint8_t*>(text.constData()),
+                                         static_cast<std::size_t>(text.size())));
+}
+
+int RemoveAutostartLeftovers(const QString& path)
+{
+    const QFileInfo entry(path);
+    return RemoveLeftoverTemporaries(QFile::encodeName(entry.absolutePath()).toStdString(),
+                                     QFile::encodeName(entry.fileName()).toStdString());
 }

@@ -12,3 +12,6 @@ QString AutostartEntryText(const QString& executable);
 bool IsAutostartEnabled(const QString& path);
 // Writes or removes the entry; false when the file could not be written or removed.
 bool SetAutostart(const QString& path, bool on, const QString& executable);
+// Removes what a write of the entry at path left when its process died during it (see
+// RemoveLeftoverTemporaries); the number removed.
+int RemoveAutostartLeftovers(const QString& path);

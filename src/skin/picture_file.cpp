@@ -205,6 +205,11 @@ bool PictureRows::decode(QByteArray bytes, bool jpeg, Decoders decoders)
     return loaded && adopt(std::move(picture));
 }
 
+bool PictureRows::load(const QString& path, QByteArray fileBytes, Decoders decoders)
+{
+    return decode(std::move(fileBytes), isJpegName(NormalizeSkinPath(path)), decoders);
+}
+
 bool PictureRows::load(const QString& path, Decoders decoders)
 {
     reset();

@@ -40,6 +40,8 @@ public:
     // or read whole; false when it cannot be read or decoded, or would want a decoder it may not
     // use (wantedToolkit() then).
     bool load(const QString& path, Decoders decoders = Decoders::Any);
+    // The same with the bytes of the file at path already at hand (path names the decoder).
+    bool load(const QString& path, QByteArray fileBytes, Decoders decoders = Decoders::Any);
     bool decode(QByteArray bytes, bool jpeg, Decoders decoders = Decoders::Any);
     bool wantedToolkit() const { return wantedToolkit_; }
     // Rows of a 24-bit blue-green-red picture held by this object.

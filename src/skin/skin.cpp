@@ -85,33 +85,41 @@ int ApplyMaskRegion(QWidget* window, const QString& maskFile, std::uint32_t keyC
 TSkin* LoadSkin(const QString& folder, const QString& fileName, QWidget* form, SkinImage* image,
                 TSkinItemEvent onItemEvent, int left, int top, int maxWidth, int maxHeight)
 {
-    auto* skin = new TSkin;
-    skin->onItemEvent_ = std::move(onItemEvent);
-    if (!skin->load(folder, fileName, form, image, left, top, maxWidth, maxHeight)) {
-        delete skin;
+    // Drawn at the density of the screen the form is on (the primary screen before it is shown).
+    const int scale = SkinScaleFor(form ? form->devicePixelRatioF() : qApp ? qApp->devicePixelRatio() : 1.0);
+    std::unique_ptr<SkinFiles> files = TakePreloadedSkin(SkinJoinPath(folder, fileName), maxWidth, maxHeight, scale);
+    QString failure;
+    if (!files)
+        files = ReadSkinFiles(folder, fileName, maxWidth, maxHeight, {}, PictureRows::Decoders::Any, &failure, scale);
+    if (!files) {
+        qCWarning(lcSkin).noquote() << "skin cannot be loaded:" << failure;
         return nullptr;
     }
+    return LoadSkin(std::move(files), form, image, std::move(onItemEvent), left, top);
+}
+
+TSkin* LoadSkin(std::unique_ptr<SkinFiles> files, QWidget* form, SkinImage* image, TSkinItemEvent onItemEvent,
+                int left, int top)
+{
+    if (!files)
+        return nullptr;
+    auto* skin = new TSkin;
+    skin->onItemEvent_ = std::move(onItemEvent);
+    skin->load(std::move(files), form, image, left, top);
     return skin;
 }
 
-bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, SkinImage* image,
-                 int left, int top, int maxWidth, int maxHeight)
+void TSkin::load(std::unique_ptr<SkinFiles> files, QWidget* form, SkinImage* image, int left, int top)
 {
     windowDrag_ = true;
     form_ = form;
     fontName_ = QApplication::font().family();
 
-    // Drawn at the density of the screen the form is on (the primary screen before it is shown).
-    scale_ = SkinScaleFor(form ? form->devicePixelRatioF() : qApp ? qApp->devicePixelRatio() : 1.0);
-    folder_ = folder;
-    fileName_ = fileName;
-    maxWidth_ = maxWidth;
-    maxHeight_ = maxHeight;
-    std::unique_ptr<SkinFiles> files = TakePreloadedSkin(SkinJoinPath(folder, fileName), maxWidth, maxHeight, scale_);
-    if (!files)
-        files = ReadSkinFiles(folder, fileName, maxWidth, maxHeight, {}, PictureRows::Decoders::Any, scale_);
-    if (!files)
-        return false;
+    scale_ = files->scale;
+    folder_ = files->folder;
+    fileName_ = files->path.mid(SkinJoinPath(files->folder, QString()).size());
+    maxWidth_ = files->maxWidth;
+    maxHeight_ = files->maxHeight;
     workSize_ = files->size;
     work_ = std::move(files->normal);
     work_.setDevicePixelRatio(scale_);
@@ -199,7 +207,6 @@ bool TSkin::load(const QString& folder, const QString& fileName, QWidget* form, 
     // An image that cannot be seen yet is drawn when it is painted first.
     if (!keepsWork())
         dropWork();
-    return true;
 }
 
 std::optional<std::uint32_t> TSkin::NormalPixel(int x, int y) const
@@ -288,7 +295,7 @@ void TSkin::followScreen()
     if (scale == scale_)
         return;
     std::unique_ptr<SkinFiles> files =
-        ReadSkinFiles(folder_, fileName_, maxWidth_, maxHeight_, {}, PictureRows::Decoders::Any, scale);
+        ReadSkinFiles(folder_, fileName_, maxWidth_, maxHeight_, {}, PictureRows::Decoders::Any, nullptr, scale);
     if (!files || files->size != workSize_)
         return;  // the pictures cannot be read again: the skin stays at its scale
     qCDebug(lcSkin) << "skin drawn again at scale" << scale << fileName_;

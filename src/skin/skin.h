@@ -65,6 +65,10 @@ using TSkinItemEvent = std::function<void(TSkin* skin, TSkinButton* item)>;
 TSkin* LoadSkin(const QString& folder, const QString& fileName, QWidget* form, SkinImage* image,
                 TSkinItemEvent onItemEvent, int left = 0, int top = 0, int maxWidth = 0,
                 int maxHeight = 0);
+struct SkinFiles;
+// The same from what ReadSkinFiles read (null files: null).
+TSkin* LoadSkin(std::unique_ptr<SkinFiles> files, QWidget* form, SkinImage* image, TSkinItemEvent onItemEvent,
+                int left = 0, int top = 0);
 
 // The shape of a window from a mask bitmap: every run of pixels that differ from keyColour
 // (0x00BBGGRR), read in the bitmap's own colour depth. Nothing when the file cannot be read or
@@ -253,10 +257,8 @@ public:
 
 private:
     TSkin() = default;
-    friend TSkin* LoadSkin(const QString&, const QString&, QWidget*, SkinImage*, TSkinItemEvent,
-                           int, int, int, int);
-    bool load(const QString& folder, const QString& fileName, QWidget* form, SkinImage* image,
-              int left, int top, int maxWidth, int maxHeight);
+    friend TSkin* LoadSkin(std::unique_ptr<SkinFiles>, QWidget*, SkinImage*, TSkinItemEvent, int, int);
+    void load(std::unique_ptr<SkinFiles> files, QWidget* form, SkinImage* image, int left, int top);
 
     // mouse step pieces
     bool updatePart(TSkinButton& item, TSkinPart& part, bool isMain, int x, int y, bool leftDown,

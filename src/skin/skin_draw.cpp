@@ -281,14 +281,16 @@ void TSkin::drawProgress(const TSkinButton& item)
     const long long numerator = (pos - item.progMin) * 100;
     const int p = static_cast<int>(std::clamp<long long>((numerator + range - 1) / range, 0, 100));
     SkinRect bar = item.main.rect();
+    // In 64 bits: an item cut to the picture may end about 2^30 before it starts.
+    auto cutOf = [p](int length) { return static_cast<int>((100LL - p) * length / 100); };
     if (bar.width() > bar.height()) {
-        const int cut = (100 - p) * bar.width() / 100;
+        const int cut = cutOf(bar.width());
         if (item.fromFarEnd)
             bar.left += cut;
         else
             bar.right -= cut;
     } else {
-        const int cut = (100 - p) * bar.height() / 100;
+        const int cut = cutOf(bar.height());
         if (item.fromFarEnd)
             bar.bottom -= cut;
         else

@@ -176,44 +176,58 @@ QString SkinJoinPath(const QString& folder, const QString& file)
     return path + NormalizeSkinPath(file);
 }
 
-std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& fileName, int maxWidth,
-                                         int maxHeight, std::optional<std::uint32_t> maskKey,
-                                         PictureRows::Decoders decoders, int scale)
+namespace {
+
+std::unique_ptr<SkinFiles> readSkin(const QString& folder, const QString& path, const IniFile& ini,
+                                    const SkinMemoryFiles* memoryFiles, int maxWidth, int maxHeight,
+                                    std::optional<std::uint32_t> maskKey, PictureRows::Decoders decoders,
+                                    QString* failure, int scale)
 {
     scale = std::clamp(scale, 1, 2);
+    auto load = [memoryFiles, decoders](PictureRows& rows, const QString& file) {
+        if (memoryFiles) {
+            if (const auto it = memoryFiles->constFind(NormalizeSkinPath(file)); it != memoryFiles->constEnd())
+                return rows.load(file, it.value(), decoders);
+        }
+        return rows.load(file, decoders);
+    };
     auto files = std::make_unique<SkinFiles>();
+    files->path = path;
+    files->folder = folder;
     files->scale = scale;
-    files->path = SkinJoinPath(folder, fileName);
+    files->maxWidth = maxWidth;
+    files->maxHeight = maxHeight;
     const QString pictureFolder = files->path.left(files->path.lastIndexOf(QLatin1Char('/')) + 1);
 
-    IniFile ini(files->path.toStdString());
-    if (!ini.exists()) {
-        qCDebug(lcSkin) << "skin file not found:" << files->path;
+    auto fail = [failure](const QString& why) {
+        if (failure)
+            *failure = why;
         return nullptr;
-    }
+    };
+    if (!ini.exists())
+        return fail(files->path + QStringLiteral(": ") + QString::fromStdString(ini.readFailure()));
     auto pictureFile = [&](const char* key) {
         const std::string name = ini.readString("SCREEN", key, "");
         return name.empty() ? QString() : SkinJoinPath(pictureFolder, QString::fromStdString(name));
     };
     // Decoded whole once: the layers keep what drawing reads (and a skin without a form keeps it
-    // as its work picture).
-    // At a scale above 1 the Normal picture itself still gives the window's size and the items'
-    // colours.
+    // as its work picture). At a scale above 1 the Normal picture itself still gives the window's
+    // size and the items' colours.
     files->hasTransparentColor =
         parseTransparentColor(ini.readString("SCREEN", "TransparentColor", ""), files->transparentColor);
     // The colour key's pixels stay exact where a picture is scaled.
     const DenseScaling looks = files->hasTransparentColor ? DenseScaling::Keyed : DenseScaling::Smooth;
     const std::uint32_t keyColour = files->transparentColor;
     bool wantedToolkit = false;
+    const QString normalFile = pictureFile("Normal");
     QImage single;
     {
         PictureRows rows, dense;
-        const QString file = pictureFile("Normal");
-        if (!file.isEmpty() && rows.load(file, decoders)) {
+        if (!normalFile.isEmpty() && load(rows, normalFile)) {
             single = rows.toImage(maxWidth, maxHeight);
             if (scale == 1)
                 files->normal = single;
-            else if (DenseRows(file, rows, scale, dense, decoders, looks, keyColour))
+            else if (DenseRows(normalFile, rows, scale, dense, decoders, looks, keyColour))
                 files->normal = dense.toImage(maxWidth * scale, maxHeight * scale);
             else
                 wantedToolkit = dense.wantedToolkit();
@@ -222,11 +236,11 @@ std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& f
     }
     if (wantedToolkit)
         return nullptr;
+    if (normalFile.isEmpty())
+        return fail(files->path + QStringLiteral(": no Normal picture in section SCREEN"));
     files->size = single.size();
-    if (files->normal.isNull() || files->normal.size() != files->size * scale) {
-        qCDebug(lcSkin) << "skin without a usable Normal picture:" << files->path;
-        return nullptr;
-    }
+    if (files->normal.isNull() || files->normal.size() != files->size * scale)
+        return fail(normalFile + QStringLiteral(": the Normal picture of ") + files->path + QStringLiteral(" cannot be loaded"));
     files->maskFile = pictureFolder + NormalizeSkinPath(QString::fromStdString(ini.readString("SCREEN", "Mask", "")));
     const int offsetX = ini.readInteger("SCREEN", "OffsetX", 0);
     const int offsetY = ini.readInteger("SCREEN", "OffsetY", 0);
@@ -234,7 +248,7 @@ std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& f
     for (int i = 0; i < kArrowCount; ++i) {
         PictureRows rows;
         const QString file = SkinJoinPath(folder, QLatin1String(kArrowFiles[i]));
-        if (rows.load(file, decoders))
+        if (load(rows, file))
             files->arrows[i] = rows.toImage();
         if (rows.wantedToolkit())
             return nullptr;
@@ -268,7 +282,7 @@ std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& f
     for (const auto& [key, layer] : layers) {
         PictureRows rows;
         const QString file = pictureFile(key);
-        if (!file.isEmpty() && rows.load(file, decoders)) {
+        if (!file.isEmpty() && load(rows, file)) {
             if (scale == 1) {
                 layer->build(&files->normalLayer, files->normal, rows, maxWidth, maxHeight, area);
             } else {
@@ -292,6 +306,26 @@ std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& f
     return files;
 }
 
+}  // namespace
+
+std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& fileName, int maxWidth,
+                                         int maxHeight, std::optional<std::uint32_t> maskKey,
+                                         PictureRows::Decoders decoders, QString* failure, int scale)
+{
+    const QString path = SkinJoinPath(folder, fileName);
+    const IniFile ini(path.toStdString());
+    return readSkin(folder, path, ini, nullptr, maxWidth, maxHeight, maskKey, decoders, failure, scale);
+}
+
+std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& fileName, std::string_view iniText,
+                                         const SkinMemoryFiles& memoryFiles, int maxWidth, int maxHeight,
+                                         QString* failure, int scale)
+{
+    const QString path = SkinJoinPath(folder, fileName);
+    const IniFile ini(path.toStdString(), iniText);
+    return readSkin(folder, path, ini, &memoryFiles, maxWidth, maxHeight, {}, PictureRows::Decoders::Any, failure, scale);
+}
+
 void PreloadSkins(std::vector<SkinPreload> skins)
 {
     std::vector<std::pair<PreloadKey, std::function<std::unique_ptr<SkinFiles>()>>> jobs;
@@ -307,7 +341,7 @@ void PreloadSkins(std::vector<SkinPreload> skins)
             if (s.fileName.isEmpty())
                 return nullptr;
             return ReadSkinFiles(s.folder, s.fileName, s.maxWidth, s.maxHeight, s.maskKey,
-                                 PictureRows::Decoders::OwnOnly, s.scale);
+                                 PictureRows::Decoders::OwnOnly, nullptr, s.scale);
         });
     }
     preloads().start(std::move(jobs));

@@ -9,6 +9,7 @@
 #include "skin/picture_file.h"
 #include "skin/skin_layer.h"
 
+#include <QHash>
 #include <QImage>
 #include <QRegion>
 #include <QString>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 // Index into the scroll arrows: direction * 2 + 1 for the disabled variant.
@@ -32,6 +34,8 @@ enum TSkinArrow : int {
 // coordinate stay in window pixels.
 struct SkinFiles {
     QString path;           // the INI file
+    QString folder;         // the folder it was read from (the arrows' folder)
+    int maxWidth = 0, maxHeight = 0;  // the cut asked for
     int scale = 1;
     QSize size;             // the window's size: the Normal picture's own, cut as asked for
     QImage normal;          // the Normal picture at the scale, cut to the size asked for
@@ -51,13 +55,26 @@ struct SkinFiles {
 };
 
 // Reads the skin folder + fileName for a screen of scale (1 or 2); maxWidth/maxHeight > 0 cut its
-// pictures (in window pixels). With maskKey, the mask is read as ReadMaskRegion would. Null when the file does not exist or its Normal picture
+// pictures (in window pixels). With maskKey, the mask is read as ReadMaskRegion would. Null when
+// the file does not exist or its Normal picture
 // cannot be loaded, and with Decoders::OwnOnly also when a picture would want the toolkit's
-// decoder. Safe on any thread; with OwnOnly also before the application object exists.
+// decoder. Safe on any thread; with OwnOnly also before the application object exists. When it
+// gives null, failure (if given) says why, naming the file at fault ("<ini>: not found", "<ini>:
+// larger than 16 MiB", "<picture>: the Normal picture of <ini> cannot be loaded"); it stays empty
+// when only the toolkit's decoder was wanted.
 std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& fileName, int maxWidth,
                                          int maxHeight, std::optional<std::uint32_t> maskKey = {},
                                          PictureRows::Decoders decoders = PictureRows::Decoders::Any,
-                                         int scale = 1);
+                                         QString* failure = nullptr, int scale = 1);
+
+// Files of a skin folder held in memory: their bytes under their paths (folder + name, '/').
+using SkinMemoryFiles = QHash<QString, QByteArray>;
+// The same with the INI file's text given (fileName still names it: the pictures are found beside
+// it), and the pictures among memoryFiles taken from there instead of their files (their "@2x"
+// pictures, at scale 2, from the files).
+std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& fileName, std::string_view iniText,
+                                         const SkinMemoryFiles& memoryFiles, int maxWidth, int maxHeight,
+                                         QString* failure = nullptr, int scale = 1);
 
 // The scale skins are read at for a screen of this device pixel ratio: 1 up to 1, else 2 (finer
 // ratios are drawn from the "@2x" pictures, scaled down where the screen is less dense).

@@ -7,13 +7,14 @@
 #include <QThread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 QString BuildPath(const QString& relative)
 {
     return qEnvironmentVariable("QTX_BUILD_DIR") + "/" + relative;
 }
 
-AppSandbox::AppSandbox()
+AppSandbox::AppSandbox() : runtimeFolder(dir.path() + "/run/")
 {
     QDir(dir.path()).mkpath("bin");
     QDir(dir.path()).mkpath("xdg");
@@ -37,10 +38,29 @@ AppSandbox::~AppSandbox()
     }
 }
 
+void AppSandbox::runAs(unsigned uid)
+{
+    user = static_cast<int>(uid);
+    runtimeFolder = QStringLiteral("/tmp/qtx-k27-%1/").arg(uid);
+    chmod(dir.path().toLocal8Bit().constData(), 0755);
+    QStringList paths = {dir.path()};
+    for (int i = 0; i < paths.size(); ++i) {
+        lchown(paths[i].toLocal8Bit().constData(), uid, uid);
+        if (!QFileInfo(paths[i]).isSymLink())
+            for (const QString& name : QDir(paths[i]).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+                paths << paths[i] + "/" + name;
+    }
+}
+
 QProcessEnvironment AppSandbox::environment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime());
+    if (user >= 0) {
+        env.remove("XDG_RUNTIME_DIR");
+        env.insert("HOME", dir.path());
+    } else {
+        env.insert("XDG_RUNTIME_DIR", runtime());
+    }
     env.insert("XDG_CONFIG_HOME", dir.path() + "/xdg");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("DISPLAY");
@@ -62,7 +82,13 @@ AppSandbox::Instance& AppSandbox::start(const QStringList& arguments)
     instance->process->setProcessEnvironment(environment());
     instance->process->setStandardOutputFile(instance->logPath);
     instance->process->setStandardErrorFile(instance->logPath);
-    instance->process->start(bin() + "qtx-k27", arguments);
+    if (user >= 0) {
+        const QString id = QString::number(user);
+        instance->process->start("setpriv", QStringList{"--reuid=" + id, "--regid=" + id, "--clear-groups",
+                                                        bin() + "qtx-k27"} + arguments);
+    } else {
+        instance->process->start(bin() + "qtx-k27", arguments);
+    }
     instance->process->waitForStarted(5000);
     instances.push_back(std::move(instance));
     return *instances.back();

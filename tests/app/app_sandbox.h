@@ -35,15 +35,21 @@ public:
     QString root() const { return dir.path(); }
     QString bin() const { return dir.path() + "/bin/"; }
     QString config() const { return bin() + "config/"; }
-    QString runtime() const { return dir.path() + "/run/"; }
+    QString runtime() const { return runtimeFolder; }
     QString socketPath() const { return runtime() + "QTX K27 Gaming Software Semaphore"; }
     QProcessEnvironment environment() const;
+
+    // From now on the program runs as user `uid` (needs root and setpriv), who owns the sandbox,
+    // without XDG_RUNTIME_DIR: its runtime folder is then /tmp/qtx-k27-<uid>/.
+    void runAs(unsigned uid);
 
     void writeConfigFiles(const QStringList& names);
     QStringList configEntries() const;
 
 private:
     QTemporaryDir dir;
+    QString runtimeFolder;
+    int user = -1;
     std::vector<std::unique_ptr<Instance>> instances;
     int logCount = 0;
 };

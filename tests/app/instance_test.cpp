@@ -2,6 +2,8 @@
 // test has its own copy of the program folder and its own runtime folder.
 #include "app_sandbox.h"
 
+#include "platform/files/atomic_file.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,9 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -131,6 +136,38 @@ TEST(InstanceTest, DamagedLightSyncFileIsReplacedByTheDefaultsAtStart)
         sum += static_cast<unsigned char>(bytes.at(i));
     EXPECT_EQ(static_cast<unsigned char>(bytes.at(48)) | static_cast<unsigned char>(bytes.at(49)) << 8,
               sum & 0xFFFF);
+}
+
+TEST(InstanceTest, AStartRemovesWhatSavesOfADeadProcessLeftAndNothingElse)
+{
+    AppSandbox box;
+    box.writeConfigFiles(kModelFiles + QStringList{"notes.txt"});
+    // A save of the model's INI file that ended in the middle: its process was stopped by the file
+    // size limit while it wrote the temporary file, as a kill would stop it.
+    const pid_t saver = fork();
+    if (saver == 0) {
+        const rlimit limit{512, 512};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const std::vector<std::uint8_t> bytes(4096, 'x');
+        WriteFileAtomically((box.config() + "Config_QTX-K27.ini").toStdString(), bytes);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(saver, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const QStringList before = box.configEntries();
+    ASSERT_EQ(before.size(), kModelFiles.size() + 2) << before.join(' ').toStdString();
+    // Not the program's, or of a live process.
+    const QStringList others = {".notes.txt.tmp", ".Config_QTX-K27.ini.tmp-1-abcdefgh"};
+    box.writeConfigFiles(others);
+
+    auto& first = box.start({"Demo"});
+    ASSERT_TRUE(box.waitListening(first)) << first.log().toStdString();
+    QStringList expected = kModelFiles + others + QStringList{"notes.txt", "lightSyncData.bin"};
+    expected.sort();
+    EXPECT_EQ(box.configEntries(), expected);
+    EXPECT_TRUE(first.log().contains("removed 1 temporary files left by an interrupted save"))
+        << first.log().toStdString();
 }
 
 TEST(InstanceTest, DestroyWithNothingRunningEndsAtOnceAndDeletesNothing)
@@ -252,6 +289,91 @@ TEST(InstanceTest, MessageFromAnotherUserIsDropped)
     EXPECT_FALSE(first.log().contains("UM_CLOSE_INSTANCE"));
     for (const QString& name : kShellFiles)
         EXPECT_TRUE(box.configEntries().contains(name)) << name.toStdString();
+}
+
+// Runs the program as a user id of its own (not in the password file, so no one else's folder can
+// be the one under test) without XDG_RUNTIME_DIR: the runtime folder is /tmp/qtx-k27-<uid>.
+class FallbackFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty())
+            GTEST_SKIP() << "needs root and setpriv to run as another user";
+        uid = 200000 + static_cast<unsigned>(getpid()) % 100000;
+        folder = QStringLiteral("/tmp/qtx-k27-%1").arg(uid);
+        removeFolder();
+        box.runAs(uid);
+    }
+    void TearDown() override { removeFolder(); }
+    // The entry at the folder's name, never what a link there points at.
+    void removeFolder()
+    {
+        if (QFileInfo(folder).isSymLink())
+            QFile::remove(folder);
+        else if (!folder.isEmpty())
+            QDir(folder).removeRecursively();
+    }
+
+    AppSandbox box;
+    unsigned uid = 0;
+    QString folder;
+};
+
+TEST_F(FallbackFolderTest, IsMadePrivateAndHoldsTheLockAndSocket)
+{
+    auto& first = box.start({"Demo"});
+    ASSERT_TRUE(box.waitListening(first)) << first.log().toStdString();
+    struct stat st {};
+    ASSERT_EQ(lstat(folder.toLocal8Bit().constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, uid);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_TRUE(QFileInfo::exists(folder + "/QTX K27 Gaming Software Semaphore.lock"));
+
+    QString log;
+    EXPECT_EQ(box.run({"Destroy"}, 15000, &log), 0) << log.toStdString();
+    EXPECT_TRUE(first.process->waitForFinished(1000));
+}
+
+TEST_F(FallbackFolderTest, ALinkOrAFolderThatIsNotPrivateIsRefused)
+{
+    // A folder of the user's that another one would like the lock and socket to land in.
+    const QString victim = box.root() + "/victim";
+    ASSERT_TRUE(QDir().mkdir(victim));
+    chown(victim.toLocal8Bit().constData(), uid, uid);
+    chmod(victim.toLocal8Bit().constData(), 0700);
+    const QByteArray path = folder.toLocal8Bit();
+
+    struct Case {
+        const char* planted;
+        const char* reason;
+        std::function<void()> plant;
+    } cases[] = {
+        {"a link to a private folder of the user", "is a symbolic link",
+         [&] { ASSERT_EQ(symlink(victim.toLocal8Bit().constData(), path.constData()), 0); }},
+        {"a folder of another user", "belongs to user",
+         [&] {
+             ASSERT_EQ(mkdir(path.constData(), 0700), 0);
+             ASSERT_EQ(chown(path.constData(), uid + 1, uid + 1), 0);
+             chmod(path.constData(), 0777);
+         }},
+        {"the user's own folder open to others", "has mode 0755, not 0700",
+         [&] {
+             ASSERT_EQ(mkdir(path.constData(), 0700), 0);
+             ASSERT_EQ(chown(path.constData(), uid, uid), 0);
+             chmod(path.constData(), 0755);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.planted);
+        removeFolder();
+        c.plant();
+        QString log;
+        EXPECT_EQ(box.run({"Demo"}, kPromptMs, &log), 1) << log.toStdString();
+        EXPECT_TRUE(log.contains("No private runtime folder: " + folder + " " + c.reason)) << log.toStdString();
+        EXPECT_TRUE(QDir(victim).isEmpty()) << QDir(victim).entryList().join(' ').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder + "/QTX K27 Gaming Software Semaphore"));
+    }
 }
 
 }  // namespace

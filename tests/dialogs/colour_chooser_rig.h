@@ -34,12 +34,14 @@ inline bool SameRecord(const ColorChoiceRecord& a, const ColorChoiceRecord& b)
 
 class ColourChooserRig {
 public:
-    explicit ColourChooserRig(TextLanguage language = TextLanguage::English) : controls(&mainWindow)
+    // The skins of the build, or those in skinsFolder.
+    explicit ColourChooserRig(TextLanguage language = TextLanguage::English, const QString& skinsFolder = {})
+        : controls(&mainWindow)
     {
         const QString build = QString::fromLocal8Bit(std::getenv("QTX_BUILD_DIR"));
         const TextTable* table = &GetTextTable(language);
         TFormEdit::Services services;
-        services.skinsFolder = build + QStringLiteral("/bin/skins/");
+        services.skinsFolder = skinsFolder.isEmpty() ? build + QStringLiteral("/bin/skins/") : skinsFolder;
         services.text = [table](int index) { return QString::fromStdU16String(Text(table, index)); };
         services.setModal = [this](bool open) { modalDepth += open ? 1 : -1; };
         services.mainWindowRect = [] { return QRect(0, 0, 800, 600); };

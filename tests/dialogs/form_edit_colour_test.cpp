@@ -363,19 +363,51 @@ TEST(ColourChooser, EffectSettingsAreEditedAndPreviewed)
     }
 }
 
-TEST(ColourChooser, WithoutItsSkinTheChooserAnswersCancelAtOnce)
+TEST(ColourChooser, WithoutItsSkinTheChooserAnswersCancelAtOnceAndSaysWhichFile)
 {
-    ColourChooserRig rig;
-    ColorChoiceRecord record = CustomColourRecord(0x0000FF);
-    const ColorChoiceRecord original = record;
-    bool shown = false;
-    QObject::connect(&rig.form, &TFormEdit::editorShown, &rig.form, [&] { shown = true; });
-    EXPECT_EQ(rig.form.OpenColorChooser(&rig.model, QStringLiteral("missing.ini"), record, rig.colourFile),
-              TFormEdit::kResultCancel);
-    EXPECT_FALSE(shown);
-    EXPECT_FALSE(rig.form.isVisible());
-    EXPECT_TRUE(rig.model.previews.empty());
-    EXPECT_EQ(rig.modalDepth, 0);
-    EXPECT_TRUE(SameRecord(record, original));
-    EXPECT_FALSE(QFile::exists(rig.colourFile));
+    // Its skin missing, or there and damaged (a Normal picture that is not there).
+    QTemporaryDir skins;
+    QFile damaged(skins.filePath(QStringLiteral("skin_color_choice.ini")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("[SCREEN]\nNormal=gone.bmp\n[BUTTONPOS]\nOk=Ok, 1,1,5,5\n");
+    damaged.close();
+    const QString folder = skins.path() + QLatin1Char('/');
+    const struct {
+        QString skinsFolder, skinFile, why;
+    } cases[] = {
+        {QString(), QStringLiteral("missing.ini"), QStringLiteral("missing.ini: not found")},
+        {folder, QStringLiteral("skin_color_choice.ini"),
+         folder + QStringLiteral("gone.bmp: the Normal picture of ") + folder
+             + QStringLiteral("skin_color_choice.ini cannot be loaded")},
+    };
+    static QStringList warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg)
+                warnings << text;
+        });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.skinFile.toStdString());
+        warnings.clear();
+        ColourChooserRig rig(TextLanguage::English, c.skinsFolder);
+        ColorChoiceRecord record = CustomColourRecord(0x0000FF);
+        const ColorChoiceRecord original = record;
+        bool shown = false;
+        QObject::connect(&rig.form, &TFormEdit::editorShown, &rig.form, [&] { shown = true; });
+        EXPECT_EQ(rig.form.OpenColorChooser(&rig.model, c.skinFile, record, rig.colourFile),
+                  TFormEdit::kResultCancel);
+        EXPECT_FALSE(shown);
+        EXPECT_FALSE(rig.form.isVisible());
+        EXPECT_TRUE(rig.model.previews.empty());
+        EXPECT_EQ(rig.modalDepth, 0);
+        EXPECT_TRUE(SameRecord(record, original));
+        EXPECT_FALSE(QFile::exists(rig.colourFile));
+        // Which file, and what is wrong with it.
+        ASSERT_EQ(warnings.size(), 2) << warnings.join('\n').toStdString();
+        EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("skin cannot be loaded: ")));
+        EXPECT_TRUE(warnings[0].endsWith(c.why)) << warnings[0].toStdString();
+        EXPECT_TRUE(warnings[1].startsWith(QStringLiteral("the editor window does not open: it cannot be built from ")));
+        EXPECT_TRUE(warnings[1].endsWith(QLatin1Char('/') + c.skinFile)) << warnings[1].toStdString();
+    }
+    qInstallMessageHandler(previous);
 }

@@ -5,7 +5,13 @@
 
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include "temp_folder.h"
 
@@ -149,6 +155,72 @@ TEST(AtomicFile, ReplacesKeepsModeAndLeavesNoTemporary)
               1);
     EXPECT_FALSE(WriteFileAtomically(folder.path() / "no" / "x", second));
     EXPECT_FALSE(WriteFileAtomically(folder.path(), second));  // a folder is not replaced
+}
+
+// A process that dies while it saves, as a kill during the save would end it: the file size limit
+// stops it (SIGXFSZ) in the middle of writing the temporary file.
+pid_t DieDuringSave(const std::filesystem::path& path)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::vector<std::uint8_t> bytes(43455, 0x5A);
+        WriteFileAtomically(path, bytes);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    return child;
+}
+
+std::vector<std::string> entriesOf(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(AtomicFile, TemporariesOfASaveWhoseProcessDiedAreRemovedAndNothingElse)
+{
+    TempFolder folder;
+    const auto target = folder.path() / "Default1.QTX-K27";
+    writeText(target, "the last saved profile");
+    const pid_t dead = DieDuringSave(target);
+    EXPECT_EQ(ReadFileBytes(target, 64)->size(), 22u);  // the old file is untouched
+    const std::string deadPid = std::to_string(dead), livePid = std::to_string(::getppid());
+
+    const std::vector<std::string> kept = {
+        ".Default1.QTX-K27.tmp-" + livePid + "-abcdefgh",   // its writer is alive
+        ".macro.qel.tmp-abcdefgh",                          // no writer in the name
+        ".macro.qel.tmp-" + deadPid + "-abcdefg",           // not the random part's length
+        ".macro.qel.tmp-" + deadPid + "-ABCDEFGH",          // not its characters
+        ".macro.qel.tmp-0" + deadPid + "-abcdefgh",         // no pid is written so
+        "macro.qel.tmp-" + deadPid + "-abcdefgh",           // not hidden
+        ".tmp-" + deadPid + "-abcdefgh",                    // no file name
+        "notes.txt", "Default1.QTX-K27",
+    };
+    for (const std::string& name : kept)
+        if (name != "Default1.QTX-K27")
+            writeText(folder.path() / name, "x");
+    const std::string folderNamedSo = ".lightSyncData.bin.tmp-" + deadPid + "-0a1b2c3d";
+    std::filesystem::create_directory(folder.path() / folderNamedSo);
+    const std::string linkNamedSo = ".config_main.ini.tmp-" + deadPid + "-zzzzzzzz";
+    std::filesystem::create_symlink("notes.txt", folder.path() / linkNamedSo);
+    writeText(folder.path() / (".macro.qel.tmp-" + deadPid + "-k0k0k0k0"), "");
+
+    // Only the leftovers of one file's saves, when asked for that file.
+    EXPECT_EQ(RemoveLeftoverTemporaries(folder.path(), "macro.qel"), 1);
+    EXPECT_EQ(RemoveLeftoverTemporaries(folder.path()), 1);  // the one the dead save left
+    std::vector<std::string> expected = kept;
+    expected.push_back(folderNamedSo);
+    expected.push_back(linkNamedSo);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entriesOf(folder.path()), expected);
+    EXPECT_EQ(RemoveLeftoverTemporaries(folder.path() / "missing"), 0);
 }
 
 TEST(AtomicFile, ReadRefusesMissingLongAndSpecialFiles)

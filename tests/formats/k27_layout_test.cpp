@@ -33,6 +33,15 @@ TEST(Checksum, SeedsAndWrapAround)
     EXPECT_EQ(Checksum16(zeros, kMacroLibraryChecksumSeed), 0xDBDB);
     EXPECT_EQ(Checksum16(zeros, kMacroFileChecksumSeed), 0x9999);
     EXPECT_EQ(Checksum16(ffs, 0xFFFF), static_cast<std::uint16_t>(0xFFFF + 300 * 0xFF));
+    // Every length and start (the sum takes eight bytes a step, then the rest one by one).
+    std::vector<std::uint8_t> bytes(43455 + 8);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7919 >> 3 ^ i);
+    for (std::size_t start = 0; start < 8; ++start)
+        for (std::size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 300, 43453, 43455}) {
+            const std::span<const std::uint8_t> part(bytes.data() + start, length);
+            EXPECT_EQ(Checksum16(part, 0xDBDB), referenceSum(part, length, 0xDBDB)) << start << " " << length;
+        }
 }
 
 TEST(SettingsBlock, DefaultBytesAndChecksum)

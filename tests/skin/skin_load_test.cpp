@@ -59,7 +59,7 @@ TEST(SkinLoad, ItemLinesBecomeItemsInFileOrder)
     EXPECT_EQ(skin->FindItem("Close")->styles[kStateOver].color, MakeColor(10, 20, 30) ^ 0xFFFFFF);
 }
 
-TEST(SkinLoad, MissingFileOrNormalPictureGivesNoSkin)
+TEST(SkinLoad, MissingFileOrNormalPictureGivesNoSkinAndSaysWhichFileAndWhy)
 {
     ScratchSkin scratch;
     scratch.write("nonormal.ini", "[SCREEN]\nNormal=absent.bmp\n[BUTTONPOS]\nA=A, 1,1,2,2\n");
@@ -68,10 +68,36 @@ TEST(SkinLoad, MissingFileOrNormalPictureGivesNoSkin)
     QImage png(8, 8, QImage::Format_RGB32);
     png.fill(Qt::gray);
     ASSERT_TRUE(png.save(scratch.dir.filePath("normal.png"), "PNG"));
-    for (const char* file : {"absent.ini", "nonormal.ini", "empty.ini", "png.ini"}) {
-        SCOPED_TRACE(file);
-        EXPECT_EQ(LoadSkin(scratch.folder(), file, nullptr, nullptr, nullptr), nullptr);
+    // 100 MB (sparse): there, but far too large for a skin file.
+    scratch.write("huge.ini", "[SCREEN]\nNormal=normal.bmp\n");
+    ASSERT_TRUE(QFile::resize(scratch.dir.filePath("huge.ini"), 100 << 20));
+    ASSERT_TRUE(QDir(scratch.dir.path()).mkdir("folder.ini"));
+
+    const QString at = scratch.folder();
+    const struct {
+        const char* file;
+        QString message;
+    } cases[] = {
+        {"absent.ini", at + "absent.ini: not found"},
+        {"huge.ini", at + "huge.ini: larger than 16 MiB"},
+        {"folder.ini", at + "folder.ini: not a regular file"},
+        {"nonormal.ini", at + "absent.bmp: the Normal picture of " + at + "nonormal.ini cannot be loaded"},
+        {"empty.ini", at + "empty.ini: no Normal picture in section SCREEN"},
+        {"png.ini", at + "normal.png: the Normal picture of " + at + "png.ini cannot be loaded"},
+    };
+    static QStringList warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (type == QtWarningMsg && QLatin1String(context.category) == QLatin1String("qtx.skin"))
+                warnings << text;
+        });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        warnings.clear();
+        EXPECT_EQ(LoadSkin(scratch.folder(), c.file, nullptr, nullptr, nullptr), nullptr);
+        EXPECT_EQ(warnings, QStringList{"skin cannot be loaded: " + c.message});
     }
+    qInstallMessageHandler(previous);
 }
 
 TEST(SkinLoad, OffsetsShiftItemsButNotTextRectangles)
@@ -106,6 +132,33 @@ TEST(SkinLoad, SlantsOfAnySizeLoadDrawAndHitTest)
             skin->HandleMouse(x, y, (x + y) & 1, true);
     skin->RedrawItems(QString(), true);
     skin->MouseLeave();
+}
+
+TEST(SkinLoad, ItemsFarOutsideThePictureDrawAsEveryKind)
+{
+    // Edges past the picture's are cut to it, so that these rectangles end before they start
+    // (by about 2^30): every kind must draw them without overflowing.
+    ScratchSkin scratch;
+    scratch.write("far.ini",
+                  "[SCREEN]\nNormal=normal.bmp\nOver=over.bmp\nDown=over.bmp\n[BUTTONPOS]\n"
+                  "A=A, 2000000000,2000000000,10,6\nB=B, 2000000000,5,10,6\nC=C, 5,2000000000,10,6\n");
+    for (int kind = 0; kind < 5; ++kind) {
+        SCOPED_TRACE(kind);
+        SkinPtr skin(LoadSkin(scratch.folder(), "far.ini", nullptr, nullptr, nullptr));
+        ASSERT_TRUE(skin);
+        for (const QString name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+            switch (kind) {
+            case 0: skin->MakeProgress(name, 0, 100, 3, 50, true, false); break;
+            case 1: skin->MakeProgress(name, 0, 100, 0, 50, false, true); break;
+            case 2: skin->MakeTrackBar(name, 0, 10, 4, false, true, 0, 1, 1, 1, 1, true); break;
+            case 3: skin->MakeUDBox(name, 0, 10, 4, true, QStringLiteral("t")); break;
+            default: skin->MakeColorBox(name, true); skin->SetSpectrum(name, true); break;
+            }
+        }
+        skin->RedrawItems(QString(), true);
+        for (int x = -2; x < 70; x += 7)
+            skin->HandleMouse(x, x / 2, x & 1, true);
+    }
 }
 
 TEST(SkinLoad, MaxSizeCutsThePictures)

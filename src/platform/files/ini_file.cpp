@@ -2,6 +2,7 @@
 
 #include "platform/files/atomic_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <system_error>
 
@@ -88,7 +89,7 @@ int parseLeadingInteger(std::string_view s)
 
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path))
 {
-    const auto bytes = ReadFileBytes(path_, kMaxIniBytes);
+    const auto bytes = ReadFileBytes(path_, kMaxIniBytes, &readFailure_);
     if (!bytes) {
         std::error_code error;
         const auto status = std::filesystem::symlink_status(path_, error);
@@ -104,6 +105,11 @@ IniFile::IniFile(std::filesystem::path path, std::string_view text) : path_(std:
     parse(text);
 }
 
+std::string IniFile::readFailure() const
+{
+    return exists_ ? std::string() : DescribeReadFailure(readFailure_, kMaxIniBytes);
+}
+
 void IniFile::parse(std::string_view text)
 {
     if (text.starts_with(kUtf8Bom)) {
@@ -111,6 +117,7 @@ void IniFile::parse(std::string_view text)
         text.remove_prefix(kUtf8Bom.size());
     }
     bool lineBreakSeen = false;
+    lines_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find_first_of("\r\n", start);
@@ -183,8 +190,8 @@ const IniFile::Line* IniFile::findEntry(std::string_view section, std::string_vi
     const auto start = findSectionStart(section);
     if (!start)
         return nullptr;
-    const std::size_t end = sectionEnd(*start);
-    for (std::size_t i = *start + 1; i < end; ++i) {
+    // One pass, up to the key or the next section.
+    for (std::size_t i = *start + 1; i < lines_.size() && lines_[i].kind != LineKind::Section; ++i) {
         if (lines_[i].kind == LineKind::Entry && equalNoCase(lines_[i].name, key))
             return &lines_[i];
     }

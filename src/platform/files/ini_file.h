@@ -10,6 +10,8 @@
 // Text is UTF-8.
 #pragma once
 
+#include "platform/files/atomic_file.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,6 +30,8 @@ public:
     const std::filesystem::path& path() const { return path_; }
     // The file was read.
     bool exists() const { return exists_; }
+    // Why it was not: "not found", "larger than 16 MiB", ... (DescribeReadFailure); empty when it was.
+    std::string readFailure() const;
 
     // The value of key in section; nothing when the key is missing or has no '='.
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
@@ -76,6 +80,7 @@ private:
     std::filesystem::path path_;
     bool exists_ = false;
     bool unreadable_ = false;
+    ReadFailure readFailure_ = ReadFailure::None;
     bool byteOrderMark_ = false;
     std::string lineBreak_ = "\n";
     std::vector<Line> lines_;

@@ -29,19 +29,49 @@ namespace {
 constexpr int kMaxPendingConnections = 8;
 constexpr int kReadDeadlineMs = 1000;
 
-// A folder that only this user can reach: a real directory (not a link), ours, mode 0700.
-bool isPrivateFolder(const std::string& path)
+// Opens the folder at path (no trailing '/'; a link at its last step is followed only when
+// followLink) and checks the opened folder itself: a directory of this user that no one else may
+// enter (mode 0700; a folder this process has just made gets that mode, whatever the umask took
+// away). The open folder, or -1 with why it was refused.
+int openPrivateFolder(const std::string& path, bool followLink, bool justMade, std::string& refusal)
 {
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        const int error = errno;
+        struct stat st {};
+        const bool seen = lstat(path.c_str(), &st) == 0;
+        if (!followLink && seen && S_ISLNK(st.st_mode))
+            refusal = path + " is a symbolic link";
+        else if (seen && st.st_uid != getuid())
+            refusal = path + " belongs to user " + std::to_string(st.st_uid);
+        else if (error == ENOTDIR)
+            refusal = path + " is not a folder";
+        else
+            refusal = path + ": " + std::strerror(error);
+        return -1;
+    }
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0077) == 0;
+    if (fstat(fd, &st) != 0) {
+        refusal = path + ": " + std::strerror(errno);
+    } else if (st.st_uid != getuid()) {
+        refusal = path + " belongs to user " + std::to_string(st.st_uid);
+    } else if (justMade && S_ISDIR(st.st_mode) && fchmod(fd, 0700) == 0) {
+        return fd;
+    } else if ((st.st_mode & 0777) != 0700) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        refusal = path + " has mode " + mode + ", not 0700";
+    } else {
+        return fd;
+    }
+    close(fd);
+    return -1;
 }
 
-std::string withSlash(std::string path)
+std::string withoutSlash(std::string path)
 {
-    if (path.empty() || path.back() != '/')
-        path += '/';
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     return path;
 }
 
@@ -83,25 +113,41 @@ std::uint32_t getLe32(const std::uint8_t* p)
 
 }  // namespace
 
-std::optional<std::string> RuntimeFolder()
+std::string FallbackRuntimeFolder()
 {
+    return "/tmp/qtx-k27-" + std::to_string(getuid());
+}
+
+std::optional<std::string> RuntimeFolder(std::string* refusal)
+{
+    std::string why;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime) {
-        const std::string folder = withSlash(runtime);
-        if (isPrivateFolder(folder))
-            return folder;
-        qCWarning(lcIpc) << "XDG_RUNTIME_DIR is not a private folder of this user:" << runtime;
+        // The user's own setting: a link there is the user's choice.
+        const std::string folder = withoutSlash(runtime);
+        if (const int fd = openPrivateFolder(folder, true, false, why); fd >= 0) {
+            close(fd);
+            return folder + "/";
+        }
+        qCWarning(lcIpc).noquote() << "XDG_RUNTIME_DIR is not a private folder of this user:" << why.c_str();
     }
-    const std::string folder = "/tmp/qtx-k27-" + std::to_string(getuid()) + "/";
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        qCWarning(lcIpc) << "cannot create" << folder.c_str() << std::strerror(errno);
-        return std::nullopt;
+    // A fixed name in a folder everyone may write to: another user may have put anything there
+    // first, so the folder is made without following links and checked once it is open (a
+    // sticky /tmp lets no one else rename or remove it after that).
+    const std::string folder = FallbackRuntimeFolder();
+    const bool created = mkdir(folder.c_str(), 0700) == 0;
+    if (!created && errno != EEXIST) {
+        why = folder + ": " + std::strerror(errno);
+    } else {
+        if (const int fd = openPrivateFolder(folder, false, created, why); fd >= 0) {
+            close(fd);
+            return folder + "/";
+        }
     }
-    if (!isPrivateFolder(folder)) {
-        qCWarning(lcIpc) << folder.c_str() << "is not a private folder of this user";
-        return std::nullopt;
-    }
-    return folder;
+    qCWarning(lcIpc).noquote() << "runtime folder refused:" << why.c_str();
+    if (refusal)
+        *refusal = why;
+    return std::nullopt;
 }
 
 void EncodeMessage(const InstanceMessage& m, std::uint8_t out[kInstanceMessageSize])
@@ -137,12 +183,14 @@ InstanceSemaphore::~InstanceSemaphore()
 InstanceSemaphore::Result InstanceSemaphore::Create(const std::string& name)
 {
     Close();
-    const std::optional<std::string> path = pathFor(name, ".lock");
-    if (!path)
-        return Result::Failed;
-    const int lockFd = open(path->c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    refusal_.clear();
+    const std::optional<std::string> folder = RuntimeFolder(&refusal_);
+    if (!folder)
+        return Result::Refused;
+    const std::string path = *folder + name + ".lock";
+    const int lockFd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lockFd < 0) {
-        qCWarning(lcIpc) << "cannot open" << path->c_str() << std::strerror(errno);
+        qCWarning(lcIpc) << "cannot open" << path.c_str() << std::strerror(errno);
         return Result::Failed;
     }
     if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
@@ -150,7 +198,7 @@ InstanceSemaphore::Result InstanceSemaphore::Create(const std::string& name)
         close(lockFd);
         if (error == EWOULDBLOCK)
             return Result::AlreadyExists;
-        qCWarning(lcIpc) << "cannot lock" << path->c_str() << std::strerror(error);
+        qCWarning(lcIpc) << "cannot lock" << path.c_str() << std::strerror(error);
         return Result::Failed;
     }
     fd = lockFd;

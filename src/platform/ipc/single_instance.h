@@ -2,8 +2,9 @@
 // holds it) and a Unix-domain socket beside it stands for the running instance's main window,
 // through which a second instance posts one window message (number, wParam, lParam).
 //
-// Both live in the user's runtime folder ($XDG_RUNTIME_DIR, or a private 0700 folder of the user's
-// own when that is unset or not private). The receiver accepts a message only from a peer of the same user id,
+// Both live in the user's runtime folder: $XDG_RUNTIME_DIR, or, when that is unset or not private,
+// /tmp/qtx-k27-<uid>, made 0700 and used only when it is a real folder of this user that no one
+// else may enter (never through a link). The receiver accepts a message only from a peer of the same user id,
 // only for the instance messages, and only with the instance key and magic; anything else is
 // dropped and logged.
 #pragma once
@@ -23,8 +24,12 @@ class QTimer;
 
 namespace ipc {
 
-// The user's runtime folder with a trailing '/', or nullopt when no safe one can be had.
-std::optional<std::string> RuntimeFolder();
+// The user's runtime folder with a trailing '/', or nullopt when no safe one can be had (then
+// refusal, when given, says why: the folder, and that it is a link, another user's, or open to
+// others).
+std::optional<std::string> RuntimeFolder(std::string* refusal = nullptr);
+// The folder used without a private $XDG_RUNTIME_DIR: /tmp/qtx-k27-<uid>, without a trailing '/'.
+std::string FallbackRuntimeFolder();
 
 // The wire form of a posted message: three little-endian 32-bit words.
 struct InstanceMessage {
@@ -43,7 +48,8 @@ bool IsValidInstanceMessage(const InstanceMessage& m);
 // The named semaphore: created by the first process, seen as existing by every later one.
 class InstanceSemaphore {
 public:
-    enum class Result { Created, AlreadyExists, Failed };
+    // Refused: there is no private runtime folder to hold it (see RuntimeFolder and refusal()).
+    enum class Result { Created, AlreadyExists, Failed, Refused };
 
     InstanceSemaphore() = default;
     ~InstanceSemaphore();
@@ -53,6 +59,8 @@ public:
     Result Create(const std::string& name);
     void Close();
     bool IsHeld() const { return fd >= 0; }
+    // Why the last Create gave Refused.
+    const std::string& refusal() const { return refusal_; }
     // Who holds it, for the messages of those who find it taken: replaces the lock file's text
     // (one line, "<program> <pid>") while this process holds it.
     bool SetHolder(const std::string& program);
@@ -61,6 +69,7 @@ public:
 
 private:
     int fd = -1;
+    std::string refusal_;
 };
 
 // The running instance, as found by a second one.
