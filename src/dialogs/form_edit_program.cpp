@@ -3,6 +3,7 @@
 #include "dialogs/form_edit.h"
 
 #include "platform/ui/center_edit.h"
+#include "platform/ui/dark_palette.h"
 #include "skin/skin.h"
 
 #include <QDir>
@@ -116,6 +117,7 @@ void TFormEdit::programItemClicked(TSkinButton* item)
 QString TFormEdit::ChooseProgramFile(const QString& current)
 {
     QFileDialog dialog(this, text(kSelectProgramText));
+    UseSkinDarkPalette(&dialog);
     // Qt's own dialog: a desktop's native one cannot be limited to executable files.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::ExistingFile);

@@ -8,6 +8,7 @@
 #include "platform/x11/key_scan_codes.h"
 #include "shell/control_factories.h"
 #include "shell/popup_menus.h"
+#include "shell/shell_texts.h"
 #include "skin/skin.h"
 #include "skin/skin_log.h"
 
@@ -29,6 +30,7 @@ namespace {
 
 constexpr std::uint32_t kTransparent = 0xFFFFFF;
 constexpr int kLeft = -1, kCentred = 0;
+constexpr std::uint16_t kEscapeUsage = 0x29;  // the Esc key's HID usage
 constexpr int kTitleSize = 18;
 constexpr int kLabelSize = 12;
 constexpr int kHintSize = 11;
@@ -366,6 +368,12 @@ void TFormSetup::setCaptions()
                      bool wrap = false) {
         s->SetCaptionStyle(name, text(index), kLeft, size, colour, 0, false, wrap);
     };
+    // The key box takes every key, Tab and Esc too: its hint says how to leave it.
+    auto keyBox = [&](const QString& itemName) {
+        placeBox(TntCenterEditKeyboard, itemName, true);
+        TntCenterEditKeyboard->setToolTip(text(kTextKeyBoxWayOut));
+        TntCenterEditKeyboard->setAccessibleDescription(text(kTextKeyBoxWayOut));
+    };
     button(QStringLiteral("Ok"), text(windowMode_ == kModeMacroManager ? kSaveText : kOkText));
     button(QStringLiteral("Cancel"), text(kCancelText));
 
@@ -378,7 +386,7 @@ void TFormSetup::setCaptions()
             s->MakeToggle(kModifierItems[i], -1);
         }
         label(QStringLiteral("Caption Single Key"), kSingleKeyText);
-        placeBox(TntCenterEditKeyboard, QStringLiteral("Single Key"), true);
+        keyBox(QStringLiteral("Single Key"));
         break;
     case kModeMouseRepeat:
     case kModeKeyRepeat:
@@ -390,7 +398,7 @@ void TFormSetup::setCaptions()
         if (windowMode_ == kModeMouseRepeat)
             button(QStringLiteral("btn"), text(kLeftClickText));
         else
-            placeBox(TntCenterEditKeyboard, QStringLiteral("btn"), true);
+            keyBox(QStringLiteral("btn"));
         placeBox(CenterEditSpeed, QStringLiteral("speed"), windowMode_ == kModeMouseRepeat);
         placeBox(CenterEditRepeat, QStringLiteral("times"), false);
         break;
@@ -825,6 +833,13 @@ bool TFormSetup::KeyboardHookEvent(int virtualKey, int scanCode, std::uint32_t f
                                                     ((key.code & kConsumerKeyMark) ? kEventClassConsumer : 0));
     const bool swallow = isActiveWindow() && TakesKeys();
     if (TntCenterEditKeyboard->isVisible() && TntCenterEditKeyboard->hasFocus()) {
+        // Esc twice leaves the box, as its hint says: the first is the key, the second the way out
+        // (to the window's items, whose Esc is Cancel again).
+        if (down && key.code == kEscapeUsage && keyTag_ == word && skin_ && skin_->image()) {
+            qCInfo(lcSetup) << "key box left by Esc twice";
+            skin_->image()->setFocus(Qt::TabFocusReason);
+            return swallow;
+        }
         if (down) {
             TntCenterEditKeyboard->setText(fromU16(key.name));
             keyTag_ = word;

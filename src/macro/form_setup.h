@@ -198,6 +198,7 @@ private:
     void newMacro();
     void deleteMacro();
     void copyMacro();
+    QString chooseMacroFile(bool save, const QString& suggested);
     void importMacro();
     void exportMacro();
     void nameEntered();
@@ -256,6 +257,7 @@ private:
     int windowMode_ = 0;
     int selected_ = -1;
     int buttonTag_ = 0;  // mouse-button repeat: 0 left, 1 right, 2 middle
+    QString macroFolder_;  // where the last macro file was chosen
     MacroEvent keyTag_ = 0;  // the word the key-capture box holds; 0 = none
     bool hookDelivers_ = false;
     QWidget* initialFocus_ = nullptr;

@@ -6,11 +6,14 @@
 #include "formats/macro/describe_action.h"
 #include "formats/menu/function_catalogue.h"
 #include "platform/ui/center_edit.h"
+#include "platform/ui/dark_palette.h"
 #include "shell/control_factories.h"
 #include "shell/popup_menus.h"
 #include "skin/skin.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
@@ -454,13 +457,31 @@ void TFormSetup::copyMacro()
     openNameEditor(previous);
 }
 
+QString TFormSetup::chooseMacroFile(bool save, const QString& suggested)
+{
+    // In the skins' look; from the home folder, then where the last file was.
+    QFileDialog dialog(this);
+    UseSkinDarkPalette(&dialog);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("Macro (*.macro)"));
+    dialog.setDirectory(macroFolder_.isEmpty() ? QDir::homePath() : macroFolder_);
+    if (!suggested.isEmpty())
+        dialog.selectFile(suggested);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QString file = dialog.selectedFiles().constFirst();
+    macroFolder_ = QFileInfo(file).absolutePath();
+    return file;
+}
+
 void TFormSetup::importMacro()
 {
     QString file;
     if (fileChooser_) {
         file = fileChooser_(false, QString());
     } else {
-        file = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("Macro (*.macro)"));
+        file = chooseMacroFile(false, QString());
     }
     if (file.isEmpty())
         return;
@@ -479,7 +500,7 @@ void TFormSetup::exportMacro()
     if (fileChooser_) {
         file = fileChooser_(true, suggested);
     } else {
-        file = QFileDialog::getSaveFileName(this, QString(), suggested, QStringLiteral("Macro (*.macro)"));
+        file = chooseMacroFile(true, suggested);
     }
     if (file.isEmpty())
         return;

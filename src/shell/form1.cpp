@@ -3,6 +3,7 @@
 #include "device/class_device.h"
 #include "device/device_host.h"
 #include "platform/hid/hid_controller.h"
+#include "platform/ui/dark_palette.h"
 #include "platform/ui/skin_image.h"
 #include "platform/ui/skin_scroll_bar.h"
 #include "platform/x11/text_typer.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -88,8 +90,9 @@ TForm1::TForm1(DeviceHost& host, StartUpState& state, TForm1Lifecycle* lifecycle
     trayCheckUpdate->setVisible(false);
     traySeparatorTop->setVisible(false);
     // 9.2-9.3 Dialog defaults.
+    // The user's files are in the home folder, not among the program's or its settings.
     if (profileOpenFolder.isEmpty())
-        profileOpenFolder = state.programFolder + QStringLiteral("config/");
+        profileOpenFolder = QDir::homePath() + QLatin1Char('/');
     if (profileSaveFolder.isEmpty())
         profileSaveFolder = profileOpenFolder;
     firmwareDefaultExt = QStringLiteral(".HEX");
@@ -122,6 +125,7 @@ TForm1::~TForm1()
 void TForm1::buildTrayMenu()
 {
     trayMenu = std::make_unique<QMenu>();
+    UseSkinDarkPalette(trayMenu.get());
     trayConfig = trayMenu->addAction(QString::fromStdU16String(host.Text(5)));
     trayMenu->setDefaultAction(trayConfig);
     traySeparatorTop = trayMenu->addSeparator();

@@ -50,7 +50,7 @@ constexpr ItemStyle kItemStyles[] = {
     {"SW/FW Version", -1, 10, kWhite, kWhite, kWhite, kWhite, true},
     {"SW Version", 0, 10, kWhite, kWhite, kWhite, kWhite, true},
     {"HW Version", 0, 10, kWhite, kWhite, kWhite, kWhite, true},
-    {"Not Support Caption", 0, 14, kYellow, kYellow, kYellow, kYellow, true},
+    {"Not Support Caption", 0, 12, kYellow, kYellow, kYellow, kYellow, true},
     {"Ok", 0, 14, kSilver, kWhite, kWhite, kDark, true},
     {"Apply", 0, 14, kSilver, kWhite, kWhite, kDark, true},
     {"Cancel", 0, 14, kSilver, kWhite, kWhite, kDark, true},

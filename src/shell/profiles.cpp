@@ -7,6 +7,7 @@
 #include "device/device_host.h"
 #include "dialogs/form_edit.h"
 #include "formats/macro/macro_record.h"
+#include "platform/ui/dark_palette.h"
 #include "platform/ui/window_message.h"
 #include "platform/x11/window_watcher.h"
 #include "platform/x11/x11_session.h"
@@ -177,6 +178,7 @@ QString TForm1::ChooseProfileFile(bool save, const QString& proposed)
         chosen = chooseFile(save, proposed, filter, extension);
     } else {
         QFileDialog dialog(this);
+        UseSkinDarkPalette(&dialog);
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         dialog.setNameFilter(filter);

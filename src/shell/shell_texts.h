@@ -1,4 +1,4 @@
-// Interface texts of the shell added to the text tables (indexes of Text()).
+// Interface texts of the shell and its windows added to the text tables (indexes of Text()).
 #pragma once
 
 // The notice a tray click or a second start shows when no mouse is found.
@@ -8,3 +8,5 @@ inline constexpr int kTextNoMouseHint = 311;
 inline constexpr int kTextMouseNotOpened = 312;
 // The tray tooltip's state without a mouse.
 inline constexpr int kTextTrayNoMouse = 313;
+// The hint of the macro window's key box: how to leave it by keyboard.
+inline constexpr int kTextKeyBoxWayOut = 314;

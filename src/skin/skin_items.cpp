@@ -649,8 +649,11 @@ void TSkin::pasteInto(SkinLayer& dest, const TSkinButton& item, const QImage& so
     const SkinRect r = item.main.rect();
     const int scale = scale_;
     // In device pixels from here: the item's rectangle and the source point at the scale.
-    const int sx = (sameCoordinates ? r.left : 0) * scale, sy = (sameCoordinates ? r.top : 0) * scale;
     const SkinRect device{r.left * scale, r.top * scale, r.right * scale, r.bottom * scale};
+    // A picture of the item's own size holds it at (0, 0): read at the item's coordinates it
+    // would give nothing.
+    const bool same = sameCoordinates && source.width() >= device.right && source.height() >= device.bottom;
+    const int sx = same ? device.left : 0, sy = same ? device.top : 0;
     const SkinRect clip = device.intersected({0, 0, dest.width(), dest.height()});
     std::vector<uchar> old;
     auto pasteRow = [&](int y) {

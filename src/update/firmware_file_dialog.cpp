@@ -1,5 +1,7 @@
 #include "update/firmware_file_dialog.h"
 
+#include "platform/ui/dark_palette.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -9,6 +11,7 @@ QString FirmwareFileDialog::Choose(QWidget* parent, const QString& nameFilter)
     // Qt's own dialog everywhere: its name filters take the character sets that make ".hex"
     // match in any letter case, and it looks the same on every desktop.
     QFileDialog dialog(parent);
+    UseSkinDarkPalette(&dialog);
     dialog.setObjectName(QStringLiteral("TntOpenDialogUpdateFw"));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::ReadOnly, true);

@@ -215,7 +215,8 @@ TEST(ProfilesEndToEnd, ExportProposesTheProfileNameAndRefusesTheProgramsOwnFiles
     const QByteArray ownBefore = own.readAll();
     own.close();
 
-    // Export: the dialog proposes the profile's name; Enter takes it, with the extension added.
+    // Export: the dialog starts in the home folder and proposes the profile's name; Enter takes it,
+    // with the extension added.
     auto dialogWindow = [] {
         QString window;
         (void)QTest::qWaitFor([&] { return !(window = windowNamed(QStringLiteral(".*Save.*"))).isEmpty(); }, 5000);
@@ -227,7 +228,7 @@ TEST(ProfilesEndToEnd, ExportProposesTheProfileNameAndRefusesTheProgramsOwnFiles
     QTest::qWait(500);
     run.screenshot(QStringLiteral("export-dialog"));
     keys({QStringLiteral("Return")});
-    const QString exported = config + QStringLiteral("PROFILE1.QTX-K27");
+    const QString exported = run.homeFolder() + QStringLiteral("PROFILE1.QTX-K27");
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(exported); }, 5000));
     ProfileRecord record;
     EXPECT_TRUE(ReadProfileFile(exported.toStdString(), record));
@@ -241,7 +242,7 @@ TEST(ProfilesEndToEnd, ExportProposesTheProfileNameAndRefusesTheProgramsOwnFiles
     ASSERT_FALSE(dialog.isEmpty());
     QTest::qWait(500);
     keys({QStringLiteral("ctrl+a")});
-    xtool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Default1.QTX-K27")});
+    xtool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), own.fileName()});
     keys({QStringLiteral("Return")});
     QTest::qWait(800);
     keys({QStringLiteral("alt+y")});  // "Yes" of the replace question

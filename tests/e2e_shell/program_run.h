@@ -59,6 +59,8 @@ public:
     }
 
     QString configFolder() const { return folder + QStringLiteral("config/"); }
+    // The program's home folder (where its file dialogs start).
+    QString homeFolder() const { return dir.path() + QStringLiteral("/home/"); }
 
     void start(int mice, const QStringList& simOptions = {}, const QStringList& programArgs = {})
     {
@@ -69,6 +71,9 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), logRules);
         env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        // A home of its own: what the program's file dialogs write stays in the test's folder.
+        QDir().mkpath(homeFolder());
+        env.insert(QStringLiteral("HOME"), homeFolder());
         // A runtime folder of its own: another instance on the machine must not be taken for this
         // program's first start.
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());

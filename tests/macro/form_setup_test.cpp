@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+
 using Events = std::vector<MacroEvent>;
 
 namespace {
@@ -48,6 +50,34 @@ QString managerSkinWith(const QTemporaryDir& folder, const QString& skins, const
 }
 
 }  // namespace
+
+// The key box takes Esc as a key; Esc a second time leaves it (its hint says so), and Esc on the
+// window's items is then its Cancel.
+TEST(FormSetup, EscTwiceLeavesTheKeyBoxAndEscThenCancels)
+{
+    constexpr int kScanEscape = 0x01;
+    FormSetupRig rig;
+    MacroRecord record = RecordOfKind(kKindKeyCombination);
+    const MacroRecord before = record;
+    const int result = rig.run("skin_shortcut.ini", kModeKeyCombination, record, [&] {
+        ASSERT_TRUE(rig.form.TntCenterEditKeyboard->hasFocus());
+        EXPECT_FALSE(rig.form.TntCenterEditKeyboard->toolTip().isEmpty());
+        rig.key(kScanEscape, true, 1000);
+        rig.key(kScanEscape, false, 1100);
+        EXPECT_EQ(rig.form.capturedKey(), 0x0029);  // Esc is the key
+        EXPECT_TRUE(rig.form.TntCenterEditKeyboard->hasFocus());
+        EXPECT_TRUE(rig.form.isRunning());
+        rig.key(kScanEscape, true, 1200);
+        rig.key(kScanEscape, false, 1300);
+        EXPECT_EQ(rig.form.capturedKey(), 0x0029);
+        EXPECT_FALSE(rig.form.TntCenterEditKeyboard->hasFocus());
+        EXPECT_FALSE(rig.form.TakesKeys());
+        EXPECT_TRUE(rig.form.isRunning());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);  // as Cancel leaves it
+}
 
 TEST(FormSetup, KeyCombinationCtrlShiftK)
 {

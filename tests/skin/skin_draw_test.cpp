@@ -173,6 +173,10 @@ TEST(SkinDraw, SetItemImagesPastesIntoStatePictures)
     skin->SetEnabled("Btn", false);
     EXPECT_EQ(pixel(skin->work(), 0, 0), (Rgb{255, 0, 0}));
     EXPECT_FALSE(skin->SetItemImages("Nope", fixtureFolder(), "photo.bmp", "", "", "", false));
+    // A picture of the item's size, given with the same coordinates as the window: it holds the
+    // item at its own top-left (Tog lies at 12,0; the picture is 12 x 8).
+    EXPECT_TRUE(skin->SetItemImages("Tog", fixtureFolder(), "photo.bmp", "", "", "", true));
+    EXPECT_EQ(pixel(skin->work(), 12, 0), (Rgb{255, 0, 0}));
 }
 
 TEST(SkinDraw, StatePicturesSmallerThanNormalStayInside)

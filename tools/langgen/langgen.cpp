@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::size_t kEntries = 314;
+constexpr std::size_t kEntries = 315;
 
 struct Table {
     std::string name;
