@@ -366,8 +366,8 @@ QAccessibleInterface* itemInterface(TSkin* skin, TSkinButton* item)
 
 namespace {
 
-// The caption written just before the item: on its left in the same row, else above it and
-// starting where it starts.
+// The caption written just before the item: on its left in the same row, else above it, starting
+// where it starts and at least half as wide.
 const TSkinButton* captionBefore(const TSkin& skin, const TSkinButton& item)
 {
     const TSkinButton* best = nullptr;
@@ -383,7 +383,8 @@ const TSkinButton* captionBefore(const TSkin& skin, const TSkinButton& item)
             const int middle = (o.top + o.bottom) / 2;
             if (pass == 0 && o.right <= r.left + 2 && middle >= r.top && middle < r.bottom)
                 distance = r.left - o.right;
-            else if (pass == 1 && o.bottom <= r.top + 2 && std::abs(o.left - r.left) <= kCaptionReach / 2)
+            else if (pass == 1 && o.bottom <= r.top + 2 && std::abs(o.left - r.left) <= kCaptionReach / 2 &&
+                     o.width() * 2 >= r.width())  // a heading, not the caption of one end
                 distance = r.top - o.bottom;
             if (distance >= -2 && distance < bestDistance) {
                 best = other.get();
