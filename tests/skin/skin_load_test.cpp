@@ -442,3 +442,29 @@ TEST(PictureFile, JpegByNameBitmapOtherwise)
 }
 
 }  // namespace
+
+// 8-bit palette pictures, plain or run-length encoded, are the program's own to decode: the
+// start's read-ahead (which may run before the application object) takes them.
+TEST(SkinLoad, PaletteBitmapsAreReadWithoutTheToolkit)
+{
+    ScratchSkin scratch;
+    QImage normal(30, 20, QImage::Format_RGB32);
+    normal.fill(QColor(10, 20, 30));
+    QImage noisy(30, 20, QImage::Format_RGB32);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+            noisy.setPixelColor(x, y, QColor((x * 7 + y) % 200, 0, 0));
+    writeBmp(scratch.folder() + "flat.bmp", normal);   // RLE8
+    writeBmp(scratch.folder() + "noisy.bmp", noisy);   // uncompressed 8 bits
+    scratch.write("palette.ini", "[SCREEN]\nNormal=flat.bmp\nOver=noisy.bmp\n[BUTTONPOS]\nBtn=Btn, 2,2,10,8\n");
+    for (const char* file : {"flat.bmp", "noisy.bmp"}) {
+        PictureRows rows;
+        EXPECT_TRUE(rows.load(scratch.folder() + file, PictureRows::Decoders::OwnOnly)) << file;
+        EXPECT_FALSE(rows.wantedToolkit());
+    }
+    const auto files = ReadSkinFiles(scratch.folder(), "palette.ini", 0, 0, {}, PictureRows::Decoders::OwnOnly);
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->size, QSize(30, 20));
+    EXPECT_FALSE(files->over.isNull());
+    EXPECT_EQ(files->items.front()->backColor, MakeColor(10, 20, 30));
+}
