@@ -1,7 +1,12 @@
-// Timings of the skin engine on the default main skin (build/bin/skins/skin_main.ini).
+// Timings of the skin engine on the default main skin (build/bin/skins/skin_main.ini), and the
+// memory the default skins' pictures take. QT_SCALE_FACTOR=2 measures them on a screen of twice
+// the density.
 #include "skin/skin.h"
 
 #include <QApplication>
+#include <QDirIterator>
+
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +38,44 @@ void BM_LoadMainSkin(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadMainSkin)->Unit(benchmark::kMillisecond);
+
+// The pictures every default skin keeps while it is seen: its blocks (stored once per skin) and
+// its work picture; main_* for the main window alone. In MB.
+void BM_PictureMemory(benchmark::State& state)
+{
+    QStringList files;
+    QDirIterator it(skinsFolder(), {QStringLiteral("*.ini")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(skinsFolder()).relativeFilePath(it.next());
+    files.sort();
+    double blocks = 0, work = 0, mainBlocks = 0, mainWork = 0, scale = 0;
+    for (auto _ : state) {
+        blocks = work = 0;
+        for (const QString& file : files) {
+            std::unique_ptr<TSkin> skin(LoadSkin(skinsFolder(), file, nullptr, nullptr, nullptr));
+            if (!skin)
+                continue;
+            const double b = skin->blockPool() ? double(skin->blockPool()->storedBytes()) / 1e6 : 0;
+            const double w = double(skin->work().sizeInBytes()) / 1e6;
+            blocks += b;
+            work += w;
+            scale = skin->scale();
+            if (file == QLatin1String("skin_main.ini")) {
+                mainBlocks = b;
+                mainWork = w;
+            }
+        }
+    }
+    state.counters["skins"] = double(files.size());
+    state.counters["scale"] = scale;
+    state.counters["blocks_MB"] = blocks;
+    state.counters["work_MB"] = work;
+    state.counters["total_MB"] = blocks + work;
+    state.counters["main_blocks_MB"] = mainBlocks;
+    state.counters["main_work_MB"] = mainWork;
+    state.counters["main_total_MB"] = mainBlocks + mainWork;
+}
+BENCHMARK(BM_PictureMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FullRedrawMainSkin(benchmark::State& state)
 {

@@ -103,7 +103,8 @@ inline SkinPtr BuildSkin(const QByteArray& input, const QByteArray& overPicture,
     }();
     std::unique_ptr<SkinFiles> files = ReadSkinFiles(folder, QStringLiteral("skin.ini"),
                                                      std::string_view(ini.constData(), static_cast<std::size_t>(ini.size())),
-                                                     pictures, 0, 0);
+                                                     pictures, 0, 0, nullptr,
+                                                     SkinScaleFor(qApp->devicePixelRatio()));
     return SkinPtr(LoadSkin(std::move(files), form, image, std::move(onItemEvent)));
 }
 

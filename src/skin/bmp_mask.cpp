@@ -1,10 +1,13 @@
 #include "skin/bmp_mask.h"
 
+#include "skin/bmp_indexed.h"
+
 #include <cstddef>
 
 namespace {
 
 constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiRle8 = 1;
 constexpr std::uint32_t kBiBitFields = 3;
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kCoreHeaderSize = 12;
@@ -40,6 +43,29 @@ void scanRow(MaskRuns& out, int row, Opaque opaque)
             ++x;
         out.runs.push_back({start, x, row});
     }
+}
+
+// An RLE8 mask: its palette indexes as their colours, compared with the key colour.
+std::optional<MaskRuns> readRle8(std::span<const std::uint8_t> file, std::int64_t width, std::int64_t height,
+                                 std::uint32_t keyColour)
+{
+    const auto picture = DecodeIndexedBitmap(file);
+    if (!picture || picture->width != width || picture->height != height)
+        return std::nullopt;
+    const std::uint8_t key[3] = {static_cast<std::uint8_t>(keyColour >> 16), static_cast<std::uint8_t>(keyColour >> 8),
+                                 static_cast<std::uint8_t>(keyColour)};
+    MaskRuns result;
+    result.width = picture->width;
+    result.height = picture->height;
+    result.runs.reserve(50);
+    for (int row = 0; row < result.height; ++row) {
+        const std::uint8_t* line = picture->bgr.data() + std::size_t(row) * std::size_t(result.width) * 3;
+        scanRow(result, row, [&](int x) {
+            const std::uint8_t* p = line + 3 * x;
+            return p[0] != key[0] || p[1] != key[1] || p[2] != key[2];
+        });
+    }
+    return result;
 }
 
 }  // namespace
@@ -81,7 +107,7 @@ std::optional<MaskRuns> ReadMaskRuns(std::span<const std::uint8_t> file, std::ui
             redMask = u32(file, masks);
             greenMask = u32(file, masks + 4);
             blueMask = u32(file, masks + 8);
-        } else if (compression != kBiRgb) {
+        } else if (compression != kBiRgb && !(compression == kBiRle8 && bitCount == 8)) {
             return std::nullopt;
         }
     }
@@ -94,6 +120,8 @@ std::optional<MaskRuns> ReadMaskRuns(std::span<const std::uint8_t> file, std::ui
     Layout layout;
     switch (bitCount) {
     case 8:
+        if (compression == kBiRle8)
+            return readRle8(file, width, height, keyColour);
         if (compression != kBiRgb)
             return std::nullopt;
         layout = Layout::Palette8;

@@ -1,6 +1,7 @@
 // Reads a window-shape mask from the bytes of a Windows bitmap file, in the bitmap's own colour
-// depth, and turns it into horizontal runs: every maximal run of pixels of a row that differ from
-// the key colour. Plain C++ (no Qt) so that the fuzzers can reach it.
+// depth (8-bit palettes also run-length encoded, as the skin generator writes them), and turns it
+// into horizontal runs: every maximal run of pixels of a row that differ from the key colour.
+// Plain C++ (no Qt) so that the fuzzers can reach it.
 #pragma once
 
 #include <cstdint>

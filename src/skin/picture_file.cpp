@@ -1,5 +1,6 @@
 #include "skin/picture_file.h"
 
+#include "skin/bmp_indexed.h"
 #include "skin/jpeg_decoder.h"
 
 #include <QFile>
@@ -153,24 +154,46 @@ bool PictureRows::useBitmapInPlace(const uchar* b, qsizetype size)
     return true;
 }
 
+bool PictureRows::useDecoded(std::optional<DecodedPicture> decoded)
+{
+    if (!decoded || decoded->width <= 0 || decoded->height <= 0)
+        return false;
+    decoded_ = std::move(decoded->bgr);
+    width_ = decoded->width;
+    height_ = decoded->height;
+    first_ = decoded_.data();
+    stride_ = static_cast<qsizetype>(width_) * 3;
+    return true;
+}
+
+bool PictureRows::useIndexed(std::span<const std::uint8_t> file)
+{
+    // Straight into the picture that toImage() hands out (no copy when it is not cut).
+    const auto size = SizeOfIndexedBitmap(file);
+    if (!size)
+        return false;
+    QImage picture(size->width, size->height, QImage::Format_BGR888);
+    return !picture.isNull()
+        && DecodeIndexedBitmapInto(file, picture.bits(), static_cast<std::size_t>(picture.bytesPerLine()))
+        && adopt(std::move(picture));  // already 24 bits: adopted without a copy
+}
+
 bool PictureRows::decode(QByteArray bytes, bool jpeg, Decoders decoders)
 {
     reset();
-    if (jpeg) {
-        auto decoded = DecodeJpeg(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                            static_cast<std::size_t>(bytes.size())));
-        if (!decoded)
-            return false;
-        decoded_ = std::move(decoded->bgr);
-        width_ = decoded->width;
-        height_ = decoded->height;
-        first_ = decoded_.data();
-        stride_ = static_cast<qsizetype>(width_) * 3;
-        return true;
-    }
+    if (jpeg)
+        return useDecoded(DecodeJpeg(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                               static_cast<std::size_t>(bytes.size()))));
     bytes_ = std::move(bytes);
     if (useBitmapInPlace(reinterpret_cast<const uchar*>(bytes_.constData()), bytes_.size()))
         return true;
+    const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes_.constData()),
+                                             static_cast<std::size_t>(bytes_.size()));
+    if (IsIndexedBitmap(file)) {
+        const bool decoded = useIndexed(file);
+        bytes_ = QByteArray();
+        return decoded;
+    }
     if (decoders == Decoders::OwnOnly) {
         reset();
         wantedToolkit_ = true;
@@ -179,16 +202,7 @@ bool PictureRows::decode(QByteArray bytes, bool jpeg, Decoders decoders)
     QImage picture;
     const bool loaded = picture.loadFromData(bytes_, "BMP");
     bytes_ = QByteArray();
-    if (!loaded || picture.width() <= 0 || picture.height() <= 0)
-        return false;
-    image_ = toBgr888(picture);
-    if (image_.isNull())
-        return false;
-    width_ = image_.width();
-    height_ = image_.height();
-    first_ = image_.constBits();
-    stride_ = image_.bytesPerLine();
-    return true;
+    return loaded && adopt(std::move(picture));
 }
 
 bool PictureRows::load(const QString& path, QByteArray fileBytes, Decoders decoders)
@@ -215,6 +229,16 @@ bool PictureRows::load(const QString& path, Decoders decoders)
                 ::close(fd);
                 return true;
             }
+            const std::span<const std::uint8_t> file(static_cast<const std::uint8_t*>(mapped),
+                                                     static_cast<std::size_t>(size));
+            if (IsIndexedBitmap(file)) {
+                ::close(fd);
+                // Taking the decoded picture lets the mapping go; a failed decode does so here.
+                const bool decoded = useIndexed(file);
+                if (!decoded)
+                    reset();
+                return decoded;
+            }
             reset();
         }
     }
@@ -230,12 +254,114 @@ QImage PictureRows::toImage(int maxWidth, int maxHeight) const
         return {};
     const int w = maxWidth > 0 && maxWidth < width_ ? maxWidth : width_;
     const int h = maxHeight > 0 && maxHeight < height_ ? maxHeight : height_;
+    if (w == width_ && h == height_ && !image_.isNull() && image_.constBits() == first_)
+        return image_;  // shared, not copied
     QImage picture(w, h, QImage::Format_BGR888);
     if (picture.isNull())
         return {};
     for (int y = 0; y < h; ++y)
         std::memcpy(picture.scanLine(y), row(y), static_cast<std::size_t>(w) * 3);
     return picture;
+}
+
+bool PictureRows::adopt(QImage picture)
+{
+    reset();
+    if (picture.width() <= 0 || picture.height() <= 0)
+        return false;
+    image_ = toBgr888(picture);
+    if (image_.isNull())
+        return false;
+    width_ = image_.width();
+    height_ = image_.height();
+    first_ = image_.constBits();
+    stride_ = image_.bytesPerLine();
+    return true;
+}
+
+QString HighDensityPath(const QString& path)
+{
+    const QString file = NormalizeSkinPath(path);
+    const int dot = file.lastIndexOf(QLatin1Char('.'));
+    const int slash = file.lastIndexOf(QLatin1Char('/'));
+    return dot > slash ? file.left(dot) + QStringLiteral("@2x") + file.mid(dot) : file + QStringLiteral("@2x");
+}
+
+QImage ScalePicture(const QImage& picture, int scale, DenseScaling scaling, std::uint32_t key)
+{
+    const int w = picture.width() * scale, h = picture.height() * scale;
+    if (picture.isNull() || scale <= 1)
+        return picture;
+    if (scaling != DenseScaling::Keyed)
+        return toBgr888(picture.scaled(w, h, Qt::IgnoreAspectRatio,
+                                       scaling == DenseScaling::Smooth ? Qt::SmoothTransformation
+                                                                       : Qt::FastTransformation));
+    // The key's pixels are see-through while scaling: what is smoothed is only the rest.
+    const QRgb keyRgb = qRgb(static_cast<int>(key & 0xFF), static_cast<int>((key >> 8) & 0xFF),
+                             static_cast<int>((key >> 16) & 0xFF));
+    QImage alpha = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < alpha.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(alpha.scanLine(y));
+        for (int x = 0; x < alpha.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == (keyRgb & 0xFFFFFF))
+                line[x] = 0;
+    }
+    const QImage smooth = alpha.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                              .scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage nearest = picture.convertToFormat(QImage::Format_RGB32).scaled(w, h);
+    QImage out(w, h, QImage::Format_BGR888);
+    if (smooth.isNull() || nearest.isNull() || out.isNull())
+        return {};
+    for (int y = 0; y < h; ++y) {
+        const QRgb* s = reinterpret_cast<const QRgb*>(smooth.constScanLine(y));
+        const QRgb* n = reinterpret_cast<const QRgb*>(nearest.constScanLine(y));
+        uchar* o = out.scanLine(y);
+        for (int x = 0; x < w; ++x, o += 3) {
+            QRgb c = (n[x] & 0xFFFFFF) == (keyRgb & 0xFFFFFF) || qAlpha(s[x]) == 0 ? keyRgb : qUnpremultiply(s[x]);
+            if ((n[x] & 0xFFFFFF) != (keyRgb & 0xFFFFFF) && (c & 0xFFFFFF) == (keyRgb & 0xFFFFFF))
+                c ^= 1;  // a look's pixel never becomes see-through
+            o[0] = static_cast<uchar>(qBlue(c));
+            o[1] = static_cast<uchar>(qGreen(c));
+            o[2] = static_cast<uchar>(qRed(c));
+        }
+    }
+    return out;
+}
+
+bool DenseRows(const QString& path, const PictureRows& single, int scale, PictureRows& out,
+               PictureRows::Decoders decoders, DenseScaling scaling, std::uint32_t key, bool* fromDenseFile)
+{
+    if (fromDenseFile)
+        *fromDenseFile = false;
+    out.reset();
+    if (single.isNull())
+        return false;
+    if (scale <= 1)
+        return out.adopt(single.toImage());  // the same rows once more (the caller keeps its own)
+    if (scale == 2 && out.load(HighDensityPath(path), decoders)) {
+        if (out.width() == single.width() * scale && out.height() == single.height() * scale) {
+            if (fromDenseFile)
+                *fromDenseFile = true;
+            return true;
+        }
+        out.reset();  // not this picture's: the picture itself is scaled
+    } else if (out.wantedToolkit()) {
+        return false;
+    }
+    return out.adopt(ScalePicture(single.toImage(), scale, scaling, key));
+}
+
+QImage LoadDensePicture(const QString& path, int scale, QSize* logicalSize, DenseScaling scaling, std::uint32_t key)
+{
+    PictureRows single;
+    if (!single.load(path))
+        return {};
+    if (logicalSize)
+        *logicalSize = QSize(single.width(), single.height());
+    if (scale <= 1)
+        return single.toImage();
+    PictureRows dense;
+    return DenseRows(path, single, scale, dense, PictureRows::Decoders::Any, scaling, key) ? dense.toImage() : QImage();
 }
 
 QImage DecodePictureBytes(const QByteArray& bytes, bool jpeg)

@@ -83,10 +83,12 @@ int ApplyMaskRegion(QWidget* window, const QString& maskFile, std::uint32_t keyC
 TSkin* LoadSkin(const QString& folder, const QString& fileName, QWidget* form, SkinImage* image,
                 TSkinItemEvent onItemEvent, int left, int top, int maxWidth, int maxHeight)
 {
-    std::unique_ptr<SkinFiles> files = TakePreloadedSkin(SkinJoinPath(folder, fileName), maxWidth, maxHeight);
+    // Drawn at the density of the screen the form is on (the primary screen before it is shown).
+    const int scale = SkinScaleFor(form ? form->devicePixelRatioF() : qApp ? qApp->devicePixelRatio() : 1.0);
+    std::unique_ptr<SkinFiles> files = TakePreloadedSkin(SkinJoinPath(folder, fileName), maxWidth, maxHeight, scale);
     QString failure;
     if (!files)
-        files = ReadSkinFiles(folder, fileName, maxWidth, maxHeight, {}, PictureRows::Decoders::Any, &failure);
+        files = ReadSkinFiles(folder, fileName, maxWidth, maxHeight, {}, PictureRows::Decoders::Any, &failure, scale);
     if (!files) {
         qCWarning(lcSkin).noquote() << "skin cannot be loaded:" << failure;
         return nullptr;
@@ -111,8 +113,14 @@ void TSkin::load(std::unique_ptr<SkinFiles> files, QWidget* form, SkinImage* ima
     form_ = form;
     fontName_ = QApplication::font().family();
 
-    workSize_ = files->normal.size();
+    scale_ = files->scale;
+    folder_ = files->folder;
+    fileName_ = files->path.mid(SkinJoinPath(files->folder, QString()).size());
+    maxWidth_ = files->maxWidth;
+    maxHeight_ = files->maxHeight;
+    workSize_ = files->size;
     work_ = std::move(files->normal);
+    work_.setDevicePixelRatio(scale_);
     if (form_) {
         // The first skin built on a window (its main skin) shapes it; skins placed on it later
         // (the pages) must not recolour it or replace its mask.
@@ -139,6 +147,7 @@ void TSkin::load(std::unique_ptr<SkinFiles> files, QWidget* form, SkinImage* ima
     readMaskKey_ = files->maskKey;
     readMaskRegion_ = std::move(files->maskRegion);
     arrows_ = std::move(files->arrows);
+    denseArrows_ = std::move(files->denseArrows);
     arrowKeys_ = files->arrowKeys;
 
     hoverTimer_ = new QTimer;
@@ -174,7 +183,10 @@ void TSkin::load(std::unique_ptr<SkinFiles> files, QWidget* form, SkinImage* ima
             SetFocusItem(capturedItem_, false);
     });
     image_->setShownHandler([this](bool shown) { imageShown(shown); });
-    image_->setPaintHook([this] { makeWork(); });
+    image_->setPaintHook([this] {
+        followScreen();
+        makeWork();
+    });
     image_->setOverlayPainter([this](QPainter& painter) { paintFocusMark(painter); });
     image_->setKeyHandler([this](QKeyEvent* event) { return HandleKey(event->key(), event->modifiers()); });
     image_->setFocusStepHandler([this](bool next, bool fromEdge) { return MoveFocus(next, fromEdge); });
@@ -185,12 +197,7 @@ void TSkin::load(std::unique_ptr<SkinFiles> files, QWidget* form, SkinImage* ima
     SkinAccessibleAdd(this, image_);
 
     items_ = std::move(files->items);
-    normalLayer_.takeFrom(files->normalLayer, nullptr);
-    over_.takeFrom(files->over, &normalLayer_);
-    down_.takeFrom(files->down, &normalLayer_);
-    disable_.takeFrom(files->disable, &normalLayer_);
-    hide_.takeFrom(files->hide, &normalLayer_);
-    colorMask_.takeFrom(files->colorMask, &normalLayer_);
+    takeLayers(*files);
 
     image_->resize(workSize_);
     image_->showPicture(&work_);
@@ -207,7 +214,7 @@ std::optional<std::uint32_t> TSkin::NormalPixel(int x, int y) const
     if (normalLayer_.isNull() || x < 0 || y < 0 || x >= workSize_.width() || y >= workSize_.height())
         return std::nullopt;
     uchar p[3] = {};
-    normalLayer_.readRow(y, x, x + 1, p);
+    normalLayer_.readRow(y * scale_, x * scale_, x * scale_ + 1, p);
     return MakeColor(p[2], p[1], p[0]);
 }
 
@@ -240,9 +247,10 @@ void TSkin::makeWork()
 {
     if (!work_.isNull() || normalLayer_.isNull() || workSize_.isEmpty())
         return;
-    work_ = QImage(workSize_, QImage::Format_BGR888);
+    work_ = QImage(workSize_ * scale_, QImage::Format_BGR888);
     if (work_.isNull())
         return;
+    work_.setDevicePixelRatio(scale_);
     for (int y = 0; y < work_.height(); ++y)
         normalLayer_.readRow(y, 0, work_.width(), work_.scanLine(y));
     // Every look again, in the order it was drawn in, with the font it was drawn with.
@@ -267,6 +275,74 @@ void TSkin::makeWork()
     dirtyArea_ = QRect();
     if (hasTransparentColor_)
         updateColorKey();
+}
+
+void TSkin::takeLayers(SkinFiles& files)
+{
+    normalLayer_.takeFrom(files.normalLayer, nullptr);
+    over_.takeFrom(files.over, &normalLayer_);
+    down_.takeFrom(files.down, &normalLayer_);
+    disable_.takeFrom(files.disable, &normalLayer_);
+    hide_.takeFrom(files.hide, &normalLayer_);
+    colorMask_.takeFrom(files.colorMask, &normalLayer_);
+}
+
+void TSkin::followScreen()
+{
+    if (!image_ || normalLayer_.isNull())
+        return;
+    const int scale = SkinScaleFor(image_->devicePixelRatioF());
+    if (scale == scale_)
+        return;
+    std::unique_ptr<SkinFiles> files =
+        ReadSkinFiles(folder_, fileName_, maxWidth_, maxHeight_, {}, PictureRows::Decoders::Any, nullptr, scale);
+    if (!files || files->size != workSize_)
+        return;  // the pictures cannot be read again: the skin stays at its scale
+    qCDebug(lcSkin) << "skin drawn again at scale" << scale << fileName_;
+    scale_ = scale;
+    takeLayers(*files);
+    denseArrows_ = std::move(files->denseArrows);
+    // The items' pasted pictures again, at the new scale.
+    for (const auto& item : items_) {
+        SkinLayer* const layers[] = {&normalLayer_, &over_, &down_, &disable_};
+        for (int slot = 0; slot < 4; ++slot) {
+            if (item->imageFiles[slot].isEmpty() || layers[slot]->isNull())
+                continue;
+            const QImage source = LoadDensePicture(item->imageFiles[slot], scale_, nullptr, pictureScaling(), transparentColor_);
+            if (!source.isNull())
+                pasteInto(*layers[slot], *item, source, item->imagesSameCoordinates);
+        }
+    }
+    for (SkinLayer* layer : {&normalLayer_, &over_, &down_, &disable_, &hide_, &colorMask_})
+        layer->share();
+    // Shown pictures are read again for their looks.
+    for (auto& [item, looks] : looks_)
+        if (looks.pasted && !looks.pasted->picture.isNull()) {
+            SkinRect at;
+            looks.pasted->picture = picturePixels(*item, &at);
+            looks.pasted->pictureAt = at;
+        }
+    const bool held = !work_.isNull();
+    dropWork();
+    if (keepsForGood_) {
+        // No looks to replay: every item is drawn again over the Normal picture.
+        keepsForGood_ = false;
+        makeWork();
+        keepsForGood_ = true;
+        for (const auto& item : items_) {
+            if (item->kind == TSkinItemKind::Picture) {
+                SkinRect at;
+                const QImage pixels = picturePixels(*item, &at);
+                pastePixels(pixels, at);
+            } else {
+                DrawItem(item.get());
+            }
+        }
+    } else if (held) {
+        makeWork();
+    }
+    if (image_)
+        image_->showPicture(&work_);
 }
 
 void TSkin::dropWork()
@@ -383,13 +459,22 @@ void TSkin::updateColorKey()
         shape -= bare;
         const uchar b = ColorBlue(transparentColor_), g = ColorGreen(transparentColor_),
                     r = ColorRed(transparentColor_);
+        // In window pixels: a pixel is see-through when all of its device pixels have the key.
+        const int scale = scale_;
+        auto isKey = [&](int x, int y) {
+            for (int dy = 0; dy < scale; ++dy) {
+                const uchar* p = work_.constScanLine(y * scale + dy) + 3 * x * scale;
+                for (int dx = 0; dx < scale; ++dx, p += 3)
+                    if (p[0] != b || p[1] != g || p[2] != r)
+                        return false;
+            }
+            return true;
+        };
         std::vector<QRect> keyed;
-        for (int y = 0; y < work_.height(); ++y) {
-            const uchar* line = work_.constScanLine(y);
+        for (int y = 0; y < workSize_.height(); ++y) {
             int start = -1;
-            for (int x = 0; x <= work_.width(); ++x) {
-                const uchar* p = line + 3 * x;
-                const bool key = x < work_.width() && p[0] == b && p[1] == g && p[2] == r;
+            for (int x = 0; x <= workSize_.width(); ++x) {
+                const bool key = x < workSize_.width() && isKey(x, y);
                 if (key && start < 0)
                     start = x;
                 else if (!key && start >= 0) {
@@ -442,7 +527,7 @@ void TSkin::SetWindowDrag(bool on)
 void TSkin::markDirty(const SkinRect& area)
 {
     dirty_ = true;
-    dirtyArea_ |= area.toQRect().intersected(work_.rect());
+    dirtyArea_ |= area.toQRect().intersected(QRect(QPoint(0, 0), workSize_));
 }
 
 void TSkin::Refresh(bool force)

@@ -18,6 +18,12 @@
 // leave pixels of an earlier look that a replay cannot know of: from that look on the skin makes
 // its work picture (the replay is still exact up to there) and keeps it for good. A shown
 // picture's pixels are kept with its look, so that a replay does not read the file again.
+//
+// On a screen of more than one device pixel per window pixel the skin draws at twice its size
+// (scale() 2): its pictures are the "@2x" ones where the skin has them, its own scaled where not,
+// and its work picture has a device pixel ratio of 2. Items, looks, hit tests and every area above
+// stay in window pixels; a window pixel is scale() x scale() device pixels in the pictures. A skin
+// moved to a screen of another density reads its pictures again for it when painted next.
 #pragma once
 
 #include "skin/skin_button.h"
@@ -213,8 +219,12 @@ public:
     // ---- state (read by windows and tests) ----
     const std::vector<std::unique_ptr<TSkinButton>>& items() const { return items_; }
     // The composed picture as the image shows it; made for the call (and not kept) while the
-    // skin holds none.
+    // skin holds none. It has scale() device pixels per window pixel (its device pixel ratio).
     QImage work() const;
+    // Device pixels per window pixel of the work picture: 1, or 2 on every denser screen.
+    int scale() const { return scale_; }
+    // The window's size in window pixels.
+    QSize size() const { return workSize_; }
     // Whether the skin holds its work picture now.
     bool holdsWork() const { return !work_.isNull(); }
     // Whether the skin keeps its work picture for good, hidden or not (see the top of this file).
@@ -319,6 +329,10 @@ private:
     bool keepsWork() const;
     void makeWork();
     void dropWork();
+    // The layers read with the skin's files become the skin's.
+    void takeLayers(SkinFiles& files);
+    // Reads the pictures again for the scale of the screen the image is on now, when that changed.
+    void followScreen();
     void imageShown(bool shown);
 
     // drawing pieces; with area they also note what they touch, and draw only while the skin
@@ -330,6 +344,10 @@ private:
     // The pixels ShowPicture pastes for the item's picture (null: the Normal picture) and where.
     QImage picturePixels(const TSkinButton& item, SkinRect* at) const;
     void pastePixels(const QImage& pixels, const SkinRect& at);
+    // How the skin's pictures without "@2x" are scaled (the colour key stays exact).
+    DenseScaling pictureScaling() const { return hasTransparentColor_ ? DenseScaling::Keyed : DenseScaling::Smooth; }
+    // Pastes source (at the skin's scale) into dest at the item's rectangle.
+    void pasteInto(SkinLayer& dest, const TSkinButton& item, const QImage& source, bool sameCoordinates);
     const SkinLayer* stateBitmap(const TSkinButton& item, const TSkinPart& part) const;
     void copyArea(const SkinLayer* source, const SkinRect& rect, int slantLeft = 0, int slantRight = 0);
     void drawItemText(const TSkinButton& item, bool visible, const TSkinTextStyle* style);
@@ -345,7 +363,8 @@ private:
     SkinLayer normalLayer_;
     SkinLayer over_, down_, disable_, hide_, colorMask_;
     TSkinItemEvent onItemEvent_;
-    std::array<QImage, kArrowCount> arrows_;
+    std::array<QImage, kArrowCount> arrows_;       // in window pixels
+    std::array<QImage, kArrowCount> denseArrows_;  // at the scale above 1
     std::array<std::uint32_t, kArrowCount> arrowKeys_{};
     QTimer* hoverTimer_ = nullptr;  // owned
     QPointer<QWidget> form_;
@@ -360,8 +379,11 @@ private:
     bool windowDrag_ = true;
     bool swallowPress_ = false;
     QString maskFile_;
-    QImage work_;  // null while the skin holds no work picture
-    QSize workSize_;
+    QImage work_;  // null while the skin holds no work picture; at the scale
+    QSize workSize_;  // in window pixels
+    int scale_ = 1;
+    QString folder_, fileName_;  // where the skin was read from
+    int maxWidth_ = 0, maxHeight_ = 0;
     std::unordered_map<const TSkinButton*, ItemLooks> looks_;
     std::uint64_t drawOrder_ = 0;
     bool keepsForGood_ = false;

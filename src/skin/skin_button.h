@@ -68,6 +68,7 @@ public:
     bool hintWhenTruncated = true;
     bool truncated = false;
     std::array<QString, 4> imageFiles;  // normal, over, down, disable
+    bool imagesSameCoordinates = false; // as they were pasted
     bool pageTab = false;  // one of the tabs that choose a window's page (for screen readers)
 
     // Enabled and, for a ONCE item, armed.

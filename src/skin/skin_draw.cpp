@@ -85,8 +85,9 @@ void TSkin::copyArea(const SkinLayer* source, const SkinRect& rect, int slantLef
     if (!source || source->isNull())
         return;
     // A source smaller than the window copies only its own part of rect.
-    const int maxX = std::min(workSize_.width(), source->width());
-    const int maxY = std::min(workSize_.height(), source->height());
+    const int scale = scale_;
+    const int maxX = std::min(workSize_.width(), source->width() / scale);
+    const int maxY = std::min(workSize_.height(), source->height() / scale);
     const int h = rect.bottom - rect.top;
     const int firstRow = std::max(rect.top, 0), lastRow = std::min(rect.bottom, maxY);
     const bool slanted = slantLeft || slantRight;
@@ -105,7 +106,8 @@ void TSkin::copyArea(const SkinLayer* source, const SkinRect& rect, int slantLef
         if (area_ && slanted)
             rows.emplace_back(left, row, right - left, 1);
         if (drawing())
-            source->readRow(row, left, right, work_.scanLine(row) + 3 * left);
+            for (int y = row * scale; y < (row + 1) * scale; ++y)
+                source->readRow(y, left * scale, right * scale, work_.scanLine(y) + 3 * left * scale);
     }
     if (area_) {
         if (!slanted) {
@@ -161,6 +163,8 @@ void TSkin::drawItemText(const TSkinButton& item, bool visible, const TSkinTextS
     const TSkinTextStyle& s = style ? *style : currentStyle(item);
     const QFont font = fontFor(s);
     const QFontMetrics fm(font);
+    // The work picture carries the scale: the painter works in window pixels and renders the
+    // glyphs at the device's resolution.
     QPainter painter(&work_);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(font);
@@ -242,6 +246,7 @@ void TSkin::drawTrackBar(const TSkinButton& item)
     const QImage& arrow = arrows_[index];
     if (arrow.isNull())
         return;
+    const QImage& pixels = scale_ > 1 && !denseArrows_[index].isNull() ? denseArrows_[index] : arrow;
     const std::uint32_t key = arrowKeys_[index];
     const uchar kb = ColorBlue(key), kg = ColorGreen(key), kr = ColorRed(key);
     const SkinRect t = item.thumb.rect().intersected({0, 0, workSize_.width(), workSize_.height()});
@@ -249,15 +254,16 @@ void TSkin::drawTrackBar(const TSkinButton& item)
     drawsOn(t.intersected({t.left, t.top, item.thumb.left + arrow.width(), item.thumb.top + arrow.height()}).toQRect());
     if (!drawing())
         return;
-    for (int y = t.top; y < t.bottom; ++y) {
-        const int ay = y - item.thumb.top;
-        if (ay >= arrow.height())
+    const int scale = pixels.width() / arrow.width();
+    for (int y = t.top * scale; y < t.bottom * scale; ++y) {
+        const int ay = y - item.thumb.top * scale;
+        if (ay >= pixels.height())
             break;
-        const uchar* src = arrow.constScanLine(ay);
+        const uchar* src = pixels.constScanLine(ay);
         uchar* dst = work_.scanLine(y);
-        for (int x = t.left; x < t.right; ++x) {
-            const int ax = x - item.thumb.left;
-            if (ax >= arrow.width())
+        for (int x = t.left * scale; x < t.right * scale; ++x) {
+            const int ax = x - item.thumb.left * scale;
+            if (ax >= pixels.width())
                 break;
             const uchar* p = src + 3 * ax;
             if (p[0] == kb && p[1] == kg && p[2] == kr)
@@ -307,12 +313,15 @@ void TSkin::colorBoxPass(const TSkinButton& item)
         drawsOn(r.toQRect());
     if (!drawing())
         return;
+    const int scale = scale_;
+    const SkinRect d{r.left * scale, r.top * scale, r.right * scale, r.bottom * scale};  // device pixels
     if (item.spectrum) {
-        std::vector<uchar> row(static_cast<std::size_t>(r.width()) * 3);
-        const double step = 768.0 / item.textRect.width();
+        // Computed across the device pixels, so that a dense screen shows a finer strip.
+        std::vector<uchar> row(static_cast<std::size_t>(d.width()) * 3);
+        const double step = 768.0 / (item.textRect.width() * scale);
         double a = 0;
         int segment = 0;
-        for (int x = item.textRect.left; x < r.right; ++x) {
+        for (int x = item.textRect.left * scale; x < d.right; ++x) {
             if (a > 255) {
                 a -= 255;
                 ++segment;
@@ -324,22 +333,22 @@ void TSkin::colorBoxPass(const TSkinButton& item)
             case 1: green = e; blue = 255 - e; break;
             default: red = e; green = 255 - e; break;
             }
-            if (x >= r.left) {
-                uchar* p = row.data() + 3 * (x - r.left);
+            if (x >= d.left) {
+                uchar* p = row.data() + 3 * (x - d.left);
                 p[0] = static_cast<uchar>(std::clamp(blue, 0, 255));
                 p[1] = static_cast<uchar>(std::clamp(green, 0, 255));
                 p[2] = static_cast<uchar>(std::clamp(red, 0, 255));
             }
             a += step;
         }
-        for (int y = r.top; y < r.bottom; ++y)
-            std::memcpy(work_.scanLine(y) + 3 * r.left, row.data(), row.size());
+        for (int y = d.top; y < d.bottom; ++y)
+            std::memcpy(work_.scanLine(y) + 3 * d.left, row.data(), row.size());
         markDirty(r);
     } else {
         const uchar b = ColorBlue(item.color), g = ColorGreen(item.color), rd = ColorRed(item.color);
-        for (int y = r.top; y < r.bottom; ++y) {
-            uchar* p = work_.scanLine(y) + 3 * r.left;
-            for (int x = r.left; x < r.right; ++x, p += 3)
+        for (int y = d.top; y < d.bottom; ++y) {
+            uchar* p = work_.scanLine(y) + 3 * d.left;
+            for (int x = d.left; x < d.right; ++x, p += 3)
                 if (p[0] >= 230 && p[1] >= 230 && p[2] >= 230) {
                     p[0] = b;
                     p[1] = g;
@@ -363,13 +372,15 @@ void TSkin::colorMaskPass(const TSkinButton& item, const SkinRect& area)
                          colorMask_.height() >= work_.height();
     const uchar kb = ColorBlue(item.keyColor), kg = ColorGreen(item.keyColor), kr = ColorRed(item.keyColor);
     const int cb = ColorBlue(item.color), cg = ColorGreen(item.color), cr = ColorRed(item.color);
-    std::vector<uchar> maskRow(useMask ? static_cast<std::size_t>(r.width()) * 3 : 0);
-    for (int y = r.top; y < r.bottom; ++y) {
-        uchar* p = work_.scanLine(y) + 3 * r.left;
+    const int scale = scale_;
+    const SkinRect d{r.left * scale, r.top * scale, r.right * scale, r.bottom * scale};  // device pixels
+    std::vector<uchar> maskRow(useMask ? static_cast<std::size_t>(d.width()) * 3 : 0);
+    for (int y = d.top; y < d.bottom; ++y) {
+        uchar* p = work_.scanLine(y) + 3 * d.left;
         if (useMask)
-            colorMask_.readRow(y, r.left, r.right, maskRow.data());
+            colorMask_.readRow(y, d.left, d.right, maskRow.data());
         const uchar* m = useMask ? maskRow.data() : nullptr;
-        for (int x = r.left; x < r.right; ++x, p += 3) {
+        for (int x = d.left; x < d.right; ++x, p += 3) {
             const bool selected = m ? (m[0] == kb && m[1] == kg && m[2] == kr) : isDark(p);
             if (m)
                 m += 3;
@@ -473,9 +484,10 @@ void TSkin::paintItem(const TSkinButton& item, LookArea* area)
             covers(r.toQRect());
             if (drawing() && !r.isEmpty()) {
                 const uchar b = ColorBlue(item.color), g = ColorGreen(item.color), rd = ColorRed(item.color);
-                for (int y = r.top; y < r.bottom; ++y) {
-                    uchar* p = work_.scanLine(y) + 3 * r.left;
-                    for (int x = r.left; x < r.right; ++x, p += 3) {
+                const int scale = scale_;
+                for (int y = r.top * scale; y < r.bottom * scale; ++y) {
+                    uchar* p = work_.scanLine(y) + 3 * r.left * scale;
+                    for (int x = r.left * scale; x < r.right * scale; ++x, p += 3) {
                         p[0] = b;
                         p[1] = g;
                         p[2] = rd;

@@ -9,7 +9,10 @@
 #include "skin/skin.h"
 #include "skin/skin_log.h"
 
+#include <QByteArray>
+
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -122,6 +125,19 @@ std::vector<std::unique_ptr<TSkinButton>> createItems(const std::vector<std::pai
     return items;
 }
 
+// A region of window pixels in device pixels.
+QRegion scaledRegion(const QRegion& region, int scale)
+{
+    if (scale == 1)
+        return region;
+    std::vector<QRect> rects;
+    for (const QRect& r : region)
+        rects.emplace_back(r.topLeft() * scale, r.size() * scale);
+    QRegion out;
+    out.setRects(rects.data(), static_cast<int>(rects.size()));
+    return out;
+}
+
 // Where drawing reads the state pictures: the items' rectangles with their slants.
 QRegion drawnArea(const std::vector<std::unique_ptr<TSkinButton>>& items)
 {
@@ -140,6 +156,7 @@ QRegion drawnArea(const std::vector<std::unique_ptr<TSkinButton>>& items)
 struct PreloadKey {
     QString path;
     int maxWidth = 0, maxHeight = 0;
+    int scale = 1;
     bool operator==(const PreloadKey&) const = default;
 };
 
@@ -164,8 +181,9 @@ namespace {
 std::unique_ptr<SkinFiles> readSkin(const QString& folder, const QString& path, const IniFile& ini,
                                     const SkinMemoryFiles* memoryFiles, int maxWidth, int maxHeight,
                                     std::optional<std::uint32_t> maskKey, PictureRows::Decoders decoders,
-                                    QString* failure)
+                                    QString* failure, int scale)
 {
+    scale = std::clamp(scale, 1, 2);
     auto load = [memoryFiles, decoders](PictureRows& rows, const QString& file) {
         if (memoryFiles) {
             if (const auto it = memoryFiles->constFind(NormalizeSkinPath(file)); it != memoryFiles->constEnd())
@@ -175,6 +193,10 @@ std::unique_ptr<SkinFiles> readSkin(const QString& folder, const QString& path, 
     };
     auto files = std::make_unique<SkinFiles>();
     files->path = path;
+    files->folder = folder;
+    files->scale = scale;
+    files->maxWidth = maxWidth;
+    files->maxHeight = maxHeight;
     const QString pictureFolder = files->path.left(files->path.lastIndexOf(QLatin1Char('/')) + 1);
 
     auto fail = [failure](const QString& why) {
@@ -189,30 +211,44 @@ std::unique_ptr<SkinFiles> readSkin(const QString& folder, const QString& path, 
         return name.empty() ? QString() : SkinJoinPath(pictureFolder, QString::fromStdString(name));
     };
     // Decoded whole once: the layers keep what drawing reads (and a skin without a form keeps it
-    // as its work picture).
+    // as its work picture). At a scale above 1 the Normal picture itself still gives the window's
+    // size and the items' colours.
+    files->hasTransparentColor =
+        parseTransparentColor(ini.readString("SCREEN", "TransparentColor", ""), files->transparentColor);
+    // The colour key's pixels stay exact where a picture is scaled.
+    const DenseScaling looks = files->hasTransparentColor ? DenseScaling::Keyed : DenseScaling::Smooth;
+    const std::uint32_t keyColour = files->transparentColor;
     bool wantedToolkit = false;
     const QString normalFile = pictureFile("Normal");
+    QImage single;
     {
-        PictureRows rows;
-        if (!normalFile.isEmpty() && load(rows, normalFile))
-            files->normal = rows.toImage(maxWidth, maxHeight);
-        wantedToolkit = rows.wantedToolkit();
+        PictureRows rows, dense;
+        if (!normalFile.isEmpty() && load(rows, normalFile)) {
+            single = rows.toImage(maxWidth, maxHeight);
+            if (scale == 1)
+                files->normal = single;
+            else if (DenseRows(normalFile, rows, scale, dense, decoders, looks, keyColour))
+                files->normal = dense.toImage(maxWidth * scale, maxHeight * scale);
+            else
+                wantedToolkit = dense.wantedToolkit();
+        }
+        wantedToolkit = wantedToolkit || rows.wantedToolkit();
     }
     if (wantedToolkit)
         return nullptr;
     if (normalFile.isEmpty())
         return fail(files->path + QStringLiteral(": no Normal picture in section SCREEN"));
-    if (files->normal.isNull())
+    files->size = single.size();
+    if (files->normal.isNull() || files->normal.size() != files->size * scale)
         return fail(normalFile + QStringLiteral(": the Normal picture of ") + files->path + QStringLiteral(" cannot be loaded"));
-    files->hasTransparentColor =
-        parseTransparentColor(ini.readString("SCREEN", "TransparentColor", ""), files->transparentColor);
     files->maskFile = pictureFolder + NormalizeSkinPath(QString::fromStdString(ini.readString("SCREEN", "Mask", "")));
     const int offsetX = ini.readInteger("SCREEN", "OffsetX", 0);
     const int offsetY = ini.readInteger("SCREEN", "OffsetY", 0);
 
     for (int i = 0; i < kArrowCount; ++i) {
         PictureRows rows;
-        if (load(rows, SkinJoinPath(folder, QLatin1String(kArrowFiles[i]))))
+        const QString file = SkinJoinPath(folder, QLatin1String(kArrowFiles[i]));
+        if (load(rows, file))
             files->arrows[i] = rows.toImage();
         if (rows.wantedToolkit())
             return nullptr;
@@ -223,13 +259,21 @@ std::unique_ptr<SkinFiles> readSkin(const QString& folder, const QString& path, 
         case 2: files->arrowKeys[i] = pixelAt(a, a.width() / 2, 0); break;
         default: files->arrowKeys[i] = pixelAt(a, a.width() / 2, a.height() - 1); break;
         }
+        if (scale > 1 && !a.isNull()) {
+            PictureRows dense;
+            if (DenseRows(file, rows, scale, dense, decoders, DenseScaling::Keyed, files->arrowKeys[i]))
+                files->denseArrows[i] = dense.toImage();
+            else if (dense.wantedToolkit())
+                return nullptr;
+        }
     }
 
-    files->items = createItems(ini.sectionEntries("BUTTONPOS"), files->normal, offsetX, offsetY);
+    files->items = createItems(ini.sectionEntries("BUTTONPOS"), single, offsetX, offsetY);
+    single = QImage();
 
     // The Normal picture whole (a skin makes its work picture from it again whenever it is shown),
     // the state pictures where the items draw them.
-    const QRegion area = drawnArea(files->items);
+    const QRegion area = scaledRegion(drawnArea(files->items), scale);
     files->normalLayer.buildNormal(files->normal, QRegion(files->normal.rect()));
     const std::pair<const char*, SkinLayer*> layers[] = {
         {"Over", &files->over}, {"Down", &files->down}, {"Disable", &files->disable},
@@ -237,8 +281,21 @@ std::unique_ptr<SkinFiles> readSkin(const QString& folder, const QString& path, 
     };
     for (const auto& [key, layer] : layers) {
         PictureRows rows;
-        if (const QString file = pictureFile(key); !file.isEmpty() && load(rows, file))
-            layer->build(&files->normalLayer, files->normal, rows, maxWidth, maxHeight, area);
+        const QString file = pictureFile(key);
+        if (!file.isEmpty() && load(rows, file)) {
+            if (scale == 1) {
+                layer->build(&files->normalLayer, files->normal, rows, maxWidth, maxHeight, area);
+            } else {
+                // The ColorMask picture selects pixels by their exact colour: never blended.
+                PictureRows dense;
+                const DenseScaling scaling = layer == &files->colorMask ? DenseScaling::Nearest : looks;
+                if (DenseRows(file, rows, scale, dense, decoders, scaling, keyColour))
+                    layer->build(&files->normalLayer, files->normal, dense, maxWidth * scale,
+                                 maxHeight * scale, area);
+                else if (dense.wantedToolkit())
+                    return nullptr;
+            }
+        }
         if (rows.wantedToolkit())
             return nullptr;
     }
@@ -253,27 +310,29 @@ std::unique_ptr<SkinFiles> readSkin(const QString& folder, const QString& path, 
 
 std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& fileName, int maxWidth,
                                          int maxHeight, std::optional<std::uint32_t> maskKey,
-                                         PictureRows::Decoders decoders, QString* failure)
+                                         PictureRows::Decoders decoders, QString* failure, int scale)
 {
     const QString path = SkinJoinPath(folder, fileName);
     const IniFile ini(path.toStdString());
-    return readSkin(folder, path, ini, nullptr, maxWidth, maxHeight, maskKey, decoders, failure);
+    return readSkin(folder, path, ini, nullptr, maxWidth, maxHeight, maskKey, decoders, failure, scale);
 }
 
 std::unique_ptr<SkinFiles> ReadSkinFiles(const QString& folder, const QString& fileName, std::string_view iniText,
                                          const SkinMemoryFiles& memoryFiles, int maxWidth, int maxHeight,
-                                         QString* failure)
+                                         QString* failure, int scale)
 {
     const QString path = SkinJoinPath(folder, fileName);
     const IniFile ini(path.toStdString(), iniText);
-    return readSkin(folder, path, ini, &memoryFiles, maxWidth, maxHeight, {}, PictureRows::Decoders::Any, failure);
+    return readSkin(folder, path, ini, &memoryFiles, maxWidth, maxHeight, {}, PictureRows::Decoders::Any, failure, scale);
 }
 
 void PreloadSkins(std::vector<SkinPreload> skins)
 {
     std::vector<std::pair<PreloadKey, std::function<std::unique_ptr<SkinFiles>()>>> jobs;
     for (SkinPreload& s : skins) {
-        PreloadKey key{SkinJoinPath(s.folder, s.fileName), s.maxWidth, s.maxHeight};
+        if (s.scale <= 0)
+            s.scale = ExpectedSkinScale();
+        PreloadKey key{SkinJoinPath(s.folder, s.fileName), s.maxWidth, s.maxHeight, s.scale};
         jobs.emplace_back(std::move(key), [s = std::move(s)]() -> std::unique_ptr<SkinFiles> {
             if (s.before)
                 s.before();
@@ -282,15 +341,24 @@ void PreloadSkins(std::vector<SkinPreload> skins)
             if (s.fileName.isEmpty())
                 return nullptr;
             return ReadSkinFiles(s.folder, s.fileName, s.maxWidth, s.maxHeight, s.maskKey,
-                                 PictureRows::Decoders::OwnOnly);
+                                 PictureRows::Decoders::OwnOnly, nullptr, s.scale);
         });
     }
     preloads().start(std::move(jobs));
 }
 
-std::unique_ptr<SkinFiles> TakePreloadedSkin(const QString& path, int maxWidth, int maxHeight)
+std::unique_ptr<SkinFiles> TakePreloadedSkin(const QString& path, int maxWidth, int maxHeight, int scale)
 {
-    return preloads().take({path, maxWidth, maxHeight});
+    return preloads().take({path, maxWidth, maxHeight, scale});
+}
+
+int SkinScaleFor(double devicePixelRatio) { return devicePixelRatio > 1.0 + 1e-6 ? 2 : 1; }
+
+int ExpectedSkinScale()
+{
+    bool ok = false;
+    const double factor = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+    return SkinScaleFor(ok ? factor : 1.0);
 }
 
 void FinishPreloadingSkins() { preloads().finish(); }

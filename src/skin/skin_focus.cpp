@@ -128,7 +128,9 @@ bool TSkin::looksActive(const TSkinButton& item) const
     if (found != looksActive_.end())
         return found->second;
     bool differs = false;
-    const SkinRect r = item.definedRect.intersected({0, 0, workSize_.width(), workSize_.height()});
+    const SkinRect logical = item.definedRect.intersected({0, 0, workSize_.width(), workSize_.height()});
+    // The layers hold device pixels: the item's rectangle at the skin's scale.
+    const SkinRect r{logical.left * scale_, logical.top * scale_, logical.right * scale_, logical.bottom * scale_};
     if (!r.isEmpty() && !normalLayer_.isNull()) {
         std::vector<uchar> normal(static_cast<std::size_t>(r.width()) * 3), other(normal.size());
         for (const SkinLayer* layer : {&over_, &down_}) {

@@ -586,14 +586,17 @@ void TSkin::ShowPicture(const QString& name, const QString& folder, const QStrin
 QImage TSkin::picturePixels(const TSkinButton& item, SkinRect* at) const
 {
     *at = {};
-    const QImage picture = LoadPictureFile(item.pictureFile);
+    // The geometry is the picture's own, in window pixels; its pixels are at the skin's scale.
+    QSize size;
+    const QImage dense = LoadDensePicture(item.pictureFile, scale_, &size, pictureScaling(), transparentColor_);
     SkinRect d = item.main.rect().intersected({0, 0, workSize_.width(), workSize_.height()});
     if (d.isEmpty())
         return {};
-    if (picture.isNull()) {
+    if (dense.isNull()) {
         *at = d;  // the Normal picture there
         return {};
     }
+    const QSize& picture = size;
     SkinRect s = item.pictureRect;
     if (s.isEmpty() || s.left >= d.width() || s.top >= d.height())
         s = {0, 0, d.width(), d.height()};
@@ -620,7 +623,8 @@ QImage TSkin::picturePixels(const TSkinButton& item, SkinRect* at) const
     if (w <= 0 || h <= 0)
         return {};
     *at = {d.left, d.top, d.left + w, d.top + h};
-    return picture.copy(sx, sy, w, h).convertToFormat(QImage::Format_BGR888);
+    const int scale = scale_;
+    return dense.copy(sx * scale, sy * scale, w * scale, h * scale).convertToFormat(QImage::Format_BGR888);
 }
 
 void TSkin::pastePixels(const QImage& pixels, const SkinRect& at)
@@ -631,10 +635,59 @@ void TSkin::pastePixels(const QImage& pixels, const SkinRect& at)
         copyArea(&normalLayer_, at);
         return;
     }
-    for (int row = 0; row < at.height(); ++row)
-        std::memcpy(work_.scanLine(at.top + row) + 3 * at.left, pixels.constScanLine(row),
-                    static_cast<std::size_t>(at.width()) * 3);
+    const int scale = scale_;
+    const int rows = std::min(at.height() * scale, pixels.height());
+    const int width = std::min(at.width() * scale, pixels.width());
+    for (int row = 0; row < rows; ++row)
+        std::memcpy(work_.scanLine(at.top * scale + row) + 3 * at.left * scale, pixels.constScanLine(row),
+                    static_cast<std::size_t>(width) * 3);
     markDirty(at);
+}
+
+void TSkin::pasteInto(SkinLayer& dest, const TSkinButton& item, const QImage& source, bool sameCoordinates)
+{
+    const SkinRect r = item.main.rect();
+    const int scale = scale_;
+    // In device pixels from here: the item's rectangle and the source point at the scale.
+    const SkinRect device{r.left * scale, r.top * scale, r.right * scale, r.bottom * scale};
+    // A picture of the item's own size holds it at (0, 0): read at the item's coordinates it
+    // would give nothing.
+    const bool same = sameCoordinates && source.width() >= device.right && source.height() >= device.bottom;
+    const int sx = same ? device.left : 0, sy = same ? device.top : 0;
+    const SkinRect clip = device.intersected({0, 0, dest.width(), dest.height()});
+    std::vector<uchar> old;
+    auto pasteRow = [&](int y) {
+        const int srcY = sy + (y - device.top);
+        if (srcY < 0 || srcY >= source.height())
+            return;
+        const int first = std::max(clip.left, device.left + std::max(0, -sx));
+        const int last = std::min(clip.right, device.left + (source.width() - sx));
+        if (last <= first)
+            return;
+        const uchar* from = source.constScanLine(srcY) + 3 * (sx + first - device.left);
+        if (&dest == &normalLayer_) {
+            // The state pictures read as Normal where they keep nothing: where the Normal
+            // picture changes under them, they keep what they showed.
+            old.assign(static_cast<std::size_t>(last - first) * 3, 0);
+            normalLayer_.readRow(y, first, last, old.data());
+            for (int x = first; x < last;) {
+                const int end = std::min(last, (x / SkinLayer::kBlock + 1) * SkinLayer::kBlock);
+                const std::size_t at = static_cast<std::size_t>(x - first) * 3;
+                if (std::memcmp(old.data() + at, from + at, static_cast<std::size_t>(end - x) * 3) != 0)
+                    for (SkinLayer* layer : {&over_, &down_, &disable_, &hide_, &colorMask_})
+                        layer->keep(QRect(x, y, end - x, 1));
+                x = end;
+            }
+        }
+        dest.writeRow(y, first, last, from);
+    };
+    for (int y = clip.top; y < clip.bottom; ++y) {
+        pasteRow(y);
+        // Each row of blocks is stored with the blocks alike once it is written: the blocks
+        // written apart never outnumber one row of them.
+        if ((y + 1) % SkinLayer::kBlock == 0 || y + 1 == clip.bottom)
+            dest.share();
+    }
 }
 
 bool TSkin::SetItemImages(const QString& name, const QString& folder, const QString& normal,
@@ -658,8 +711,9 @@ bool TSkin::SetItemImages(const QString& name, const QString& folder, const QStr
     const SkinRect r = item->main.rect();
     struct Paste {
         const Target* target;
-        QImage source;
+        QImage source;  // at the skin's scale
     };
+    const int scale = scale_;
     std::vector<Paste> pastes;
     QRegion changed;  // where the pictures change
     for (const Target& target : targets) {
@@ -669,12 +723,13 @@ bool TSkin::SetItemImages(const QString& name, const QString& folder, const QStr
         if (path == item->imageFiles[target.slot])
             continue;
         item->imageFiles[target.slot] = path;
-        QImage source = LoadPictureFile(path);
+        item->imagesSameCoordinates = sameCoordinates;
+        QImage source = LoadDensePicture(path, scale, nullptr, pictureScaling(), transparentColor_);
         const SkinLayer& dest = *target.layer;
         if (source.isNull() || dest.isNull())
             continue;
-        changed += r.intersected({0, 0, std::min(dest.width(), workSize_.width()),
-                                  std::min(dest.height(), workSize_.height())}).toQRect();
+        changed += r.intersected({0, 0, std::min(dest.width() / scale, workSize_.width()),
+                                  std::min(dest.height() / scale, workSize_.height())}).toQRect();
         pastes.push_back({&target, std::move(source)});
     }
     if (!changed.isEmpty() && !keepsForGood_) {
@@ -695,46 +750,7 @@ bool TSkin::SetItemImages(const QString& name, const QString& folder, const QStr
     }
     bool pasted = false;
     for (const Paste& paste : pastes) {
-        const QImage& source = paste.source;
-        SkinLayer& dest = *paste.target->layer;
-        // A picture of the item's own size holds it at (0, 0): read at the item's coordinates it
-        // would give nothing.
-        const bool same = sameCoordinates && source.width() >= r.right && source.height() >= r.bottom;
-        const int sx = same ? r.left : 0, sy = same ? r.top : 0;
-        const SkinRect clip = r.intersected({0, 0, dest.width(), dest.height()});
-        std::vector<uchar> old;
-        auto pasteRow = [&](int y) {
-            const int srcY = sy + (y - r.top);
-            if (srcY < 0 || srcY >= source.height())
-                return;
-            const int first = std::max(clip.left, r.left + std::max(0, -sx));
-            const int last = std::min(clip.right, r.left + (source.width() - sx));
-            if (last <= first)
-                return;
-            const uchar* from = source.constScanLine(srcY) + 3 * (sx + first - r.left);
-            if (&dest == &normalLayer_) {
-                // The state pictures read as Normal where they keep nothing: where the Normal
-                // picture changes under them, they keep what they showed.
-                old.assign(static_cast<std::size_t>(last - first) * 3, 0);
-                normalLayer_.readRow(y, first, last, old.data());
-                for (int x = first; x < last;) {
-                    const int end = std::min(last, (x / SkinLayer::kBlock + 1) * SkinLayer::kBlock);
-                    const std::size_t at = static_cast<std::size_t>(x - first) * 3;
-                    if (std::memcmp(old.data() + at, from + at, static_cast<std::size_t>(end - x) * 3) != 0)
-                        for (SkinLayer* layer : {&over_, &down_, &disable_, &hide_, &colorMask_})
-                            layer->keep(QRect(x, y, end - x, 1));
-                    x = end;
-                }
-            }
-            dest.writeRow(y, first, last, from);
-        };
-        for (int y = clip.top; y < clip.bottom; ++y) {
-            pasteRow(y);
-            // Each row of blocks is stored with the blocks alike once it is written: the blocks
-            // written apart never outnumber one row of them.
-            if ((y + 1) % SkinLayer::kBlock == 0 || y + 1 == clip.bottom)
-                dest.share();
-        }
+        pasteInto(*paste.target->layer, *item, paste.source, sameCoordinates);
         pasted = true;
     }
     // What was pasted is stored once with the blocks alike.

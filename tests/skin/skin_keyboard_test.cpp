@@ -148,8 +148,10 @@ TEST(SkinKeyboard, FocusMarkIsDrawnOverThePictureOnly)
     ASSERT_EQ(rig.focused(), "Btn");
     ASSERT_TRUE(rig.skin->FocusMarkShown());
     const QImage shown = image->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    // The accent line runs just outside the item (Btn: 0,0 to 10,8, so along x = 11).
-    const QColor mark = shown.pixelColor(11, 4);
+    // The accent line runs just outside the item (Btn: 0,0 to 10,8, so along x = 11), in window
+    // pixels (the middle of that pixel on a denser screen).
+    const qreal ratio = shown.devicePixelRatio();
+    const QColor mark = shown.pixelColor(int(11.5 * ratio), int(4.5 * ratio));
     EXPECT_GT(mark.blue(), 200);
     EXPECT_GT(mark.green(), 120);
     EXPECT_LT(mark.red(), 80);

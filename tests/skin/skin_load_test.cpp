@@ -165,7 +165,7 @@ TEST(SkinLoad, MaxSizeCutsThePictures)
 {
     SkinPtr skin(LoadSkin(fixtureFolder(), "controls.ini", nullptr, nullptr, nullptr, 0, 0, 30, 20));
     ASSERT_TRUE(skin);
-    EXPECT_EQ(skin->work().size(), QSize(30, 20));
+    EXPECT_EQ(windowSize(skin->work()), QSize(30, 20));
     // Items are clamped to the cut picture.
     EXPECT_EQ(skin->FindItem("Track")->definedRect.right, 29);
 }
@@ -221,9 +221,10 @@ TEST(SkinLoad, PlaceWindowShapesTheFormFromTheMask)
         QWidget form;
         SkinPtr skin(LoadSkin(scratch.folder(), "masked.ini", &form, nullptr, nullptr));
         ASSERT_TRUE(skin);
-        EXPECT_EQ(skin->PlaceWindow(0, 0, 800, 600, true, 0xFFFFFF), 1);
+        // A rectangle inside the screen at every scale (800 x 600 device pixels).
+        EXPECT_EQ(skin->PlaceWindow(0, 0, 300, 200, true, 0xFFFFFF), 1);
         EXPECT_EQ(form.size(), QSize(16, 16));
-        EXPECT_EQ(form.pos(), QPoint((800 - 16) / 2, (600 - 16) / 2));
+        EXPECT_EQ(form.pos(), QPoint((300 - 16) / 2, (200 - 16) / 2));
         EXPECT_FALSE(form.mask().contains(QPoint(0, 0)));  // corner cut away
         EXPECT_FALSE(form.mask().contains(QPoint(7, 5)));
         EXPECT_TRUE(form.mask().contains(QPoint(3, 0)));
@@ -399,7 +400,7 @@ TEST(SkinLoad, ReadAheadGivesTheSameSkinAndTheSameFailure)
 
     SkinPtr uncut(LoadSkin(fixtureFolder(), "twotone.ini", nullptr, nullptr, nullptr));
     ASSERT_TRUE(uncut);
-    EXPECT_NE(uncut->work().size(), QSize(30, 20));
+    EXPECT_NE(windowSize(uncut->work()), QSize(30, 20));
     DropPreloadedSkins();
     EXPECT_EQ(TakePreloadedSkin(SkinJoinPath(fixtureFolder(), QStringLiteral("twotone.ini")), 30, 20), nullptr);
 }
@@ -430,7 +431,7 @@ TEST(SkinLoad, AFifoInPlaceOfAPictureOrTheMaskIsNoFile)
         EXPECT_TRUE(form.mask().isEmpty());
         skin->items()[0]->main.hover = true;  // the Over look: the Normal picture
         skin->RedrawItems();
-        EXPECT_EQ(skin->work(), LoadPictureFile(scratch.dir.filePath("keyed.bmp")));
+        EXPECT_EQ(skin->work(), LoadDensePicture(scratch.dir.filePath("keyed.bmp"), skin->scale(), nullptr));
         DropPreloadedSkins();
     }
 }
@@ -479,3 +480,29 @@ TEST(PictureFile, JpegByNameBitmapOtherwise)
 }
 
 }  // namespace
+
+// 8-bit palette pictures, plain or run-length encoded, are the program's own to decode: the
+// start's read-ahead (which may run before the application object) takes them.
+TEST(SkinLoad, PaletteBitmapsAreReadWithoutTheToolkit)
+{
+    ScratchSkin scratch;
+    QImage normal(30, 20, QImage::Format_RGB32);
+    normal.fill(QColor(10, 20, 30));
+    QImage noisy(30, 20, QImage::Format_RGB32);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+            noisy.setPixelColor(x, y, QColor((x * 7 + y) % 200, 0, 0));
+    writeBmp(scratch.folder() + "flat.bmp", normal);   // RLE8
+    writeBmp(scratch.folder() + "noisy.bmp", noisy);   // uncompressed 8 bits
+    scratch.write("palette.ini", "[SCREEN]\nNormal=flat.bmp\nOver=noisy.bmp\n[BUTTONPOS]\nBtn=Btn, 2,2,10,8\n");
+    for (const char* file : {"flat.bmp", "noisy.bmp"}) {
+        PictureRows rows;
+        EXPECT_TRUE(rows.load(scratch.folder() + file, PictureRows::Decoders::OwnOnly)) << file;
+        EXPECT_FALSE(rows.wantedToolkit());
+    }
+    const auto files = ReadSkinFiles(scratch.folder(), "palette.ini", 0, 0, {}, PictureRows::Decoders::OwnOnly);
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->size, QSize(30, 20));
+    EXPECT_FALSE(files->over.isNull());
+    EXPECT_EQ(files->items.front()->backColor, MakeColor(10, 20, 30));
+}

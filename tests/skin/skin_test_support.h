@@ -1,6 +1,7 @@
 // Shared helpers of the skin engine tests: fixture paths, pixel reads, skins written on the fly.
 #pragma once
 
+#include "skin/bmp_indexed.h"
 #include "skin/skin.h"
 
 #include <QDir>
@@ -20,11 +21,29 @@ inline QString fixtureFolder()
 
 using Rgb = std::tuple<int, int, int>;
 
+// The pixel at (x, y) in window pixels: on a denser screen the first device pixel of it.
 inline Rgb pixel(const QImage& image, int x, int y)
 {
-    const uchar* p = image.constScanLine(y) + 3 * x;
+    const int scale = qRound(image.devicePixelRatio());
+    const uchar* p = image.constScanLine(y * scale) + 3 * x * scale;
     return {p[2], p[1], p[0]};
 }
+
+// Writes image as a bitmap the way the skin generator does (8-bit palette where it fits).
+inline void writeBmp(const QString& path, const QImage& image)
+{
+    const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
+    std::vector<std::uint8_t> packed;
+    for (int y = 0; y < bgr.height(); ++y)
+        packed.insert(packed.end(), bgr.constScanLine(y), bgr.constScanLine(y) + bgr.width() * 3);
+    const std::vector<std::uint8_t> file = EncodeBitmap(bgr.width(), bgr.height(), packed);
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(reinterpret_cast<const char*>(file.data()), qint64(file.size()));
+}
+
+// A picture's size in window pixels.
+inline QSize windowSize(const QImage& image) { return image.deviceIndependentSize().toSize(); }
 
 inline const Rgb kNormal{10, 20, 30}, kOver{100, 110, 120}, kDown{200, 210, 220},
     kDisabled{60, 60, 60}, kHidden{5, 5, 5};

@@ -1,5 +1,6 @@
 // skingen: renders the default skin from the layout sources in data/skins/ into a skins folder
-// (pictures and INI files), so that the program finds it beside itself.
+// (pictures and INI files), so that the program finds it beside itself. Every picture but the
+// masks also at twice its size ("<name>@2x.bmp") for dense screens.
 //
 //   skingen --source <data/skins> --out <bin/skins> [--icons <bin>]
 #include "layout.h"

@@ -1,6 +1,7 @@
 // skinpreview: loads every skin of a skins folder through the skin engine, writes each item's
 // name into it as its caption, and saves a PNG per skin: the window as the program shows it
-// (corners cut by its mask) above its Over, Down and Disable pictures at half size.
+// (corners cut by its mask) above its Over, Down and Disable pictures at half size. With
+// QT_SCALE_FACTOR=2 (or 1.5) the skins are drawn as on a dense screen, in its device pixels.
 //
 //   skinpreview --skins <bin/skins> --out <folder>
 #include "platform/files/ini_file.h"
@@ -45,7 +46,10 @@ int main(int argc, char** argv)
         }
         for (const auto& item : skin->items())
             skin->SetCaptionColors4(item.get(), item->name, 0, 8, 0xC0C0C0, 0xFFFFFF, 0xFFFFFF, 0x808080, kFontBold);
+        // In device pixels: with QT_SCALE_FACTOR=2 the preview shows the skin as a dense screen does.
+        const int scale = skin->scale();
         QImage window = skin->work().convertToFormat(QImage::Format_ARGB32);
+        window.setDevicePixelRatio(1);
         const QString folder = QFileInfo(root.filePath(relative)).path() + QLatin1Char('/');
         const IniFile ini(root.filePath(relative).toStdString());
         QFile maskFile(folder + QString::fromStdString(ini.readString("SCREEN", "Mask", "")));
@@ -57,7 +61,8 @@ int main(int argc, char** argv)
                 alpha.fill(Qt::transparent);
                 QPainter p(&alpha);
                 for (const MaskRun& run : mask->runs)
-                    p.drawImage(QPoint(run.left, run.row), window, QRect(run.left, run.row, run.right - run.left, 1));
+                    p.drawImage(QPoint(run.left * scale, run.row * scale), window,
+                                QRect(run.left * scale, run.row * scale, (run.right - run.left) * scale, scale));
                 p.end();
                 window = alpha;
             }
@@ -69,7 +74,8 @@ int main(int argc, char** argv)
         p.drawImage(0, 0, window);
         int x = 0;
         for (const char* state : {"Over", "Down", "Disable"}) {
-            const QImage picture = LoadPictureFile(folder + QString::fromStdString(ini.readString("SCREEN", state, "")));
+            const QImage picture =
+                LoadDensePicture(folder + QString::fromStdString(ini.readString("SCREEN", state, "")), scale, nullptr);
             if (!picture.isNull())
                 p.drawImage(QRect(x, h + 8, w / 2, h / 2), picture);
             x += w / 2 + 8;

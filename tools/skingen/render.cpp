@@ -1,5 +1,7 @@
 #include "render.h"
 
+#include "skin/bmp_indexed.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,11 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -42,14 +49,144 @@ QColor textColour(const QString& name)
     return kSilver;
 }
 
+// Pictures are drawn in window (logical) pixels; a picture for screens of twice the density is
+// the same drawing on a canvas of twice the size.
+constexpr int kHighDensity = 2;
+
+QImage canvas(QSize size, int scale, QImage::Format format = QImage::Format_RGB32)
+{
+    return QImage(size * scale, format);
+}
+
+void scalePainter(QPainter& p, int scale) { p.scale(scale, scale); }
+
+QRect scaled(const QRect& r, int scale) { return QRect(r.topLeft() * scale, r.size() * scale); }
+
+// Keeps a picture to 256 colours where antialiasing made more: the most used half of the palette
+// are the picture's most used colours, the other half is picked so that every colour left out
+// lies as near as can be to one kept (the shades of glyph and corner edges are covered evenly);
+// each colour left out is drawn in its nearest kept one. Only when no pixel moves by more than
+// kMaxShift in any channel; a picture whose colours do not allow that (a photograph, a glow)
+// stays as it is. Returns the largest shift made (0: none, -1: the picture kept its colours).
+int keepToPalette(QImage& bgr)
+{
+    constexpr std::size_t kPalette = 256, kMostUsed = 128;
+    constexpr int kMaxShift = 8;
+    std::unordered_map<std::uint32_t, std::uint32_t> counts;
+    for (int y = 0; y < bgr.height(); ++y) {
+        const uchar* p = bgr.constScanLine(y);
+        for (int x = 0; x < bgr.width(); ++x, p += 3)
+            ++counts[std::uint32_t(p[0] | p[1] << 8 | p[2] << 16)];
+    }
+    if (counts.size() <= kPalette)
+        return 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> byUse(counts.begin(), counts.end());
+    std::sort(byUse.begin(), byUse.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    auto distance = [](std::uint32_t a, std::uint32_t b) {
+        int sum = 0;
+        for (int ch = 0; ch < 3; ++ch) {
+            const int d = int((a >> (8 * ch)) & 0xFF) - int((b >> (8 * ch)) & 0xFF);
+            sum += d * d;
+        }
+        return sum;
+    };
+    auto shiftOf = [](std::uint32_t a, std::uint32_t b) {
+        int shift = 0;
+        for (int ch = 0; ch < 3; ++ch)
+            shift = std::max(shift, std::abs(int((a >> (8 * ch)) & 0xFF) - int((b >> (8 * ch)) & 0xFF)));
+        return shift;
+    };
+    std::vector<std::uint32_t> colours;
+    for (const auto& entry : byUse)
+        colours.push_back(entry.first);
+    std::vector<bool> kept(colours.size(), false);
+    std::vector<int> nearestDistance(colours.size(), INT_MAX);
+    std::vector<std::size_t> nearest(colours.size(), 0);
+    auto keep = [&](std::size_t k) {
+        kept[k] = true;
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            if (const int d = distance(colours[i], colours[k]); d < nearestDistance[i]) {
+                nearestDistance[i] = d;
+                nearest[i] = k;
+            }
+    };
+    for (std::size_t k = 0; k < kMostUsed; ++k)
+        keep(k);
+    for (std::size_t n = kMostUsed; n < kPalette; ++n) {
+        std::size_t farthest = 0;
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            if (!kept[i] && (kept[farthest] || nearestDistance[i] > nearestDistance[farthest]))
+                farthest = i;
+        keep(farthest);
+    }
+    int largest = 0;
+    std::unordered_map<std::uint32_t, std::uint32_t> replaced;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        if (kept[i])
+            continue;
+        largest = std::max(largest, shiftOf(colours[i], colours[nearest[i]]));
+        replaced.emplace(colours[i], colours[nearest[i]]);
+    }
+    if (largest > kMaxShift)
+        return -1;
+    for (int y = 0; y < bgr.height(); ++y) {
+        uchar* p = bgr.scanLine(y);
+        for (int x = 0; x < bgr.width(); ++x, p += 3) {
+            const auto found = replaced.find(std::uint32_t(p[0] | p[1] << 8 | p[2] << 16));
+            if (found == replaced.end())
+                continue;
+            p[0] = uchar(found->second);
+            p[1] = uchar(found->second >> 8);
+            p[2] = uchar(found->second >> 16);
+        }
+    }
+    return std::max(largest, 1);
+}
+
+// Written in as few bytes as the bitmap formats allow: 8-bit palette (run-length encoded where
+// that is smaller) when the picture has at most 256 colours (see keepToPalette), else 24 bits.
 bool saveBmp(const QImage& image, const QString& path, QString& error)
 {
     QDir().mkpath(QFileInfo(path).path());
-    if (!image.convertToFormat(QImage::Format_RGB888).save(path, "BMP")) {
+    QImage bgr = image.convertToFormat(QImage::Format_BGR888);
+    if (const int shift = keepToPalette(bgr); shift != 0 && qEnvironmentVariableIsSet("SKINGEN_VERBOSE"))
+        std::fprintf(stderr, "skingen: %s: %s\n", qPrintable(QFileInfo(path).fileName()),
+                     shift < 0 ? "more than 256 colours, 24 bits" : qPrintable(QStringLiteral("rare shades moved by up to %1").arg(shift)));
+    std::vector<std::uint8_t> packed;
+    packed.reserve(std::size_t(bgr.width()) * bgr.height() * 3);
+    for (int y = 0; y < bgr.height(); ++y)
+        packed.insert(packed.end(), bgr.constScanLine(y), bgr.constScanLine(y) + std::size_t(bgr.width()) * 3);
+    const std::vector<std::uint8_t> file = EncodeBitmap(bgr.width(), bgr.height(), packed);
+    QSaveFile out(path);
+    if (file.empty() || !out.open(QIODevice::WriteOnly)
+        || out.write(reinterpret_cast<const char*>(file.data()), qint64(file.size())) != qint64(file.size())
+        || !out.commit()) {
         error = path + QStringLiteral(": cannot be written");
         return false;
     }
     return true;
+}
+
+// "<name>@2x.<ext>" beside "<name>.<ext>".
+QString highDensityName(const QString& path)
+{
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return dot > slash ? path.left(dot) + QStringLiteral("@2x") + path.mid(dot) : path + QStringLiteral("@2x");
+}
+
+// The picture drawn by draw (given its scale) at path, and at twice the size beside it.
+bool savePictures(const QString& path, const std::function<QImage(int scale)>& draw, QString& error)
+{
+    const QImage single = draw(1);
+    const QImage dense = draw(kHighDensity);
+    if (dense.size() != single.size() * kHighDensity) {
+        error = path + QStringLiteral(": the picture for dense screens is not twice the size");
+        return false;
+    }
+    return saveBmp(single, path, error) && saveBmp(dense, highDensityName(path), error);
 }
 
 QPainterPath roundedRect(const QRectF& r, qreal radius)
@@ -161,15 +298,34 @@ void drawGlyph(QPainter& p, const QString& glyph, const QRectF& r, const QColor&
     p.restore();
 }
 
+// A vertical gradient in a fixed number of steps of solid colour: buttons of every height, at
+// every density, share the same few colours, so that the pictures keep to a palette of 256.
+QLinearGradient steppedGradient(const QRectF& r, const QColor& top, const QColor& bottom)
+{
+    constexpr int kSteps = 24;
+    constexpr qreal kEdge = 1e-5;  // each step ends just before the next begins
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    for (int i = 0; i < kSteps; ++i) {
+        const qreal t = qreal(i) / (kSteps - 1);
+        const QColor c = QColor::fromRgbF(top.redF() + (bottom.redF() - top.redF()) * t,
+                                          top.greenF() + (bottom.greenF() - top.greenF()) * t,
+                                          top.blueF() + (bottom.blueF() - top.blueF()) * t);
+        const QColor exact(c.red(), c.green(), c.blue());
+        g.setColorAt(qreal(i) / kSteps, exact);
+        g.setColorAt(qreal(i + 1) / kSteps - kEdge, exact);
+    }
+    return g;
+}
+
 void drawButton(QPainter& p, const QRectF& r, State state, qreal radius = 4)
 {
-    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    QLinearGradient g;
     QColor border;
     switch (state) {
-    case Normal: g.setColorAt(0, QColor(0x48, 0x48, 0x48)); g.setColorAt(1, QColor(0x3A, 0x3A, 0x3A)); border = kBorder; break;
-    case Over: g.setColorAt(0, QColor(0x54, 0x54, 0x54)); g.setColorAt(1, QColor(0x44, 0x44, 0x44)); border = kAccent; break;
-    case Down: g.setColorAt(0, kAccent); g.setColorAt(1, kAccentDark); border = kAccent; break;
-    default: g.setColorAt(0, QColor(0x38, 0x38, 0x38)); g.setColorAt(1, QColor(0x34, 0x34, 0x34)); border = QColor(0x3E, 0x3E, 0x3E); break;
+    case Normal: g = steppedGradient(r, QColor(0x48, 0x48, 0x48), QColor(0x3A, 0x3A, 0x3A)); border = kBorder; break;
+    case Over: g = steppedGradient(r, QColor(0x54, 0x54, 0x54), QColor(0x44, 0x44, 0x44)); border = kAccent; break;
+    case Down: g = steppedGradient(r, kAccent, kAccentDark); border = kAccent; break;
+    default: g = steppedGradient(r, QColor(0x38, 0x38, 0x38), QColor(0x34, 0x34, 0x34)); border = QColor(0x3E, 0x3E, 0x3E); break;
     }
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(border, 1));
@@ -288,9 +444,7 @@ void drawMouseOutline(QPainter& p, const QRectF& r)
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF body = r.adjusted(r.width() * 0.12, 2, -r.width() * 0.12, -2);
-    QLinearGradient g(body.topLeft(), body.bottomLeft());
-    g.setColorAt(0, QColor(0x40, 0x40, 0x40));
-    g.setColorAt(1, QColor(0x2A, 0x2A, 0x2A));
+    const QLinearGradient g = steppedGradient(body, QColor(0x40, 0x40, 0x40), QColor(0x2A, 0x2A, 0x2A));
     p.setPen(QPen(QColor(0x5A, 0x5A, 0x5A), 2));
     p.setBrush(g);
     p.drawRoundedRect(body, body.width() * 0.48, body.width() * 0.48);
@@ -315,11 +469,12 @@ void drawMouseOutline(QPainter& p, const QRectF& r)
 // The device picture of the main window: the mouse of the pages, lit like a gaming mouse (light
 // strips along both sides, the DPI key behind the wheel, the name on the palm), on the inset
 // ground of a picture item.
-QImage devicePicture(int w, int h)
+QImage devicePicture(int w, int h, int scale)
 {
-    QImage image(w, h, QImage::Format_RGB32);
+    QImage image = canvas(QSize(w, h), scale);
     image.fill(QColor(0x2A, 0x2A, 0x2A));  // the side column around the inset's round corners
     QPainter p(&image);
+    scalePainter(p, scale);
     drawInset(p, QRectF(0, 0, w, h));
     p.setRenderHint(QPainter::Antialiasing);
     const qreal mouseH = h * 0.86, mouseW = mouseH * 0.7;
@@ -459,24 +614,43 @@ bool renderAreaSet(const LayoutWindow& window, const LayoutAreaSet& set, const Q
     const QRegularExpression pattern(set.pattern);
     const char* const files[StateCount] = {"normal", "over", "down", "disable"};
     for (int state = 0; state < StateCount; ++state) {
-        QImage picture(window.size, QImage::Format_RGB32);
-        QPainter p(&picture);
-        drawBackground(p, window);
-        drawItem(p, *area, Normal);
-        for (const LayoutItem& item : window.items) {
-            if (&item == &*area || !pattern.match(item.name).hasMatch())
-                continue;
-            LayoutItem shown = item;
-            if (set.fields && item.name.endsWith(QLatin1String(" Edit")))
-                shown.look = QStringLiteral("field");
-            drawItem(p, shown, State(state));
-        }
-        p.end();
         const QString name = set.prefix + QLatin1Char('_') + QLatin1String(files[state]) + QStringLiteral(".bmp");
-        if (!saveBmp(picture.copy(area->rect), QDir(skinsFolder).filePath(name), error))
+        const auto draw = [&](int scale) {
+            QImage picture = canvas(window.size, scale);
+            QPainter p(&picture);
+            scalePainter(p, scale);
+            drawBackground(p, window);
+            drawItem(p, *area, Normal);
+            for (const LayoutItem& item : window.items) {
+                if (&item == &*area || !pattern.match(item.name).hasMatch())
+                    continue;
+                LayoutItem shown = item;
+                if (set.fields && item.name.endsWith(QLatin1String(" Edit")))
+                    shown.look = QStringLiteral("field");
+                drawItem(p, shown, State(state));
+            }
+            p.end();
+            return picture.copy(scaled(area->rect, scale));
+        };
+        if (!savePictures(QDir(skinsFolder).filePath(name), draw, error))
             return false;
     }
     return true;
+}
+
+// The whole window at scale: its background, and each item in the look lookOf gives it (none: not
+// drawn).
+QImage windowPicture(const LayoutWindow& window, int scale,
+                     const std::function<std::optional<State>(const LayoutItem&)>& lookOf)
+{
+    QImage picture = canvas(window.size, scale);
+    QPainter p(&picture);
+    scalePainter(p, scale);
+    drawBackground(p, window);
+    for (const LayoutItem& item : window.items)
+        if (const std::optional<State> state = lookOf(item))
+            drawItem(p, item, *state);
+    return picture;
 }
 
 bool writeText(const QString& path, const QString& text, QString& error)
@@ -492,15 +666,18 @@ bool writeText(const QString& path, const QString& text, QString& error)
 
 // ---- fixed pictures ----
 
-QImage arrowPicture(int direction, bool disabled, int length, int breadth)
+QImage arrowPicture(int direction, bool disabled, int length, int breadth, int scale)
 {
     // direction: 0 up, 1 down, 2 left, 3 right; up/down are length wide and breadth high.
     const bool horizontalShape = direction < 2;
-    QImage image(horizontalShape ? length : breadth, horizontalShape ? breadth : length, QImage::Format_RGB32);
+    const QSize size(horizontalShape ? length : breadth, horizontalShape ? breadth : length);
+    QImage image = canvas(size, scale);
     image.fill(kArrowKey);
     QPainter p(&image);
+    scalePainter(p, scale);
+    // Hard edges: the key colour around the arrow must stay exact.
     p.setRenderHint(QPainter::Antialiasing, false);
-    const qreal w = image.width(), h = image.height();
+    const qreal w = size.width(), h = size.height();
     QPolygonF tri;
     switch (direction) {
     case 0: tri << QPointF(1, h - 1) << QPointF(w / 2, 1) << QPointF(w - 1, h - 1); break;
@@ -514,12 +691,13 @@ QImage arrowPicture(int direction, bool disabled, int length, int breadth)
     return image;
 }
 
-QImage scrollBarPicture()
+QImage scrollBarPicture(int scale)
 {
     constexpr int kCell = 18;
-    QImage image(8 * kCell, 3 * kCell, QImage::Format_RGB32);
+    QImage image = canvas(QSize(8 * kCell, 3 * kCell), scale);
     image.fill(kDarker);
     QPainter p(&image);
+    scalePainter(p, scale);
     for (int row = 0; row < 3; ++row) {
         const QColor glyph = row == 0 ? kSilver : row == 1 ? Qt::white : kAccent;
         const QColor face = row == 0 ? QColor(0x36, 0x36, 0x36) : row == 1 ? QColor(0x44, 0x44, 0x44) : QColor(0x2A, 0x2A, 0x2A);
@@ -551,11 +729,12 @@ QImage scrollBarPicture()
     return image;
 }
 
-QImage toolButtonPicture(int w, int h, State state, bool badge)
+QImage toolButtonPicture(int w, int h, State state, bool badge, int scale)
 {
-    QImage image(w, h, QImage::Format_RGB32);
+    QImage image = canvas(QSize(w, h), scale);
     image.fill(kBackground);
     QPainter p(&image);
+    scalePainter(p, scale);
     p.setRenderHint(QPainter::Antialiasing);
     if (state != Normal)
         drawButton(p, QRectF(0, 0, w, h), state == Over ? Over : Down);
@@ -657,35 +836,32 @@ bool RenderWindow(const LayoutWindow& window, const QString& skinsFolder, QStrin
     QString ini = QStringLiteral("; Generated by skingen from %1; edit the layout, not this file.\n[SCREEN]\n")
                       .arg(QFileInfo(window.source).fileName());
     for (int state = 0; state < StateCount; ++state) {
-        QImage picture(window.size, QImage::Format_RGB32);
-        QPainter p(&picture);
-        drawBackground(p, window);
-        for (const LayoutItem& item : window.items)
-            if (drawnInWindow(window, item))
-                drawItem(p, item, State(state));
-        p.end();
+        const auto draw = [&](int scale) {
+            return windowPicture(window, scale, [&](const LayoutItem& item) {
+                return drawnInWindow(window, item) ? std::optional(State(state)) : std::nullopt;
+            });
+        };
         const QString name = window.prefix + QLatin1Char('_') + QLatin1String(kStateNames[state]) + QStringLiteral(".bmp");
-        if (!saveBmp(picture, folder + QLatin1Char('/') + name, error))
+        if (!savePictures(folder + QLatin1Char('/') + name, draw, error))
             return false;
         ini += QLatin1String(kStateNames[state]) + QLatin1Char('=') + name + QLatin1Char('\n');
     }
     {
         // Hide: the window without its items, so that a hidden item leaves the bare background.
         // Areas stay, as other items may lie on them.
-        QImage picture(window.size, QImage::Format_RGB32);
-        QPainter p(&picture);
-        drawBackground(p, window);
-        for (const LayoutItem& item : window.items)
-            if (item.look == QLatin1String("area"))
-                drawItem(p, item, Normal);
-        p.end();
+        const auto draw = [&](int scale) {
+            return windowPicture(window, scale, [](const LayoutItem& item) {
+                return item.look == QLatin1String("area") ? std::optional(Normal) : std::nullopt;
+            });
+        };
         const QString name = window.prefix + QStringLiteral("_Hide.bmp");
-        if (!saveBmp(picture, folder + QLatin1Char('/') + name, error))
+        if (!savePictures(folder + QLatin1Char('/') + name, draw, error))
             return false;
         ini += QStringLiteral("Hide=") + name + QLatin1Char('\n');
     }
     if (window.corner > 0) {
         const QString name = window.prefix + QStringLiteral("_Mask.bmp");
+        // The window's shape stays in window pixels: no picture for dense screens.
         if (!saveBmp(makeMask(window), folder + QLatin1Char('/') + name, error))
             return false;
         ini += QStringLiteral("Mask=") + name + QLatin1Char('\n');
@@ -694,15 +870,18 @@ bool RenderWindow(const LayoutWindow& window, const QString& skinsFolder, QStrin
     const bool swatches = std::any_of(window.items.begin(), window.items.end(),
                                       [](const LayoutItem& i) { return i.look == QLatin1String("swatch"); });
     if (swatches) {
-        QImage colourMask(window.size, QImage::Format_RGB32);
-        colourMask.fill(Qt::white);
-        QPainter p(&colourMask);
-        for (const LayoutItem& item : window.items)
-            if (item.look == QLatin1String("swatch"))
-                p.fillRect(item.rect.adjusted(1, 1, -1, -1), Qt::black);
-        p.end();
+        const auto draw = [&](int scale) {
+            QImage colourMask = canvas(window.size, scale);
+            colourMask.fill(Qt::white);
+            QPainter p(&colourMask);
+            scalePainter(p, scale);
+            for (const LayoutItem& item : window.items)
+                if (item.look == QLatin1String("swatch"))
+                    p.fillRect(item.rect.adjusted(1, 1, -1, -1), Qt::black);
+            return colourMask;
+        };
         const QString name = window.prefix + QStringLiteral("_ColorMask.bmp");
-        if (!saveBmp(colourMask, folder + QLatin1Char('/') + name, error))
+        if (!savePictures(folder + QLatin1Char('/') + name, draw, error))
             return false;
         ini += QStringLiteral("ColorMask=") + name + QLatin1Char('\n');
     }
@@ -729,19 +908,26 @@ bool RenderFixed(const FixedPicture& picture, const QString& skinsFolder, const 
             for (const bool disabled : {false, true}) {
                 const QString file = QStringLiteral("scroll_arrow_%1%2.bmp").arg(QLatin1String(names[direction]),
                                                                                disabled ? QStringLiteral("_dis") : QString());
-                if (!saveBmp(arrowPicture(direction, disabled, a[0].toInt(), a[1].toInt()), skins.filePath(file), error))
+                const auto draw = [&](int scale) {
+                    return arrowPicture(direction, disabled, a[0].toInt(), a[1].toInt(), scale);
+                };
+                if (!savePictures(skins.filePath(file), draw, error))
                     return false;
             }
         return true;
     }
     if (picture.kind == QLatin1String("scrollbar") && a.size() == 1)
-        return saveBmp(scrollBarPicture(), skins.filePath(a[0]), error);
+        return savePictures(skins.filePath(a[0]), scrollBarPicture, error);
     if (picture.kind == QLatin1String("toolbutton") && a.size() == 4) {
         const char* states[] = {"normal", "over", "down"};
-        for (int state = 0; state < 3; ++state)
-            if (!saveBmp(toolButtonPicture(a[1].toInt(), a[2].toInt(), State(state), a[3] == QLatin1String("badge")),
-                         skins.filePath(a[0] + QLatin1Char('_') + QLatin1String(states[state]) + QStringLiteral(".bmp")), error))
+        for (int state = 0; state < 3; ++state) {
+            const auto draw = [&](int scale) {
+                return toolButtonPicture(a[1].toInt(), a[2].toInt(), State(state), a[3] == QLatin1String("badge"), scale);
+            };
+            if (!savePictures(skins.filePath(a[0] + QLatin1Char('_') + QLatin1String(states[state]) + QStringLiteral(".bmp")),
+                              draw, error))
                 return false;
+        }
         return true;
     }
     if (picture.kind == QLatin1String("mouse") && a.size() == 3) {
@@ -751,7 +937,7 @@ bool RenderFixed(const FixedPicture& picture, const QString& skinsFolder, const 
             error = QStringLiteral("mouse picture '%1' needs a size").arg(a[0]);
             return false;
         }
-        return saveBmp(devicePicture(w, h), skins.filePath(a[0]), error);
+        return savePictures(skins.filePath(a[0]), [&](int scale) { return devicePicture(w, h, scale); }, error);
     }
     if (picture.kind == QLatin1String("direction") && a.size() == 4) {
         // The up/down form of a direction area: the two icon buttons of its left/right form.
@@ -762,18 +948,22 @@ bool RenderFixed(const FixedPicture& picture, const QString& skinsFolder, const 
         }
         const char* states[] = {"normal", "over", "down"};
         for (int state = 0; state < 3; ++state) {
-            QImage image(w, h, QImage::Format_RGB32);
-            image.fill(kBackground);
-            QPainter p(&image);
-            for (const auto& [x, glyph] : {std::pair{0, "up"}, std::pair{w - button, "down"}}) {
-                LayoutItem item;
-                item.rect = QRect(x, 0, button, h);
-                item.look = QStringLiteral("icon");
-                item.glyph = QLatin1String(glyph);
-                drawItem(p, item, State(state));
-            }
-            p.end();
-            if (!saveBmp(image, skins.filePath(a[0] + QLatin1Char('_') + QLatin1String(states[state]) + QStringLiteral(".bmp")), error))
+            const auto draw = [&](int scale) {
+                QImage image = canvas(QSize(w, h), scale);
+                image.fill(kBackground);
+                QPainter p(&image);
+                scalePainter(p, scale);
+                for (const auto& [x, glyph] : {std::pair{0, "up"}, std::pair{w - button, "down"}}) {
+                    LayoutItem item;
+                    item.rect = QRect(x, 0, button, h);
+                    item.look = QStringLiteral("icon");
+                    item.glyph = QLatin1String(glyph);
+                    drawItem(p, item, State(state));
+                }
+                return image;
+            };
+            if (!savePictures(skins.filePath(a[0] + QLatin1Char('_') + QLatin1String(states[state]) + QStringLiteral(".bmp")),
+                              draw, error))
                 return false;
         }
         return true;

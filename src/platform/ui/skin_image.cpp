@@ -9,6 +9,20 @@
 
 #include <cstring>
 
+namespace {
+
+// Pictures may carry a device pixel ratio: the widget's size and every area are in window pixels.
+QSize logicalSize(const QImage& picture) { return picture.deviceIndependentSize().toSize(); }
+
+QRect logicalRect(const QImage& picture) { return QRect(QPoint(0, 0), logicalSize(picture)); }
+
+QRect deviceRect(const QRect& r, qreal ratio)
+{
+    return QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio).toAlignedRect();
+}
+
+}  // namespace
+
 SkinImage::SkinImage(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
@@ -20,11 +34,11 @@ SkinImage::SkinImage(QWidget* parent) : QWidget(parent)
 
 void SkinImage::setPicture(const QImage& picture)
 {
-    const bool resized = picture.size() != this->picture().size();
+    const bool resized = logicalSize(picture) != logicalSize(this->picture());
     shown_ = nullptr;
     picture_ = picture;
     if (resized)
-        resize(picture_.size());
+        resize(logicalSize(picture_));
     update();
 }
 
@@ -34,34 +48,36 @@ void SkinImage::showPicture(const QImage* picture)
         setPicture(QImage());
         return;
     }
-    const bool resized = !picture->isNull() && picture->size() != this->picture().size();
+    const bool resized = !picture->isNull() && logicalSize(*picture) != logicalSize(this->picture());
     shown_ = picture;
     picture_ = QImage();
     if (resized)
-        resize(picture->size());
+        resize(logicalSize(*picture));
     update();
 }
 
 void SkinImage::showArea(const QRect& area)
 {
-    const QRect r = area.intersected(picture().rect());
+    const QRect r = area.intersected(logicalRect(picture()));
     if (!r.isEmpty())
         update(r);
 }
 
 void SkinImage::updateArea(const QImage& source, const QRect& area)
 {
-    if (shown_ || source.size() != picture_.size() || source.format() != picture_.format() || source.depth() % 8) {
+    if (shown_ || source.size() != picture_.size() || source.format() != picture_.format() || source.depth() % 8
+        || source.devicePixelRatio() != picture_.devicePixelRatio()) {
         setPicture(source);
         return;
     }
-    const QRect r = area.intersected(picture_.rect());
+    const QRect r = area.intersected(logicalRect(picture_));
     if (r.isEmpty())
         return;
+    const QRect d = deviceRect(r, picture_.devicePixelRatio()).intersected(picture_.rect());
     const int bytes = source.depth() / 8;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        std::memcpy(picture_.scanLine(y) + r.left() * bytes, source.constScanLine(y) + r.left() * bytes,
-                    static_cast<std::size_t>(r.width()) * bytes);
+    for (int y = d.top(); y <= d.bottom(); ++y)
+        std::memcpy(picture_.scanLine(y) + d.left() * bytes, source.constScanLine(y) + d.left() * bytes,
+                    static_cast<std::size_t>(d.width()) * bytes);
     update(r);
 }
 
@@ -88,7 +104,14 @@ void SkinImage::paintEvent(QPaintEvent* event)
         hook();
     }
     QPainter painter(this);
-    painter.drawImage(event->rect(), picture(), event->rect());
+    const QImage& shown = picture();
+    const qreal ratio = shown.devicePixelRatio();
+    // A picture denser than the screen (the "@2x" work picture on a screen of 1.5) is scaled down
+    // smoothly; at the screen's own density it is copied pixel for pixel.
+    if (ratio != devicePixelRatioF())
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRect r = event->rect();
+    painter.drawImage(QRectF(r), shown, QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
     if (overlay_) {
         const auto overlay = overlay_;
         overlay(painter);

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 
 #include <algorithm>
 #include <cstdint>
@@ -47,6 +48,7 @@ class QelSkinScrollBarInfo;
 struct ScrollBarSkin {
     QString path;
     std::shared_ptr<const QImage> bitmap;
+    std::shared_ptr<const QImage> dense;  // "<name>@2x.bmp", exactly twice the size, when there is one
     std::vector<QelSkinScrollBarInfo*> lists;
 };
 
@@ -66,6 +68,16 @@ std::shared_ptr<const QImage> loadBitmap(const QString& path)
         qCInfo(lcScrollBar) << "scroll-bar bitmap" << path << "is missing or too small:" << image.size();
         return nullptr;
     }
+    return std::make_shared<const QImage>(image.convertToFormat(QImage::Format_BGR888));
+}
+
+// The bitmap for screens of twice the density, beside it: nothing unless exactly twice its size.
+std::shared_ptr<const QImage> loadDenseBitmap(const QString& path, const QImage& single)
+{
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    const QImage image(path.left(dot) + QStringLiteral("@2x") + path.mid(dot), "BMP");
+    if (image.size() != single.size() * 2)
+        return nullptr;
     return std::make_shared<const QImage>(image.convertToFormat(QImage::Format_BGR888));
 }
 
@@ -107,7 +119,7 @@ public:
         setObjectName(QStringLiteral("Velmor Skin ScrollBar"));
         skin().lists.push_back(this);
         for (Qt::Orientation o : {Qt::Vertical, Qt::Horizontal}) {
-            auto* bar = new SkinScrollBar(o, bitmap);
+            auto* bar = new SkinScrollBar(o, bitmap, nullptr, skin().dense);
             bar->setCursor(listBox->cursor());
             bars_[o == Qt::Vertical ? 0 : 1] = bar;
             setBar(listBox, bar);
@@ -120,6 +132,7 @@ public:
         lists.erase(std::remove(lists.begin(), lists.end(), this), lists.end());
         if (lists.empty())
             skin().bitmap.reset();
+            skin().dense.reset();
     }
 
     QAbstractScrollArea* listBox() const { return listBox_; }
@@ -160,8 +173,14 @@ bool AttachSkinScrollBars(QAbstractScrollArea* listBox)
     if (infoOf(listBox))
         return true;
     ScrollBarSkin& s = skin();
-    if (s.lists.empty() && !s.bitmap)
+    if (s.lists.empty() && !s.bitmap) {
         s.bitmap = loadBitmap(s.path);
+        // Only where a screen is dense enough to use it (elsewhere the bitmap is scaled smoothly).
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        const bool dense = std::any_of(screens.begin(), screens.end(),
+                                       [](const QScreen* screen) { return screen->devicePixelRatio() > 1; });
+        s.dense = s.bitmap && dense ? loadDenseBitmap(s.path, *s.bitmap) : nullptr;
+    }
     if (!s.bitmap)
         return false;  // the list keeps its plain bars
     new QelSkinScrollBarInfo(listBox, s.bitmap);
@@ -193,8 +212,9 @@ bool ScrollBarBitmapLoaded()
 
 // ---- the bar ------------------------------------------------------------------------------------
 
-SkinScrollBar::SkinScrollBar(Qt::Orientation orientation, std::shared_ptr<const QImage> bitmap, QWidget* parent)
-    : QScrollBar(orientation, parent), bitmap_(std::move(bitmap))
+SkinScrollBar::SkinScrollBar(Qt::Orientation orientation, std::shared_ptr<const QImage> bitmap, QWidget* parent,
+                             std::shared_ptr<const QImage> dense)
+    : QScrollBar(orientation, parent), bitmap_(std::move(bitmap)), dense_(std::move(dense))
 {
     setObjectName(orientation == Qt::Vertical ? QStringLiteral("SkinScrollBarVertical")
                                               : QStringLiteral("SkinScrollBarHorizontal"));
@@ -272,28 +292,33 @@ void SkinScrollBar::drawPart(QPainter& painter, int part, QRect rect) const
                                             : columns[3];
     const int row = part == hovered_ ? state_ : kNormal;
     const QRect cell(column * kCell, row * kCell, kCell, kCell);
+    // On a denser screen the cells of the bitmap made for it (the same cells at twice the size).
+    const bool dense = dense_ && devicePixelRatioF() > 1;
+    const QImage& picture = dense ? *dense_ : *bitmap_;
+    const int scale = dense ? 2 : 1;
+    auto from = [scale](const QRect& r) { return QRect(r.topLeft() * scale, r.size() * scale); };
     const bool vertical = orientation() == Qt::Vertical;
     const int length = vertical ? rect.height() : rect.width();
     if (part != kThumb || length < kSlicedThumbFrom) {
-        painter.drawImage(rect, *bitmap_, cell);
+        painter.drawImage(rect, picture, from(cell));
         return;
     }
     // A long thumb: its picture's end caps unstretched, the middle stretched between them.
     const int middle = kCell - 2 * kThumbCap;
     if (vertical) {
-        painter.drawImage(QRect(rect.left(), rect.top(), rect.width(), kThumbCap), *bitmap_,
-                          QRect(cell.left(), cell.top(), kCell, kThumbCap));
-        painter.drawImage(QRect(rect.left(), rect.top() + kThumbCap, rect.width(), length - 2 * kThumbCap), *bitmap_,
-                          QRect(cell.left(), cell.top() + kThumbCap, kCell, middle));
-        painter.drawImage(QRect(rect.left(), rect.bottom() + 1 - kThumbCap, rect.width(), kThumbCap), *bitmap_,
-                          QRect(cell.left(), cell.bottom() + 1 - kThumbCap, kCell, kThumbCap));
+        painter.drawImage(QRect(rect.left(), rect.top(), rect.width(), kThumbCap), picture,
+                          from(QRect(cell.left(), cell.top(), kCell, kThumbCap)));
+        painter.drawImage(QRect(rect.left(), rect.top() + kThumbCap, rect.width(), length - 2 * kThumbCap), picture,
+                          from(QRect(cell.left(), cell.top() + kThumbCap, kCell, middle)));
+        painter.drawImage(QRect(rect.left(), rect.bottom() + 1 - kThumbCap, rect.width(), kThumbCap), picture,
+                          from(QRect(cell.left(), cell.bottom() + 1 - kThumbCap, kCell, kThumbCap)));
     } else {
-        painter.drawImage(QRect(rect.left(), rect.top(), kThumbCap, rect.height()), *bitmap_,
-                          QRect(cell.left(), cell.top(), kThumbCap, kCell));
-        painter.drawImage(QRect(rect.left() + kThumbCap, rect.top(), length - 2 * kThumbCap, rect.height()), *bitmap_,
-                          QRect(cell.left() + kThumbCap, cell.top(), middle, kCell));
-        painter.drawImage(QRect(rect.right() + 1 - kThumbCap, rect.top(), kThumbCap, rect.height()), *bitmap_,
-                          QRect(cell.right() + 1 - kThumbCap, cell.top(), kThumbCap, kCell));
+        painter.drawImage(QRect(rect.left(), rect.top(), kThumbCap, rect.height()), picture,
+                          from(QRect(cell.left(), cell.top(), kThumbCap, kCell)));
+        painter.drawImage(QRect(rect.left() + kThumbCap, rect.top(), length - 2 * kThumbCap, rect.height()), picture,
+                          from(QRect(cell.left() + kThumbCap, cell.top(), middle, kCell)));
+        painter.drawImage(QRect(rect.right() + 1 - kThumbCap, rect.top(), kThumbCap, rect.height()), picture,
+                          from(QRect(cell.right() + 1 - kThumbCap, cell.top(), kThumbCap, kCell)));
     }
 }
 

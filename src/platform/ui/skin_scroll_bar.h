@@ -36,7 +36,9 @@ public:
     static constexpr int kCell = 18;
     static constexpr int kRepeatMs = 50;
 
-    SkinScrollBar(Qt::Orientation orientation, std::shared_ptr<const QImage> bitmap, QWidget* parent = nullptr);
+    // dense: the bitmap for screens above 1 device pixel per window pixel (twice the size), if any.
+    SkinScrollBar(Qt::Orientation orientation, std::shared_ptr<const QImage> bitmap, QWidget* parent = nullptr,
+                  std::shared_ptr<const QImage> dense = nullptr);
     ~SkinScrollBar() override;
 
     // The parts' rectangles in bar coordinates; all empty when the bar has no room.
@@ -76,6 +78,7 @@ private:
     void drawPart(class QPainter& painter, int part, QRect rect) const;
 
     std::shared_ptr<const QImage> bitmap_;
+    std::shared_ptr<const QImage> dense_;
     QTimer repeat_;
     QPoint lastPoint_;  // where the pointer was last seen; the bar holds the mouse while a button is down
     int pressed_ = kNoPart;
