@@ -366,9 +366,7 @@ bool Application::StartUp(TForm1& mainForm)
     if (created == ipc::InstanceSemaphore::Result::Refused) {
         // Without a private runtime folder a second start could neither find this one nor be
         // kept out, and another user would choose where the lock and the socket go.
-        failStart(QStringLiteral("No private runtime folder: %1. Remove it, or set XDG_RUNTIME_DIR to a "
-                                 "folder of yours with mode 0700.")
-                      .arg(QString::fromStdString(semaphore.refusal())));
+        failStart(QStringLiteral("No private runtime folder: %1.").arg(QString::fromStdString(semaphore.refusal())));
         state.purgeOnExit = false;
         return false;
     }

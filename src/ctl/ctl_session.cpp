@@ -99,8 +99,7 @@ bool CtlSession::ClaimMouse(std::string& error)
         // The lock cannot be had (the program then starts without it too): nothing to keep apart.
         return true;
     case ipc::InstanceSemaphore::Result::Refused:
-        error = "no private runtime folder: " + semaphore.refusal()
-            + " (remove it, or set XDG_RUNTIME_DIR to a folder of yours with mode 0700)";
+        error = "no private runtime folder: " + semaphore.refusal() + ".";
         return false;
     case ipc::InstanceSemaphore::Result::AlreadyExists:
         break;

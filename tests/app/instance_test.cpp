@@ -502,20 +502,28 @@ TEST_F(FallbackFolderTest, ALinkOrAFolderThatIsNotPrivateIsRefused)
     chmod(victim.toLocal8Bit().constData(), 0700);
     const QByteArray path = folder.toLocal8Bit();
 
+    // What the user can do about it: remove what is there, unless someone else owns it (in /tmp
+    // only the owner can); the link stands for one another user planted (root's here).
+    const QString removeIt = "Remove it, or set XDG_RUNTIME_DIR to a folder of yours with mode 0700";
+    auto notTheirs = [](unsigned owner) {
+        return QStringLiteral("Only its owner (user %1) or an administrator can remove it; until then, set "
+                              "XDG_RUNTIME_DIR to a folder of yours with mode 0700").arg(owner);
+    };
     struct Case {
         const char* planted;
-        const char* reason;
+        QString reason;
+        QString remedy;
         std::function<void()> plant;
     } cases[] = {
-        {"a link to a private folder of the user", "is a symbolic link",
+        {"a link to a private folder of the user", "is a symbolic link", notTheirs(0),
          [&] { ASSERT_EQ(symlink(victim.toLocal8Bit().constData(), path.constData()), 0); }},
-        {"a folder of another user", "belongs to user",
+        {"a folder of another user", QStringLiteral("belongs to user %1").arg(uid + 1), notTheirs(uid + 1),
          [&] {
              ASSERT_EQ(mkdir(path.constData(), 0700), 0);
              ASSERT_EQ(chown(path.constData(), uid + 1, uid + 1), 0);
              chmod(path.constData(), 0777);
          }},
-        {"the user's own folder open to others", "has mode 0755, not 0700",
+        {"the user's own folder open to others", "has mode 0755, not 0700", removeIt,
          [&] {
              ASSERT_EQ(mkdir(path.constData(), 0700), 0);
              ASSERT_EQ(chown(path.constData(), uid, uid), 0);
@@ -528,7 +536,17 @@ TEST_F(FallbackFolderTest, ALinkOrAFolderThatIsNotPrivateIsRefused)
         c.plant();
         QString log;
         EXPECT_EQ(box.run({"Demo"}, kPromptMs, &log), 1) << log.toStdString();
-        EXPECT_TRUE(log.contains("No private runtime folder: " + folder + " " + c.reason)) << log.toStdString();
+        const QString told = "folder: " + folder + " " + c.reason + ". " + c.remedy + ".";
+        EXPECT_TRUE(log.contains("No private runtime " + told)) << log.toStdString();
+        // qtx-k27ctl refuses the mouse for the same reason, before it looks for one.
+        QProcess ctl;
+        ctl.setProcessEnvironment(box.environment());
+        ctl.start("setpriv", {"--reuid=" + QString::number(uid), "--regid=" + QString::number(uid), "--clear-groups",
+                              BuildPath("bin/qtx-k27ctl"), "profile", "activate", "1"});
+        ASSERT_TRUE(ctl.waitForFinished(kPromptMs));
+        const QString ctlLog = QString::fromLocal8Bit(ctl.readAllStandardError());
+        EXPECT_EQ(ctl.exitCode(), 1) << ctlLog.toStdString();
+        EXPECT_TRUE(ctlLog.contains("qtx-k27ctl: no private runtime " + told)) << ctlLog.toStdString();
         EXPECT_TRUE(QDir(victim).isEmpty()) << QDir(victim).entryList().join(' ').toStdString();
         EXPECT_FALSE(QFileInfo::exists(folder + "/QTX K27 Gaming Software Semaphore"));
     }

@@ -68,6 +68,20 @@ int openPrivateFolder(const std::string& path, bool followLink, bool justMade, s
     return -1;
 }
 
+// What the user can do about a refused fallback folder: in sticky /tmp only the owner of the
+// entry (or an administrator) can remove it.
+std::string remedyFor(const std::string& folder)
+{
+    const std::string useOwn = "set XDG_RUNTIME_DIR to a folder of yours with mode 0700";
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0)
+        return "Instead, " + useOwn;
+    if (st.st_uid == getuid())
+        return "Remove it, or " + useOwn;
+    return "Only its owner (user " + std::to_string(st.st_uid) + ") or an administrator can remove it; until then, "
+        + useOwn;
+}
+
 std::string withoutSlash(std::string path)
 {
     while (path.size() > 1 && path.back() == '/')
@@ -146,7 +160,7 @@ std::optional<std::string> RuntimeFolder(std::string* refusal)
     }
     qCWarning(lcIpc).noquote() << "runtime folder refused:" << why.c_str();
     if (refusal)
-        *refusal = why;
+        *refusal = why + ". " + remedyFor(folder);
     return std::nullopt;
 }
 

@@ -27,7 +27,7 @@ namespace ipc {
 
 // The user's runtime folder with a trailing '/', or nullopt when no safe one can be had (then
 // refusal, when given, says why: the folder, and that it is a link, another user's, or open to
-// others).
+// others; then, as a sentence of its own, what the user can do about it).
 std::optional<std::string> RuntimeFolder(std::string* refusal = nullptr);
 // The folder used without a private $XDG_RUNTIME_DIR: /tmp/qtx-k27-<uid>, without a trailing '/'.
 std::string FallbackRuntimeFolder();
