@@ -8,6 +8,7 @@
 #include "shell/language_fonts.h"
 #include "shell/language_menu.h"
 #include "shell/popup_menus.h"
+#include "shell/shell_texts.h"
 #include "skin/skin.h"
 
 #include "build_config.h"
@@ -35,6 +36,7 @@ void TForm1::setUpLanguage()
     textTargets->addAction(trayConfig, 5);
     textTargets->addAction(trayCheckUpdate, 214);
     textTargets->addAction(trayExit, 6);
+    textTargets->addAction(trayAutostart, kTextStartWithDesktop);
     textTargets->addMainWindowItems([this] { return mainSkin; });
 }
 

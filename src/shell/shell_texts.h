@@ -10,3 +10,5 @@ inline constexpr int kTextMouseNotOpened = 312;
 inline constexpr int kTextTrayNoMouse = 313;
 // The hint of the macro window's key box: how to leave it by keyboard.
 inline constexpr int kTextKeyBoxWayOut = 314;
+// The tray menu's entry that starts the program with the desktop.
+inline constexpr int kTextStartWithDesktop = 315;

@@ -102,7 +102,7 @@ QString TForm1::trayToolTip() const
 
 void TForm1::addAutostartEntry()
 {
-    trayAutostart = trayMenu->addAction(QStringLiteral("Start with the desktop"));
+    trayAutostart = trayMenu->addAction(QString::fromStdU16String(host.Text(kTextStartWithDesktop)));
     trayAutostart->setCheckable(true);
     trayAutostart->setChecked(IsAutostartEnabled(AutostartEntryPath()));
     connect(trayAutostart, &QAction::triggered, this, [this](bool on) {

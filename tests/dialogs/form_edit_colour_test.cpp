@@ -6,6 +6,8 @@
 #include "platform/ui/center_edit.h"
 #include "platform/ui/colour_panel.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -410,4 +412,70 @@ TEST(ColourChooser, WithoutItsSkinTheChooserAnswersCancelAtOnceAndSaysWhichFile)
         EXPECT_TRUE(warnings[1].endsWith(QLatin1Char('/') + c.skinFile)) << warnings[1].toStdString();
     }
     qInstallMessageHandler(previous);
+}
+
+// Every caption of the chooser fits, in English and German; Esc is its Cancel (the record comes
+// back as it went in).
+TEST(ColourChooser, EveryCaptionFitsAndEscCancels)
+{
+    for (const TextLanguage language : {TextLanguage::English, TextLanguage::German}) {
+        ColourChooserRig rig(language);
+        ColorChoiceRecord record = CustomColourRecord(0x0000FF);
+        const ColorChoiceRecord before = record;
+        QStringList cut;
+        bool escIgnored = false;
+        const int result = rig.run(record, [&] {
+            for (const auto& item : rig.skin()->items())
+                if (item->visible && item->truncated)
+                    cut << item->name + QStringLiteral(": ") + item->text;
+            QTest::keyClick(rig.skin()->image(), Qt::Key_Escape);
+            // Should Esc be ignored, the window is closed after a while, and the test fails.
+            QTimer::singleShot(2000, &rig.form, [&] {
+                if (rig.form.isVisible() && rig.skin()) {
+                    escIgnored = true;
+                    rig.skin()->FireItem(QStringLiteral("Cancel"));
+                }
+            });
+        });
+        EXPECT_FALSE(escIgnored);
+        EXPECT_TRUE(cut.isEmpty()) << int(language) << ": " << cut.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(result, TFormEdit::kResultCancel);
+        EXPECT_TRUE(SameRecord(record, before));
+    }
+}
+
+// The profile manager on the same window: every caption fits in English and German with the
+// default names, and Esc is its Cancel (the caller's block is left as it was).
+TEST(ProfileManager, EveryCaptionFitsAndEscCancels)
+{
+    for (const TextLanguage language : {TextLanguage::English, TextLanguage::German}) {
+        ColourChooserRig rig(language);
+        ProfileBindingBlock block{};
+        for (int i = 0; i < 5; ++i)
+            block.profileNames[std::size_t(i)].setText(u"PROFILE" + std::u16string(1, char16_t(u'1' + i)));
+        const ProfileBindingBlock before = block;
+        QStringList cut;
+        bool shown = false;
+        QObject::connect(&rig.form, &TFormEdit::editorShown, &rig.form, [&] {
+            shown = true;
+            for (const auto& item : rig.skin()->items())
+                if (item->visible && item->truncated)
+                    cut << item->name + QStringLiteral(": ") + item->text;
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : rig.skin()->image(),
+                            Qt::Key_Escape);
+            QTimer::singleShot(2000, &rig.form, [&] {
+                if (rig.form.isVisible() && rig.skin())
+                    rig.skin()->FireItem(QStringLiteral("Cancel"));
+            });
+        }, Qt::SingleShotConnection);
+        QElapsedTimer timer;
+        timer.start();
+        const int result = rig.form.RunProfileManagerDialog(QStringLiteral("skin_profile_manager.ini"), &block,
+                                                            QRect(), {});
+        ASSERT_TRUE(shown);
+        EXPECT_LT(timer.elapsed(), 1500) << "Esc did not close the window";
+        EXPECT_TRUE(cut.isEmpty()) << int(language) << ": " << cut.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(result, TFormEdit::kResultCancel);
+        EXPECT_EQ(std::memcmp(&block, &before, sizeof block), 0);
+    }
 }

@@ -26,7 +26,7 @@ TEST(TextTables, FixedEntriesAndLookupRules)
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(Text(&table, i), f.entries[i]) << static_cast<int>(f.language) << " " << i;
         EXPECT_EQ(Text(&table, 78), u"");
-        EXPECT_EQ(Text(&table, 315), u"[315]");
+        EXPECT_EQ(Text(&table, 316), u"[316]");
         EXPECT_EQ(Text(&table, -1), u"[???]");
         for (int i = 5; i < int(kTextTableSize); ++i) {
             if (i != 78 && (i < 291 || i >= 310)) {  // 291-309: not in use yet

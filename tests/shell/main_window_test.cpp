@@ -226,6 +226,20 @@ TEST_F(MainWindow, EveryCaptionOfTheMainWindowFitsInEnglishAndGerman)
     EXPECT_FALSE(item("Not Support Caption")->truncated);
 }
 
+// The tray menu follows the language of the windows.
+TEST_F(MainWindow, TrayMenuFollowsTheLanguage)
+{
+    state.demoMode = true;
+    start();
+    settle();
+    ASSERT_NE(form->TrayAutostartAction(), nullptr);
+    EXPECT_EQ(form->TrayAutostartAction()->text(), QStringLiteral("Start with the desktop"));
+    form->SwitchLanguage(1);
+    EXPECT_EQ(form->TrayAutostartAction()->text(), QStringLiteral("Mit dem Desktop starten"));
+    form->SwitchLanguage(0);
+    EXPECT_EQ(form->TrayAutostartAction()->text(), QStringLiteral("Start with the desktop"));
+}
+
 TEST_F(MainWindow, SwVersionShowsTheProgramVersionUnderAnEmptyLineWithAMouse)
 {
     start();

@@ -7,6 +7,7 @@
 #include "platform/ui/center_edit.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -201,4 +202,40 @@ TEST_F(ProgramEditor, SkinThatCannotBeBuiltCancels)
     EXPECT_EQ(form.EditProgramOrText(QStringLiteral("skin_send_string.ini"), {}, {}, {}, {}, {}), 2);
     EXPECT_EQ(modalDepth, 0);
     EXPECT_EQ(shown, 0);
+}
+
+// The program's own editor skin, as "Launch Program" opens it (text 76 is its menu entry): every
+// caption fits in English and German, and Esc is the editor's Cancel from its edit box.
+TEST(ProgramEditorSkins, EveryCaptionFitsAndEscCancels)
+{
+    const QString skins = QString::fromLocal8Bit(std::getenv("QTX_BUILD_DIR")) + QStringLiteral("/bin/skins/");
+    for (const TextLanguage language : {TextLanguage::English, TextLanguage::German}) {
+        const auto text = [language](int index) {
+            return QString::fromStdU16String(Text(&GetTextTable(language), index));
+        };
+        TFormEdit form;
+        form.setServices({skins, text, {}, [] { return QRect(100, 100, 960, 720); }, {}, {}});
+        QStringList cut;
+        bool shown = false;
+        QObject::connect(&form, &TFormEdit::editorShown, &form, [&] {
+            shown = true;
+            for (const auto& item : form.skin()->items())
+                if (item->visible && item->truncated)
+                    cut << item->name + QStringLiteral(": ") + item->text;
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.skin()->image(),
+                            Qt::Key_Escape);
+            QTimer::singleShot(2000, &form, [&] {
+                if (form.isVisible() && form.skin())
+                    form.skin()->FireItem(QStringLiteral("Cancel"));
+            });
+        }, Qt::SingleShotConnection);
+        QElapsedTimer timer;
+        timer.start();
+        const int result = form.EditProgramOrText(QStringLiteral("skin_lanuch_program.ini"), QString(),
+                                                  QStringLiteral("/usr/bin/true"), text(76), text(169), text(178), {});
+        ASSERT_TRUE(shown);
+        EXPECT_LT(timer.elapsed(), 1500) << "Esc did not close the editor";
+        EXPECT_TRUE(cut.isEmpty()) << int(language) << ": " << cut.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(result, TFormEdit::kResultCancel);
+    }
 }

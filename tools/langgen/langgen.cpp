@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::size_t kEntries = 315;
+constexpr std::size_t kEntries = 316;
 
 struct Table {
     std::string name;
