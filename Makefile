@@ -18,7 +18,7 @@ run: build
 test: build
 	ctest --preset default -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz-smoke
-	DEB_BUILD_OPTIONS=nocheck QTX_DEB_SIZE=warn scripts/deb
+	DEB_BUILD_OPTIONS=nocheck scripts/deb
 
 # The Debian package, built from a clean copy of the tree in build/deb/ and checked (file list,
 # dependencies, size, lintian). DEB_BUILD_OPTIONS=nocheck skips its unit tests.

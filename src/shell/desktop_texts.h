@@ -2,4 +2,4 @@
 #pragma once
 
 // The profile manager's note, once a run, that GNOME Shell's window-watch extension is not enabled.
-inline constexpr int kTextGnomeExtensionOff = 360;
+inline constexpr int kTextGnomeExtensionOff = 305;

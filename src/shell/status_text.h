@@ -31,6 +31,6 @@ ButtonAction DecodeButtonAction(std::uintptr_t wParam, std::intptr_t lParam, std
                                 int deviceCount);
 
 // Told when nothing on the computer could open the web page or documentation ("%s": what).
-inline constexpr int kTextNothingOpensWebPage = 390;
+inline constexpr int kTextNothingOpensWebPage = 306;
 // True for an absolute http or https address with a host; only such addresses are opened.
 bool IsOpenableWebAddress(std::string_view address);

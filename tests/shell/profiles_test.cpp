@@ -809,6 +809,6 @@ TEST_F(Profiles, TheGnomeExtensionNoteComesOnceARun)
         whenEditorShows([&] { notes << edit->skin()->FindItem(QStringLiteral("Caption Path Note"))->text; });
         form->OpenProfileManager(0, 0, 0, 0, 0);
     }
-    EXPECT_EQ(notes, (QStringList{text(360), QString()}));
+    EXPECT_EQ(notes, (QStringList{text(305), QString()}));
     QDBusConnection::disconnectFromBus(QStringLiteral("qt_default_session_bus"));
 }

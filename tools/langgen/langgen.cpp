@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::size_t kEntries = 391;
+constexpr std::size_t kEntries = 307;
 
 struct Table {
     std::string name;

@@ -15,7 +15,7 @@ int ReportRateCodeFromPosition(int pos);
 int PositionFromReportRateCode(int code);
 
 // The performance page's notice where no desktop setting reaches the pointer.
-inline constexpr int kTextPointerNotSettable = 350;
+inline constexpr int kTextPointerNotSettable = 304;
 
 inline constexpr int kMinCursorSpeed = 1;
 inline constexpr int kMaxCursorSpeed = 20;

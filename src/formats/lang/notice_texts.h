@@ -4,11 +4,11 @@
 #pragma once
 
 // The recorder stopped because the macro holds as many events as it can.
-inline constexpr int kTextMacroListFull = 300;
+inline constexpr int kTextMacroListFull = 294;
 // User files that exist but cannot be read (their names follow).
-inline constexpr int kTextFileUnreadable = 301;
+inline constexpr int kTextFileUnreadable = 295;
 // The configuration folder in use cannot be written (the folder follows).
-inline constexpr int kTextFolderUnwritable = 302;
+inline constexpr int kTextFolderUnwritable = 296;
 // The configuration folder beside the program cannot be written; the one that serves instead
 // follows.
-inline constexpr int kTextFolderPassedOver = 303;
+inline constexpr int kTextFolderPassedOver = 297;

@@ -1,4 +1,4 @@
-// The five built-in interface text tables (391 UTF-16 entries each, the same meaning per index in
+// The five built-in interface text tables (307 UTF-16 entries each, the same meaning per index in
 // every table) and the choice of the current one. Entries 0-4: the language's name in Chinese,
 // its own name, empty, first and second choice of interface font.
 #pragma once
@@ -12,7 +12,7 @@
 enum class TextLanguage : int { English, German, ChineseSimplified, ChineseTraditional, French };
 
 inline constexpr std::size_t kTextLanguageCount = 5;
-inline constexpr std::size_t kTextTableSize = 391;
+inline constexpr std::size_t kTextTableSize = 307;
 
 struct TextTable {
     TextLanguage language;
