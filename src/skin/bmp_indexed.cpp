@@ -13,6 +13,9 @@ constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoHeaderSize = 40;
 constexpr std::size_t kPixelsOffsetNoPalette = kFileHeaderSize + kInfoHeaderSize;
 constexpr std::int64_t kMaxSide = 1 << 15;
+// A few bytes of RLE8 codes can stand for a picture of any size: the decoded pixels are held to
+// the toolkit's own limit for a picture it reads (256 MB).
+constexpr std::int64_t kMaxDecodedBytes = std::int64_t(256) << 20;
 
 std::uint32_t u16(std::span<const std::uint8_t> b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
 std::uint32_t u32(std::span<const std::uint8_t> b, std::size_t at)
@@ -90,7 +93,11 @@ std::optional<IndexedBitmapSize> SizeOfIndexedBitmap(std::span<const std::uint8_
     const bool topDown = h.height < 0;
     const std::int64_t width = h.width, height = topDown ? -h.height : h.height;
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || h.pixelOffset > b.size()
-        || (topDown && h.compression != kBiRgb))
+        || (topDown && h.compression != kBiRgb) || width * height * 3 > kMaxDecodedBytes)
+        return std::nullopt;
+    // Uncompressed rows must all be in the file before anything is made for them.
+    const std::int64_t fileStride = (width + 3) & ~std::int64_t(3);
+    if (h.compression == kBiRgb && static_cast<std::int64_t>(b.size() - h.pixelOffset) < fileStride * (height - 1) + width)
         return std::nullopt;
     return IndexedBitmapSize{static_cast<int>(width), static_cast<int>(height)};
 }
@@ -107,9 +114,7 @@ bool DecodeIndexedBitmapInto(std::span<const std::uint8_t> b, std::uint8_t* rows
     const std::span<const std::uint8_t> pixels = b.subspan(h.pixelOffset);
 
     if (h.compression == kBiRgb) {
-        const std::int64_t fileStride = (width + 3) & ~std::int64_t(3);
-        if (static_cast<std::int64_t>(pixels.size()) < fileStride * (height - 1) + width)
-            return false;
+        const std::int64_t fileStride = (width + 3) & ~std::int64_t(3);  // all present (see above)
         for (std::int64_t y = 0; y < height; ++y) {
             const std::uint8_t* in = pixels.data() + (topDown ? y : height - 1 - y) * fileStride;
             std::uint8_t* o = rows + std::size_t(y) * stride;

@@ -135,6 +135,8 @@ TEST(BmpIndexed, DamagedFilesAreNoPicture)
         {"4 bits per pixel", with(rle, 28, 4)},
         {"two planes", with(rle, 26, 2)},
         {"header size past the file", with(rle, 15, 0x7F)},
+        // 32768 x 4096 from a few codes: more pixels than any picture is allowed to become.
+        {"huge RLE8 picture", with(with(with(with(rle, 18, 0), 19, 0x80), 22, 0), 23, 0x10)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
