@@ -293,11 +293,17 @@ void TSkin::followScreen()
         return;
     const int scale = SkinScaleFor(image_->devicePixelRatioF());
     if (scale == scale_)
+        unreadScale_ = 0;
+    if (scale == scale_ || scale == unreadScale_)
         return;
     std::unique_ptr<SkinFiles> files =
         ReadSkinFiles(folder_, fileName_, maxWidth_, maxHeight_, {}, PictureRows::Decoders::Any, nullptr, scale);
-    if (!files || files->size != workSize_)
-        return;  // the pictures cannot be read again: the skin stays at its scale
+    if (!files || files->size != workSize_) {
+        // The pictures cannot be read again: the skin stays at its scale, and is not read again
+        // at every paint while the window stays on this screen.
+        unreadScale_ = scale;
+        return;
+    }
     qCDebug(lcSkin) << "skin drawn again at scale" << scale << fileName_;
     scale_ = scale;
     takeLayers(*files);

@@ -382,6 +382,7 @@ private:
     QImage work_;  // null while the skin holds no work picture; at the scale
     QSize workSize_;  // in window pixels
     int scale_ = 1;
+    int unreadScale_ = 0;  // the scale whose pictures could not be read, until the scale changes again
     QString folder_, fileName_;  // where the skin was read from
     int maxWidth_ = 0, maxHeight_ = 0;
     std::unordered_map<const TSkinButton*, ItemLooks> looks_;

@@ -106,6 +106,48 @@ TEST(SkinScreens, MovedToAScreenOfAnotherDensityItIsDrawnAgainThere)
     EXPECT_EQ(skin->work(), single);
 }
 
+// Skin files changed or removed while the program runs: the skin stays whole at its scale, and a
+// failed read is not repeated at every paint (only after the next move to another density).
+TEST(SkinScreens, SkinFilesChangedMeanwhileLeaveTheSkinAsItWas)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    writeBmp(folder + "normal.bmp", filled(24, 16, QColor(40, 40, 40), false));
+    writeBmp(folder + "over.bmp", filled(24, 16, QColor(0, 0, 200), false));
+    {
+        QFile ini(folder + "skin.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[SCREEN]\nNormal=normal.bmp\nOver=over.bmp\n[BUTTONPOS]\nBtn=Btn, 2,2,8,6\n");
+    }
+    QWidget form;
+    SkinPtr skin(LoadSkin(folder, "skin.ini", &form, nullptr, nullptr));
+    ASSERT_TRUE(skin);
+    form.show();
+    showOn(form, "one");
+    skin->HandleMouse(3, 3, false, true);
+    const QImage single = skin->work();
+
+    // Another size of Normal picture and no Over picture: not taken.
+    writeBmp(folder + "normal.bmp", filled(30, 20, QColor(90, 90, 90), false));
+    QFile::remove(folder + "over.bmp");
+    showOn(form, "two");
+    EXPECT_EQ(skin->scale(), 1);
+    EXPECT_EQ(skin->work(), single);
+    skin->HandleMouse(4, 4, false, true);
+    EXPECT_EQ(skin->work(), single);
+
+    // Put back: the next paints on this screen do not read the files again ...
+    writeBmp(folder + "normal.bmp", filled(24, 16, QColor(40, 40, 40), false));
+    writeBmp(folder + "over.bmp", filled(24, 16, QColor(0, 0, 200), false));
+    skin->image()->repaint();
+    EXPECT_EQ(skin->scale(), 1);
+    // ... the next move to this density does.
+    showOn(form, "one");
+    showOn(form, "two");
+    EXPECT_EQ(skin->scale(), 2);
+    EXPECT_EQ(skin->work().size(), QSize(48, 32));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
