@@ -271,6 +271,9 @@ private:
     // Runs the events of the step; false when the skin was destroyed by a callback.
     bool fireEvents(int x, int y, bool leftDown, bool active);
     bool callItemEvent(TSkinButton* item);
+    // callItemEvent for a step that completes an item's action: a ONCE item is drawn disarmed
+    // while its callback runs and armed again afterwards. False when the skin was destroyed.
+    bool fireItemAction(TSkinButton* item);
     void dragStep(bool leftDown, bool active);
     void hoverTick();
     void restartHoverTimer();

@@ -286,19 +286,7 @@ bool TSkin::fireKeyEvent(TSkinButton* item)
     Refresh(false);
     if (!onItemEvent_)
         return true;
-    if (item->once) {
-        item->armed = false;
-        DrawItem(item);
-        Refresh(false);
-    }
-    if (!callItemEvent(item))
-        return false;
-    if (item->once) {
-        item->armed = true;
-        DrawItem(item);
-        Refresh(false);
-    }
-    return true;
+    return fireItemAction(item);
 }
 
 void TSkin::PressItem(TSkinButton* item)

@@ -333,6 +333,23 @@ bool TSkin::callItemEvent(TSkinButton* item)
     return *alive;
 }
 
+bool TSkin::fireItemAction(TSkinButton* item)
+{
+    if (item->once) {
+        item->armed = false;
+        DrawItem(item);
+        Refresh(false);
+    }
+    if (!callItemEvent(item))
+        return false;
+    if (item->once) {
+        item->armed = true;
+        DrawItem(item);
+        Refresh(false);
+    }
+    return true;
+}
+
 // ---- up/down boxes ----
 
 void TSkin::MakeUDBox(const QString& name, int min, int max, int value, bool showNumber,

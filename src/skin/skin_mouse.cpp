@@ -370,18 +370,8 @@ bool TSkin::fireEvents(int x, int y, bool leftDown, bool active)
             continue;
         if (!active || !leftDown)
             swallowPress_ = !leftDown;
-        if (item->once) {
-            item->armed = false;
-            DrawItem(item);
-            Refresh(false);
-        }
-        if (!callItemEvent(item))
+        if (!fireItemAction(item))
             return false;
-        if (item->once) {
-            item->armed = true;
-            DrawItem(item);
-            Refresh(false);
-        }
     }
     return true;
 }

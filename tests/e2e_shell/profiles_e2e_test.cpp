@@ -156,6 +156,17 @@ QString profileCaption(ProgramRun& run)
     return caption.remove(QLatin1Char('"'));
 }
 
+// Two different stored profiles, the program started with a mouse keeping its memory in memory,
+// and the window shown on PROFILE1.
+void startWithTwoProfiles(ProgramRun& run, const QString& memory)
+{
+    storeTwoDifferentProfiles(run);
+    run.start(1, {QStringLiteral("--memory-file"), memory});
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("main window opened"))) << run.log.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return profileCaption(run) == QLatin1String("PROFILE1"); }, 3000));
+    QTest::qWait(500);
+}
+
 }  // namespace
 
 TEST(ProfilesEndToEnd, AProgramsWindowSwitchesTheMouseToItsProfile)
@@ -288,12 +299,10 @@ TEST(ProfilesEndToEnd, ExportProposesTheProfileNameAndRefusesTheProgramsOwnFiles
 TEST(ProfilesEndToEnd, AStatusReportAfterChoosingAnotherProfileStaysInThatProfile)
 {
     ProgramRun run(QStringLiteral("status-report"));
-    storeTwoDifferentProfiles(run);
     const QString memory = run.dir.path() + QStringLiteral("/mouse-memory");
-    run.start(1, {QStringLiteral("--memory-file"), memory});
-    ASSERT_TRUE(run.waitForLog(QStringLiteral("main window opened"))) << run.log.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return profileCaption(run) == QLatin1String("PROFILE1"); }, 3000));
-    QTest::qWait(500);
+    startWithTwoProfiles(run, memory);
+    if (::testing::Test::HasFatalFailure())
+        return;
     const std::vector<QByteArray> before = storedFiles(run);
 
     // PROFILE2 chosen (its preview goes to the mouse), the mouse's DPI button pressed, SAVE.
@@ -429,12 +438,10 @@ QList<qint64> childrenOf(qint64 parent)
 TEST(ProfilesEndToEnd, AProgramKilledDuringAnApplyFindsItsStoredProfilesAsSavedAtTheNextStart)
 {
     ProgramRun run(QStringLiteral("killed-in-apply"));
-    storeTwoDifferentProfiles(run);
     const QString memory = run.dir.path() + QStringLiteral("/mouse-memory");
-    run.start(1, {QStringLiteral("--memory-file"), memory});
-    ASSERT_TRUE(run.waitForLog(QStringLiteral("main window opened"))) << run.log.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return profileCaption(run) == QLatin1String("PROFILE1"); }, 3000));
-    QTest::qWait(500);
+    startWithTwoProfiles(run, memory);
+    if (::testing::Test::HasFatalFailure())
+        return;
 
     // PROFILE2 chosen and applied to a slow mouse; the program is killed while the mouse is written.
     chooseProfileWithKeys(run, 1);

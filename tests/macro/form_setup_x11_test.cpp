@@ -26,22 +26,6 @@ QString outputFolder()
     return folder;
 }
 
-// Runs xdotool with args while the window keeps handling events (menus it opens included).
-void xdotool(const QStringList& args)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), args);
-    ASSERT_TRUE(process.waitForStarted(5000));
-    // A menu opened meanwhile runs its loop inside processEvents(), and the process may end in
-    // there: waitForFinished() is false for a process that has already finished, so ask its state.
-    while (process.state() != QProcess::NotRunning) {
-        process.waitForFinished(10);
-        QCoreApplication::processEvents();
-    }
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    QTest::qWait(150);
-}
-
 // Keys for the next menu: typed once the menu is on screen (keys typed blind while a loaded
 // machine maps the menu late would go to the window below, and the menu would wait for ever).
 QStringList menuKeys;
@@ -80,11 +64,6 @@ QPoint centreOf(TSkin* skin, const char* item)
     TSkinButton* found = skin->FindItem(QString::fromLatin1(item));
     EXPECT_NE(found, nullptr) << item;
     return found ? skin->image()->mapToGlobal(found->main.rect().toQRect().center()) : QPoint();
-}
-
-QPoint rowCentre(QListWidget* list, int row)
-{
-    return list->viewport()->mapToGlobal(list->visualItemRect(list->item(row)).center());
 }
 
 void keys(const QStringList& names)

@@ -28,20 +28,6 @@ void setLayout(const QStringList& args)
     QTest::qWait(200);
 }
 
-// Runs xdotool while the window keeps handling events.
-void xdotool(const QStringList& args)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), args);
-    ASSERT_TRUE(process.waitForStarted(5000));
-    while (process.state() != QProcess::NotRunning) {
-        process.waitForFinished(10);
-        QCoreApplication::processEvents();
-    }
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    QTest::qWait(150);
-}
-
 void clickAt(const QPoint& at)
 {
     xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("sleep"),
@@ -52,11 +38,6 @@ QPoint centreOf(TSkin* skin, const char* item)
 {
     TSkinButton* found = skin->FindItem(QString::fromLatin1(item));
     return found ? skin->image()->mapToGlobal(found->main.rect().toQRect().center()) : QPoint();
-}
-
-QPoint rowCentre(QListWidget* list, int row)
-{
-    return list->viewport()->mapToGlobal(list->visualItemRect(list->item(row)).center());
 }
 
 struct NameCase {
