@@ -130,9 +130,10 @@ public:
     {
         auto& lists = skin().lists;
         lists.erase(std::remove(lists.begin(), lists.end(), this), lists.end());
-        if (lists.empty())
+        if (lists.empty()) {
             skin().bitmap.reset();
             skin().dense.reset();
+        }
     }
 
     QAbstractScrollArea* listBox() const { return listBox_; }
