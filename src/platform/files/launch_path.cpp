@@ -24,14 +24,7 @@ bool IsLaunchAddress(const QString& path)
                              scheme == QLatin1String("mailto"));
 }
 
-namespace {
-
-struct Target {
-    LaunchKind kind = LaunchKind::None;
-    QString path;  // the absolute file, or the address
-};
-
-Target resolve(const QString& path)
+LaunchTarget ResolveLaunchTarget(const QString& path)
 {
     if (path.trimmed().isEmpty())
         return {};
@@ -52,16 +45,14 @@ Target resolve(const QString& path)
     return {LaunchKind::Open, file.absoluteFilePath()};
 }
 
-}  // namespace
-
 LaunchKind ClassifyLaunchPath(const QString& path)
 {
-    return resolve(path).kind;
+    return ResolveLaunchTarget(path).kind;
 }
 
 QString ResolveLaunchPath(const QString& path)
 {
-    return resolve(path).path;
+    return ResolveLaunchTarget(path).path;
 }
 
 KeyProgramCheck CheckKeyProgramPath(QString& path)

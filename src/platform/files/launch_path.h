@@ -11,6 +11,11 @@ enum class LaunchKind {
     Open,        // handed to the desktop's handler (xdg-open)
 };
 
+struct LaunchTarget {
+    LaunchKind kind = LaunchKind::None;
+    QString path;  // what is started or opened (see ResolveLaunchPath); empty for None
+};
+LaunchTarget ResolveLaunchTarget(const QString& path);
 LaunchKind ClassifyLaunchPath(const QString& path);
 // What is started or opened for path, in the form to keep: the absolute path of a file or of a
 // program found in PATH, a web address as written; empty when nothing can be.

@@ -23,8 +23,9 @@ constexpr int kOpenerPatienceMs = 5000;
 
 bool LaunchProgram(const QString& path)
 {
-    const QString target = ResolveLaunchPath(path);
-    switch (ClassifyLaunchPath(path)) {
+    const LaunchTarget resolved = ResolveLaunchTarget(path);
+    const QString& target = resolved.path;
+    switch (resolved.kind) {
     case LaunchKind::None:
         qCDebug(lcLaunch) << "nothing to open at" << path;
         return false;
